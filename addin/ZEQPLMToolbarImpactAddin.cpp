@@ -1,0 +1,58 @@
+#include "ZEQPLMToolbarImpactAddin.h"
+
+#include "MetaClassCache.h"
+#include "ModuleConstants.h"
+#include "ZEQAfrAccessFactory.h"
+#include "ZEQCmdStarter.h"
+#include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
+#include "ZEQPLMToolbarImpactHeader.h"
+
+namespace {
+MetaClassCache AddinMetaClass;
+} // namespace
+
+ZEQMetaClass* ZEQPLMToolbarImpactAddin::MetaObject() {
+  return AddinMetaClass.Get("ZEQPLMToolbarImpactAddin", TypeOfClassAdhesion,
+                            &ZEQIAfrStatusBarAddin::MetaObject, "PLMToolbarImpact",
+                            sizeof(ZEQPLMToolbarImpactAddin));
+}
+
+ZEQMetaClass* ZEQPLMToolbarImpactAddin::GetMetaObject() const { return MetaObject(); }
+
+ZEQClassIdentity ZEQPLMToolbarImpactAddin::GetClassIdentity() const {
+  ZEQMetaClass* meta = MetaObject();
+  return meta ? meta->GetClassIdentity() : 0;
+}
+
+int ZEQPLMToolbarImpactAddin::IsAKindOf(const char* className) const {
+  ZEQMetaClass* meta = MetaObject();
+  return meta ? meta->IsAKindOf(className) : 0;
+}
+
+ZEQBaseUnknown* CreateAddinInstance() {
+  // Value-initialisation: the storage is zero-filled before the host base
+  // is constructed. A null from the allocator skips construction.
+  return new ZEQPLMToolbarImpactAddin();
+}
+
+void ZEQPLMToolbarImpactAddin::CreateHeaders() {
+  auto* comboHeader =
+      new ZEQPLMToolbarImpactBottomToolbarHeader(ZEQString("PLMToolbarImpactHdr"));
+  if (!comboHeader)
+    return;
+  auto* impactHeader = new ZEQPLMToolbarImpactHeader(
+      ZEQString("PLMToolbarImpact1"), ZEQString("ZEQImmROQServices"),
+      ZEQString("ZEQImmImpactAddInLMCmd"), nullptr, 1);
+  if (!impactHeader)
+    return;
+  impactHeader->SetArgument(PLMImpactsOnArgument);
+  impactHeader->SetAvailability(32u, static_cast<ZEQFrmState>(1));
+  comboHeader->SetHeader(ZEQString("PLMToolbarImpact1"));
+}
+
+ZEQCmdStarter* ZEQPLMToolbarImpactAddin::CreateStatusBarAccess() {
+  auto* starter = static_cast<ZEQCmdStarter*>(
+      ZEQAfrAccessFactory::NewAccess(ZEQString("ZEQCmdStarter"), ZEQString("PLMToolbarImpactMenu")));
+  ZEQAfrAccessFactory::SetAccessCommand(starter, ZEQString("PLMToolbarImpactHdr"));
+  return starter;
+}

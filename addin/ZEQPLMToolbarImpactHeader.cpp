@@ -1,0 +1,53 @@
+#include "ZEQPLMToolbarImpactHeader.h"
+
+#include "MetaClassCache.h"
+
+namespace {
+MetaClassCache HeaderMetaClass;
+} // namespace
+
+ZEQPLMToolbarImpactHeader::ZEQPLMToolbarImpactHeader() = default;
+
+ZEQPLMToolbarImpactHeader::ZEQPLMToolbarImpactHeader(const ZEQString& identifier,
+                                                     const ZEQString& library,
+                                                     const ZEQString& commandClass,
+                                                     void* argument, int state)
+    : ZEQCommandHeader(identifier, library, commandClass, argument, state) {}
+
+ZEQPLMToolbarImpactHeader::ZEQPLMToolbarImpactHeader(ZEQCommandHeader* original)
+    : ZEQCommandHeader(original) {}
+
+ZEQPLMToolbarImpactHeader::~ZEQPLMToolbarImpactHeader() = default;
+
+ZEQMetaClass* ZEQPLMToolbarImpactHeader::MetaObject() {
+  return HeaderMetaClass.Get("ZEQPLMToolbarImpactHeader", TypeOfClassImplementation,
+                             &ZEQCommandHeader::MetaObject, "ZEQNull",
+                             sizeof(ZEQPLMToolbarImpactHeader));
+}
+
+ZEQMetaClass* ZEQPLMToolbarImpactHeader::GetMetaObject() const { return MetaObject(); }
+
+ZEQClassIdentity ZEQPLMToolbarImpactHeader::GetClassIdentity() const {
+  ZEQMetaClass* meta = MetaObject();
+  return meta ? meta->GetClassIdentity() : 0;
+}
+
+int ZEQPLMToolbarImpactHeader::IsAKindOf(const char* className) const {
+  ZEQMetaClass* meta = MetaObject();
+  return meta ? meta->IsAKindOf(className) : 0;
+}
+
+ZEQCommandHeader* ZEQPLMToolbarImpactHeader::Clone() {
+  return new ZEQPLMToolbarImpactHeader(static_cast<ZEQCommandHeader*>(this));
+}
+
+ZEQString ZEQPLMToolbarImpactHeader::GetResourceFile(int level) {
+  static const ZEQString resourceFile("ZEQPLMToolbarImpactHeader");
+  if (level <= 0)
+    return resourceFile;
+  return ZEQCommandHeader::GetResourceFile(level - 1);
+}
+
+const char* ZEQPLMToolbarImpactHeader::GetFrameworkName() { return "ZEQImmROQNavBaseUI"; }
+
+void* fctCreateZEQPLMToolbarImpactHeader(void*) { return new ZEQPLMToolbarImpactHeader(); }

@@ -1,0 +1,92 @@
+#include "ZEQAfrComboWrapper.h"
+
+#include "HostMonitor.h"
+
+int ZEQAfrComboWrapper::SetDropDownTextWidth(int width) {
+  HostMonitor::Report("ZEQAfrComboWrapper::SetDropDownTextWidth",
+                      [&] { return std::vector<std::string>{std::to_string(width)}; });
+  dropDownWidth_ = width;
+  return 1;
+}
+
+int ZEQAfrComboWrapper::ClearLine() {
+  HostMonitor::Report("ZEQAfrComboWrapper::ClearLine", [] { return std::vector<std::string>{"all"}; });
+  lines_.clear();
+  selected_ = -1;
+  return 1;
+}
+
+int ZEQAfrComboWrapper::ClearLine(int index) {
+  HostMonitor::Report("ZEQAfrComboWrapper::ClearLine",
+                      [&] { return std::vector<std::string>{std::to_string(index)}; });
+  if (index < 0 || index >= static_cast<int>(lines_.size()))
+    return 0;
+  lines_.erase(lines_.begin() + index);
+  if (selected_ == index)
+    selected_ = -1;
+  else if (selected_ > index)
+    --selected_;
+  return 1;
+}
+
+int ZEQAfrComboWrapper::GetLineCount() const {
+  HostMonitor::Report("ZEQAfrComboWrapper::GetLineCount");
+  return static_cast<int>(lines_.size());
+}
+
+int ZEQAfrComboWrapper::SetLine(const ZEQUnicodeString& text, int index, int mode) {
+  HostMonitor::Report("ZEQAfrComboWrapper::SetLine", [&] {
+    return std::vector<std::string>{text.ConvertToChar(), std::to_string(index),
+                                    std::to_string(mode)};
+  });
+  return Place(Line{text, false, {}}, index, mode, false);
+}
+
+int ZEQAfrComboWrapper::SetLine(const ZEQUnicodeString& text, const ZEQString& iconName,
+                                int index, int mode, ZEQPixelImage*) {
+  HostMonitor::Report("ZEQAfrComboWrapper::SetLine", [&] {
+    return std::vector<std::string>{text.ConvertToChar(), "icon=" + iconName.Std(),
+                                    std::to_string(index), std::to_string(mode)};
+  });
+  return Place(Line{text, true, iconName.Std()}, index, mode, true);
+}
+
+int ZEQAfrComboWrapper::Place(Line line, int index, int mode, bool withIcon) {
+  int count = static_cast<int>(lines_.size());
+  if (mode == ModeInsert) {
+    if (index == -1)
+      index = count;
+    if (index < 0 || index > count)
+      return 0;
+    lines_.insert(lines_.begin() + index, std::move(line));
+    if (selected_ >= index)
+      ++selected_;
+    return 1;
+  }
+  if (mode == ModeSetText) {
+    if (index < 0 || index > count)
+      return 0;
+    if (index == count) {
+      lines_.push_back(std::move(line));
+      return 1;
+    }
+    Line& existing = lines_[static_cast<std::size_t>(index)];
+    existing.text = std::move(line.text);
+    if (withIcon) {
+      existing.hasIcon = true;
+      existing.iconName = std::move(line.iconName);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+int ZEQAfrComboWrapper::SetSelect(int index, int notify) {
+  HostMonitor::Report("ZEQAfrComboWrapper::SetSelect", [&] {
+    return std::vector<std::string>{std::to_string(index), std::to_string(notify)};
+  });
+  if (index < 0 || index >= static_cast<int>(lines_.size()))
+    return 0;
+  selected_ = index;
+  return 1;
+}

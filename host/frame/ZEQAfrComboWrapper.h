@@ -1,0 +1,57 @@
+#ifndef ZEQ_AFR_COMBO_WRAPPER_H
+#define ZEQ_AFR_COMBO_WRAPPER_H
+
+#include "ZEQString.h"
+#include "ZEQUnicodeString.h"
+
+#include <string>
+#include <vector>
+
+class ZEQPixelImage;
+
+/// A combo box of the status bar: lines numbered from 0, each a text and
+/// optionally an icon name, and at most one selected line.
+///
+/// SetLine modes: ModeInsert (64) inserts a line at the index, index -1
+/// appending it; ModeSetText (128) sets the text of the line at the index,
+/// and at an index equal to the line count adds the line there. Any other
+/// index or mode changes nothing and answers 0. The selected line follows
+/// inserts and removals before it and is gone once it is removed.
+class ZEQAfrComboWrapper {
+public:
+  enum Mode { ModeInsert = 64, ModeSetText = 128 };
+
+  struct Line {
+    ZEQUnicodeString text;
+    bool hasIcon = false;
+    std::string iconName;
+  };
+
+  int SetDropDownTextWidth(int width);
+  /// Removes every line.
+  int ClearLine();
+  /// Removes line `index`; an index outside the lines does nothing (0).
+  int ClearLine(int index);
+  int GetLineCount() const;
+  int SetLine(const ZEQUnicodeString& text, int index, int mode);
+  /// As above, with an icon name. The image is not used by the combo.
+  int SetLine(const ZEQUnicodeString& text, const ZEQString& iconName, int index, int mode,
+              ZEQPixelImage* image);
+  /// Selects line `index` (0 when there is no such line). `notify` is
+  /// reserved.
+  int SetSelect(int index, int notify);
+
+  /// The selected line, or -1.
+  int GetSelect() const { return selected_; }
+  const Line& GetLine(int index) const { return lines_.at(static_cast<std::size_t>(index)); }
+  const std::vector<Line>& GetLines() const { return lines_; }
+  int GetDropDownTextWidth() const { return dropDownWidth_; }
+
+private:
+  int Place(Line line, int index, int mode, bool withIcon);
+  std::vector<Line> lines_;
+  int selected_ = -1;
+  int dropDownWidth_ = 0;
+};
+
+#endif

@@ -1,0 +1,118 @@
+#include "ZEQApplicationFrame.h"
+
+#include "ZEQAfrComboWrapper.h"
+#include "ZEQCmdAccess.h"
+#include "ZEQCommandHeader.h"
+#include "ZEQFrmLayout.h"
+#include "ZEQFrmWindow.h"
+
+#include <algorithm>
+
+ZEQApplicationFrame& ZEQApplicationFrame::Instance() {
+  static ZEQApplicationFrame* frame = new ZEQApplicationFrame; // outlives every module
+  return *frame;
+}
+
+ZEQApplicationFrame::ZEQApplicationFrame() = default;
+
+ZEQFrmLayout* ZEQApplicationFrame::GetLayout() const {
+  return layoutAvailable_ ? const_cast<ZEQFrmLayout*>(&layout_) : nullptr;
+}
+
+void ZEQApplicationFrame::SetLayoutAvailable(bool available) { layoutAvailable_ = available; }
+
+ZEQAfrComboWrapper* ZEQApplicationFrame::GetCombo(const std::string& headerIdentifier) {
+  if (headerIdentifier.empty() || !combosAvailable_)
+    return nullptr;
+  auto& combo = combos_[headerIdentifier];
+  if (!combo)
+    combo = std::make_unique<ZEQAfrComboWrapper>();
+  return combo.get();
+}
+
+const ZEQAfrComboWrapper* ZEQApplicationFrame::FindCombo(const std::string& headerIdentifier) const {
+  auto found = combos_.find(headerIdentifier);
+  return found == combos_.end() ? nullptr : found->second.get();
+}
+
+void ZEQApplicationFrame::SetCombosAvailable(bool available) { combosAvailable_ = available; }
+
+void ZEQApplicationFrame::AddStatusBarAccess(ZEQCmdAccess* access) {
+  if (access)
+    accesses_.push_back(access);
+}
+
+ZEQFrmWindow* ZEQApplicationFrame::OpenWindow(const std::string& name, ZEQFrmEditor* editor) {
+  if (FindWindow(name))
+    return nullptr;
+  auto* window = new ZEQFrmWindow(name, editor);
+  if (!window)
+    return nullptr;
+  layout_.AddWindow(window);
+  window->Release(); // the layout holds it now
+  layout_.MakeCurrent(window);
+  copies_.push_back({window, {}});
+  for (ZEQCmdAccess* access : accesses_) {
+    ZEQCommandHeader* header = ZEQCommandHeader::Find(access->GetCommand());
+    if (!header)
+      continue;
+    ZEQCommandHeader::CopyScope scope(editor);
+    ZEQCommandHeader* copy = header->Clone();
+    if (copy)
+      copies_.back().second.push_back(copy);
+  }
+  layout_.Announce(window);
+  return window;
+}
+
+ZEQFrmWindow* ZEQApplicationFrame::FindWindow(const std::string& name) const {
+  for (ZEQFrmWindow* w : layout_.GetWindows())
+    if (w->GetName() == name)
+      return w;
+  return nullptr;
+}
+
+bool ZEQApplicationFrame::ActivateWindow(ZEQFrmWindow* window) {
+  return layout_.Activate(window);
+}
+
+bool ZEQApplicationFrame::CloseWindow(ZEQFrmWindow* window) {
+  return layout_.Remove(window, [this](ZEQFrmWindow* w) { DestroyCopies(w); });
+}
+
+std::vector<ZEQCommandHeader*> ZEQApplicationFrame::GetCopies(ZEQFrmWindow* window) const {
+  for (const auto& entry : copies_)
+    if (entry.first == window)
+      return entry.second;
+  return {};
+}
+
+void ZEQApplicationFrame::DestroyCopies(ZEQFrmWindow* window) {
+  auto found = std::find_if(copies_.begin(), copies_.end(),
+                            [&](const auto& entry) { return entry.first == window; });
+  if (found == copies_.end())
+    return;
+  std::vector<ZEQCommandHeader*> copies;
+  copies.swap(found->second);
+  copies_.erase(found);
+  for (auto it = copies.rbegin(); it != copies.rend(); ++it)
+    (*it)->Release();
+}
+
+void ZEQApplicationFrame::Shutdown() {
+  while (!copies_.empty())
+    DestroyCopies(copies_.back().first);
+  ZEQCommandHeader::DestroyOwnedHeaders();
+  std::vector<ZEQCmdAccess*> accesses;
+  accesses.swap(accesses_);
+  for (ZEQCmdAccess* access : accesses)
+    access->Release();
+  layout_.RemoveAll();
+}
+
+void ZEQApplicationFrame::Reset() {
+  Shutdown();
+  combos_.clear();
+  layoutAvailable_ = true;
+  combosAvailable_ = true;
+}

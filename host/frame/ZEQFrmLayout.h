@@ -1,0 +1,65 @@
+#ifndef ZEQ_FRM_LAYOUT_H
+#define ZEQ_FRM_LAYOUT_H
+
+#include "ZEQEventPublisher.h"
+
+#include <vector>
+
+class ZEQFrmWindow;
+
+/// The arrangement of the frame's document windows. It knows the current
+/// window and the order in which windows were activated, and publishes
+/// window activation and deletion with the window as sender.
+class ZEQFrmLayout : public ZEQEventPublisher {
+public:
+  ZEQFrmLayout() = default;
+  ~ZEQFrmLayout() override;
+
+  /// The frame's current layout, or null when the frame has none.
+  static ZEQFrmLayout* GetCurrentLayout();
+  /// The current window, or null.
+  ZEQFrmWindow* GetCurrentWindow() const;
+
+  /// Adds `window`, holding one reference to it; it is not made current.
+  void AddWindow(ZEQFrmWindow* window);
+  /// Makes `window` current and publishes WINDOW_ACTIVATED for it. Unknown
+  /// windows are ignored (false).
+  bool Activate(ZEQFrmWindow* window);
+  /// Makes `window` current without announcing it.
+  bool MakeCurrent(ZEQFrmWindow* window);
+  /// Publishes WINDOW_ACTIVATED for `window`.
+  void Announce(ZEQFrmWindow* window);
+  /// Removes every window without announcing anything.
+  void RemoveAll();
+  /// Publishes WINDOW_DELETED for `window`, then removes it (the reference
+  /// goes back to the caller). When it was current, the most recently
+  /// activated remaining window becomes current and is announced.
+  /// The caller destroys what depends on the window between the two steps
+  /// with `beforeRemoval`.
+  template <class BeforeRemoval> bool Remove(ZEQFrmWindow* window, BeforeRemoval beforeRemoval);
+
+  const std::vector<ZEQFrmWindow*>& GetWindows() const { return windows_; }
+
+  ZEQMetaClass* GetMetaObject() const override { return MetaObject(); }
+  static ZEQMetaClass* MetaObject();
+
+private:
+  bool Knows(ZEQFrmWindow* window) const;
+  void PublishDeleted(ZEQFrmWindow* window);
+  void Forget(ZEQFrmWindow* window);
+  std::vector<ZEQFrmWindow*> windows_;
+  std::vector<ZEQFrmWindow*> activations_; // least recent first
+  ZEQFrmWindow* current_ = nullptr;
+};
+
+template <class BeforeRemoval>
+bool ZEQFrmLayout::Remove(ZEQFrmWindow* window, BeforeRemoval beforeRemoval) {
+  if (!Knows(window))
+    return false;
+  PublishDeleted(window);
+  beforeRemoval(window);
+  Forget(window);
+  return true;
+}
+
+#endif

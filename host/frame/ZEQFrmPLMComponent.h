@@ -1,0 +1,39 @@
+#ifndef ZEQ_FRM_PLM_COMPONENT_H
+#define ZEQ_FRM_PLM_COMPONENT_H
+
+#include "ZEQBaseUnknown.h"
+#include "ZEQIAlias.h"
+#include "ZEQIPLMComponent.h"
+
+class ZEQFrmAdpType;
+
+/// The frame's PLM component: a display name, an optional type, and
+/// optionally no ZEQIAlias at all.
+class ZEQFrmPLMComponent : public ZEQBaseUnknown, public ZEQIPLMComponent, public ZEQIAlias {
+public:
+  /// Holds one reference to `type` when it is not null.
+  ZEQFrmPLMComponent(const ZEQUnicodeString& displayName, ZEQFrmAdpType* type, bool hasAlias);
+  ~ZEQFrmPLMComponent() override;
+
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    return ZEQBaseUnknown::QueryInterface(iid, out);
+  }
+  ULONG AddRef() override { return ZEQBaseUnknown::AddRef(); }
+  ULONG Release() override { return ZEQBaseUnknown::Release(); }
+
+  HRESULT GetAdpType(ZEQIAdpType*& type) override;
+  ZEQUnicodeString GetAlias() override;
+
+  const ZEQUnicodeString& DisplayName() const { return displayName_; }
+  ZEQFrmAdpType* Type() const { return type_; }
+
+protected:
+  void* FindInterface(const IID& iid) override;
+
+private:
+  ZEQUnicodeString displayName_;
+  ZEQFrmAdpType* type_;
+  bool hasAlias_;
+};
+
+#endif

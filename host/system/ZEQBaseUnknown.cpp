@@ -1,0 +1,104 @@
+#include "ZEQBaseUnknown.h"
+
+#include "HostMetaObject.h"
+#include "HostMonitor.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_ZEQBaseUnknown = {0x5a455100, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
+
+std::string FormatGUID(const GUID& id) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                static_cast<unsigned>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
+                id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+  return text;
+}
+
+ZEQBaseUnknown::ZEQBaseUnknown() : references_(1) { HostMonitor::Instance().ObjectCreated(); }
+
+ZEQBaseUnknown::~ZEQBaseUnknown() {
+  HostMonitor::Instance().ObjectDestroyed(static_cast<long>(references_.load()));
+}
+
+HRESULT ZEQBaseUnknown::QueryInterface(const IID& iid, void** out) {
+  HostMonitor::Report("QueryInterface", [&] { return std::vector<std::string>{FormatGUID(iid)}; });
+  if (!out)
+    return E_FAIL;
+  *out = FindInterface(iid);
+  if (!*out)
+    return E_NOINTERFACE;
+  AddRef();
+  return S_OK;
+}
+
+void* ZEQBaseUnknown::FindInterface(const IID& iid) {
+  if (iid == IID_IUnknown || iid == IID_ZEQBaseUnknown)
+    return this;
+  return nullptr;
+}
+
+HRESULT ZEQBaseUnknown::QueryInterface(const char* interfaceName, void** out) {
+  if (!out)
+    return E_FAIL;
+  *out = nullptr;
+  if (!interfaceName)
+    return E_NOINTERFACE;
+  if (std::strcmp(interfaceName, "IUnknown") == 0)
+    return QueryInterface(IID_IUnknown, out);
+  if (std::strcmp(interfaceName, "ZEQBaseUnknown") == 0)
+    return QueryInterface(IID_ZEQBaseUnknown, out);
+  return E_NOINTERFACE;
+}
+
+ULONG ZEQBaseUnknown::AddRef() {
+  HostMonitor::Instance().ReferenceAdded();
+  return references_.fetch_add(1) + 1;
+}
+
+ULONG ZEQBaseUnknown::Release() {
+  HostMonitor::Instance().ReferenceDropped();
+  ULONG left = references_.fetch_sub(1) - 1;
+  if (left == 0)
+    delete this;
+  return left;
+}
+
+ZEQMetaClass* ZEQBaseUnknown::GetMetaObject() const { return MetaObject(); }
+
+ZEQClassIdentity ZEQBaseUnknown::GetClassIdentity() const {
+  ZEQMetaClass* meta = GetMetaObject();
+  return meta ? meta->GetClassIdentity() : 0;
+}
+
+int ZEQBaseUnknown::IsAKindOf(const char* className) const {
+  ZEQMetaClass* meta = GetMetaObject();
+  return meta ? meta->IsAKindOf(className) : 0;
+}
+
+void* ZEQBaseUnknown::GetImpl() { return this; }
+
+int ZEQBaseUnknown::ChangeComponentState(int, int) { return 0; }
+
+ZEQMetaClass* ZEQBaseUnknown::MetaObject() {
+  static std::atomic<ZEQMetaClass*> cache{nullptr};
+  return HostMetaObject(
+      cache, "ZEQBaseUnknown", TypeOfClassImplementation, [] { return (ZEQMetaClass*)nullptr; },
+      sizeof(ZEQBaseUnknown));
+}
+
+void* ZEQBaseUnknown::operator new(std::size_t size) noexcept {
+  if (HostMonitor::Instance().AllocationFails())
+    return nullptr;
+  return std::malloc(size);
+}
+
+void ZEQBaseUnknown::operator delete(void* memory) noexcept { std::free(memory); }
+
+void ZEQBaseUnknown::SetAdhesion(ZEQBaseUnknown* host, ZEQBaseUnknown* outer) {
+  adhesionHost_ = host;
+  adhesionOuter_ = outer;
+}

@@ -1,0 +1,67 @@
+#ifndef ZEQ_BASE_UNKNOWN_H
+#define ZEQ_BASE_UNKNOWN_H
+
+#include "IUnknown.h"
+#include "ZEQMetaClass.h"
+
+#include <atomic>
+#include <cstddef>
+
+extern const IID IID_ZEQBaseUnknown;
+
+/// The base of every object of the object modeler: reference counting that
+/// starts at one, interface queries, and the per-class modeler queries.
+/// Objects are allocated through the modeler's allocator, which gives null
+/// instead of throwing when no memory can be had.
+class ZEQBaseUnknown : public IUnknown {
+public:
+  ZEQBaseUnknown();
+  ZEQBaseUnknown(const ZEQBaseUnknown&) = delete;
+  ZEQBaseUnknown& operator=(const ZEQBaseUnknown&) = delete;
+
+  /// Answers from FindInterface; the answer carries one reference.
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+  ULONG AddRef() override;
+  /// Deletes the object when the count reaches zero.
+  ULONG Release() override;
+
+protected:
+  /// The interface `iid` as this object implements it, without a reference;
+  /// null when unsupported. Classes that implement interfaces extend it.
+  virtual void* FindInterface(const IID& iid);
+
+public:
+  /// The by-name form: knows only "IUnknown" and "ZEQBaseUnknown" here.
+  virtual HRESULT QueryInterface(const char* interfaceName, void** out);
+  virtual ~ZEQBaseUnknown();
+  virtual ZEQMetaClass* GetMetaObject() const;
+  /// The identity that the class's meta-class records; 0 without one.
+  virtual ZEQClassIdentity GetClassIdentity() const;
+  /// What the class's meta-class answers; 0 without one.
+  virtual int IsAKindOf(const char* className) const;
+  virtual void* GetImpl();
+  virtual int ChangeComponentState(int fromState, int toState);
+
+  static ZEQMetaClass* MetaObject();
+
+  /// The modeler's allocator: null when no memory can be had, never throws.
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* memory) noexcept;
+  /// Placement form, for storage the caller already holds.
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  static void operator delete(void*, void*) noexcept {}
+
+  /// The objects an adhesion attached this object to (ToCreateBOA); borrowed.
+  void SetAdhesion(ZEQBaseUnknown* host, ZEQBaseUnknown* outer);
+  ZEQBaseUnknown* GetAdhesionHost() const { return adhesionHost_; }
+  ZEQBaseUnknown* GetAdhesionOuter() const { return adhesionOuter_; }
+
+  ULONG GetReferenceCount() const { return references_.load(); }
+
+private:
+  std::atomic<ULONG> references_;
+  ZEQBaseUnknown* adhesionHost_ = nullptr;
+  ZEQBaseUnknown* adhesionOuter_ = nullptr;
+};
+
+#endif

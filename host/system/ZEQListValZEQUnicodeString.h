@@ -1,0 +1,26 @@
+#ifndef ZEQ_LIST_VAL_UNICODE_STRING_H
+#define ZEQ_LIST_VAL_UNICODE_STRING_H
+
+#include "ZEQUnicodeString.h"
+
+#include <vector>
+
+/// A list of strings held by value, indexed from 1.
+class ZEQListValZEQUnicodeString {
+public:
+  ZEQListValZEQUnicodeString() = default;
+
+  void Append(const ZEQUnicodeString& value) { items_.push_back(value); }
+  void Append(ZEQUnicodeString&& value) { items_.push_back(std::move(value)); }
+  int Size() const { return static_cast<int>(items_.size()); }
+  /// Entry `i`, 1 <= i <= Size(); other indexes are a programming error.
+  ZEQUnicodeString& operator[](int i);
+  const ZEQUnicodeString& operator[](int i) const;
+  void RemoveAll() { items_.clear(); }
+  void Reserve(int n) { items_.reserve(n > 0 ? static_cast<std::size_t>(n) : 0); }
+
+private:
+  std::vector<ZEQUnicodeString> items_;
+};
+
+#endif

@@ -1,0 +1,76 @@
+#include "ZEQMsgCatalog.h"
+
+#include "HostMonitor.h"
+
+namespace {
+struct Catalogs {
+  std::map<std::string, ZEQMsgCatalog::Texts> loaded;
+  ZEQMsgCatalog::Loader loader;
+};
+
+Catalogs& All() {
+  static Catalogs* all = new Catalogs;
+  return *all;
+}
+
+ZEQMsgCatalog::Texts& CatalogNamed(const std::string& name) {
+  Catalogs& all = All();
+  auto found = all.loaded.find(name);
+  if (found != all.loaded.end())
+    return found->second;
+  ZEQMsgCatalog::Texts& texts = all.loaded[name];
+  if (all.loader)
+    all.loader(name, texts);
+  return texts;
+}
+
+ZEQUnicodeString Substitute(const ZEQUnicodeString& message, const ZEQUnicodeString* parameters,
+                            int count) {
+  if (!parameters || count <= 0)
+    return message;
+  const std::u16string& in = message.Units();
+  std::u16string out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == u'/' && i + 2 < in.size() && in[i + 1] == u'p' && in[i + 2] >= u'1' &&
+        in[i + 2] <= u'9') {
+      int n = in[i + 2] - u'0';
+      if (n <= count) {
+        out += parameters[n - 1].Units();
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(in[i]);
+  }
+  return ZEQUnicodeString(std::move(out));
+}
+} // namespace
+
+ZEQUnicodeString ZEQMsgCatalog::BuildMessage(const char* catalog, const char* key,
+                                             const ZEQUnicodeString* parameters,
+                                             int parameterCount,
+                                             const ZEQUnicodeString& defaultText, void*) {
+  HostMonitor::Report("ZEQMsgCatalog::BuildMessage", [&] {
+    return std::vector<std::string>{catalog ? catalog : "(null)", key ? key : "(null)",
+                                    std::to_string(parameterCount), defaultText.ConvertToChar()};
+  });
+  if (!catalog || !key)
+    return defaultText;
+  const Texts& texts = CatalogNamed(catalog);
+  auto found = texts.find(key);
+  if (found == texts.end())
+    return defaultText;
+  return Substitute(found->second, parameters, parameterCount);
+}
+
+void ZEQMsgCatalog::SetMessage(const std::string& catalog, const std::string& key,
+                               const ZEQUnicodeString& text) {
+  CatalogNamed(catalog)[key] = text;
+}
+
+void ZEQMsgCatalog::SetLoader(Loader loader) { All().loader = std::move(loader); }
+
+void ZEQMsgCatalog::Clear() {
+  All().loaded.clear();
+  All().loader = nullptr;
+}

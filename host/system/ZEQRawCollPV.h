@@ -1,0 +1,26 @@
+#ifndef ZEQ_RAW_COLL_PV_H
+#define ZEQ_RAW_COLL_PV_H
+
+#include <vector>
+
+/// A collection of untyped pointers, indexed from 1. It never owns what the
+/// pointers point to; typed lists built on it say who does.
+class ZEQRawCollPV {
+public:
+  /// `initialSize` slots are reserved, not filled.
+  explicit ZEQRawCollPV(int initialSize = 0);
+
+  int Size() const { return static_cast<int>(slots_.size()); }
+  void Append(void* p) { slots_.push_back(p); }
+  /// Slot `i`, 1 <= i <= Size(); other indexes are a programming error.
+  void*& operator[](int i);
+  void* operator[](int i) const;
+  /// Empties the collection. `memoryHandling` 1 also gives back the slots'
+  /// storage; 0 keeps it for reuse. The pointers themselves are untouched.
+  void RemoveAll(int memoryHandling = 1);
+
+private:
+  std::vector<void*> slots_;
+};
+
+#endif

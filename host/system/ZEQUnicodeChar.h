@@ -1,0 +1,7 @@
+#ifndef ZEQ_UNICODE_CHAR_H
+#define ZEQ_UNICODE_CHAR_H
+
+/// One UTF-16 code unit of a ZEQUnicodeString.
+using ZEQUnicodeChar = char16_t;
+
+#endif

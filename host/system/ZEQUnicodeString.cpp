@@ -1,0 +1,227 @@
+#include "ZEQUnicodeString.h"
+
+#include "ZEQString.h"
+
+#include <cstring>
+
+namespace zeq_utf {
+namespace {
+constexpr char16_t Replacement = 0xFFFD;
+
+void PutCodePoint(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out.push_back(static_cast<char16_t>(c));
+    return;
+  }
+  c -= 0x10000;
+  out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+  out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+}
+
+// The range that the second byte of a sequence may take, by its lead byte;
+// later bytes are always 80..BF. Zero length marks an invalid lead byte.
+struct Lead {
+  int length;
+  unsigned char low, high;
+};
+
+Lead Classify(unsigned char b) {
+  if (b < 0x80)
+    return {1, 0, 0};
+  if (b >= 0xC2 && b <= 0xDF)
+    return {2, 0x80, 0xBF};
+  if (b == 0xE0)
+    return {3, 0xA0, 0xBF};
+  if (b == 0xED)
+    return {3, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF)
+    return {3, 0x80, 0xBF};
+  if (b == 0xF0)
+    return {4, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3)
+    return {4, 0x80, 0xBF};
+  if (b == 0xF4)
+    return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+} // namespace
+
+std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* replaced) {
+  std::u16string out;
+  out.reserve(size);
+  std::size_t bad = 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(data);
+  std::size_t i = 0;
+  while (i < size) {
+    unsigned char b = s[i];
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    Lead lead = Classify(b);
+    if (lead.length == 0) {
+      out.push_back(Replacement);
+      ++bad;
+      ++i;
+      continue;
+    }
+    char32_t c = b & (0xFF >> (lead.length + 1));
+    std::size_t j = 1;
+    for (; j < static_cast<std::size_t>(lead.length); ++j) {
+      if (i + j >= size)
+        break;
+      unsigned char next = s[i + j];
+      unsigned char low = j == 1 ? lead.low : 0x80;
+      unsigned char high = j == 1 ? lead.high : 0xBF;
+      if (next < low || next > high)
+        break;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (j == static_cast<std::size_t>(lead.length)) {
+      PutCodePoint(out, c);
+    } else {
+      out.push_back(Replacement); // the maximal subpart consumed so far
+      ++bad;
+    }
+    i += j;
+  }
+  if (replaced)
+    *replaced = bad;
+  return out;
+}
+
+std::string EncodeUtf8(const std::u16string& units) {
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = Replacement;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool IsValidUtf8(const char* data, std::size_t size) {
+  std::size_t replaced = 0;
+  DecodeUtf8(data, size, &replaced);
+  return replaced == 0;
+}
+} // namespace zeq_utf
+
+ZEQUnicodeString::ZEQUnicodeString(const char* utf8) {
+  if (utf8)
+    units_ = zeq_utf::DecodeUtf8(utf8, std::strlen(utf8));
+}
+
+ZEQUnicodeString::ZEQUnicodeString(const ZEQString& utf8)
+    : units_(zeq_utf::DecodeUtf8(utf8.Std().data(), utf8.Std().size())) {}
+
+ZEQUnicodeString::ZEQUnicodeString(const ZEQUnicodeChar* chars, int count) {
+  if (chars && count > 0)
+    units_.assign(chars, static_cast<std::size_t>(count));
+}
+
+ZEQUnicodeString& ZEQUnicodeString::operator=(const ZEQUnicodeString& other) {
+  units_ = other.units_;
+  return *this;
+}
+
+ZEQUnicodeString& ZEQUnicodeString::operator=(ZEQUnicodeString&& other) noexcept {
+  units_ = std::move(other.units_);
+  return *this;
+}
+
+ZEQUnicodeString& ZEQUnicodeString::operator=(const char* utf8) {
+  units_ = utf8 ? zeq_utf::DecodeUtf8(utf8, std::strlen(utf8)) : std::u16string();
+  return *this;
+}
+
+const char* ZEQUnicodeString::ConvertToChar() const {
+  narrow_ = zeq_utf::EncodeUtf8(units_);
+  return narrow_.c_str();
+}
+
+ZEQString ZEQUnicodeString::ConvertToString() const {
+  return ZEQString(zeq_utf::EncodeUtf8(units_));
+}
+
+ZEQUnicodeString& ZEQUnicodeString::Append(const ZEQUnicodeString& other) {
+  units_ += other.units_;
+  return *this;
+}
+
+ZEQUnicodeString operator+(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
+  return ZEQUnicodeString(a.units_ + b.units_);
+}
+
+ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b) {
+  return a + ZEQUnicodeString(b);
+}
+
+bool operator==(const ZEQUnicodeString& a, const char* b) { return a == ZEQUnicodeString(b); }
+
+int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) const {
+  if (start < 0 || static_cast<std::size_t>(start) > units_.size())
+    return -1;
+  std::size_t at = units_.find(pattern.units_, static_cast<std::size_t>(start));
+  return at == std::u16string::npos ? -1 : static_cast<int>(at);
+}
+
+int ZEQUnicodeString::SearchSubString(const ZEQUnicodeString& pattern, int start,
+                                      int mode) const {
+  if (mode == SearchForward)
+    return FindPosition(pattern, start);
+  if (mode != SearchBackward || start < 0 || static_cast<std::size_t>(start) > units_.size())
+    return -1;
+  std::size_t at = units_.rfind(pattern.units_, units_.size() - static_cast<std::size_t>(start));
+  return at == std::u16string::npos ? -1 : static_cast<int>(at);
+}
+
+int ZEQUnicodeString::BuildFromNum(int number, const char* format) {
+  if (!format)
+    return 0;
+  // Formats are checked, never handed to printf: only one integer conversion
+  // and plain text are allowed.
+  std::string out;
+  int conversions = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      out.push_back(*p);
+      continue;
+    }
+    ++p;
+    if (*p == '%') {
+      out.push_back('%');
+    } else if ((*p == 'd' || *p == 'i') && conversions == 0) {
+      out += std::to_string(number);
+      ++conversions;
+    } else {
+      return 0;
+    }
+  }
+  if (conversions != 1)
+    return 0;
+  units_ = zeq_utf::DecodeUtf8(out.data(), out.size());
+  return 1;
+}

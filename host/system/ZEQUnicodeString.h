@@ -1,0 +1,92 @@
+#ifndef ZEQ_UNICODE_STRING_H
+#define ZEQ_UNICODE_STRING_H
+
+#include "ZEQUnicodeChar.h"
+
+#include <string>
+
+class ZEQString;
+
+/// The host's Unicode string, held as UTF-16.
+///
+/// Text given as UTF-8 converts losslessly when it is valid. Invalid UTF-8
+/// never fails: each maximal ill-formed subsequence (a stray continuation
+/// byte, a truncated sequence, an overlong form, an encoded surrogate, a value
+/// above U+10FFFF) becomes one U+FFFD REPLACEMENT CHARACTER, so decoding is
+/// total and the rest of the text survives. Unpaired surrogates in the UTF-16
+/// text likewise become U+FFFD in the narrow view.
+class ZEQUnicodeString {
+public:
+  ZEQUnicodeString() = default;
+  /// From UTF-8; a null text gives the empty string.
+  ZEQUnicodeString(const char* utf8);
+  explicit ZEQUnicodeString(const ZEQString& utf8);
+  /// From `count` code units at `chars`; a null pointer or count <= 0 gives "".
+  ZEQUnicodeString(const ZEQUnicodeChar* chars, int count);
+  explicit ZEQUnicodeString(std::u16string units) : units_(std::move(units)) {}
+
+  ZEQUnicodeString(const ZEQUnicodeString& other) : units_(other.units_) {}
+  ZEQUnicodeString(ZEQUnicodeString&& other) noexcept : units_(std::move(other.units_)) {}
+  ZEQUnicodeString& operator=(const ZEQUnicodeString& other);
+  ZEQUnicodeString& operator=(ZEQUnicodeString&& other) noexcept;
+  ZEQUnicodeString& operator=(const char* utf8);
+
+  /// Length in UTF-16 code units.
+  int GetLengthInChar() const { return static_cast<int>(units_.size()); }
+  bool IsEmpty() const { return units_.empty(); }
+
+  /// The narrow (UTF-8) view, valid until the string changes or goes.
+  const char* ConvertToChar() const;
+  /// The narrow form as a ZEQString.
+  ZEQString ConvertToString() const;
+
+  ZEQUnicodeString& Append(const ZEQUnicodeString& other);
+  ZEQUnicodeString& operator+=(const ZEQUnicodeString& other) { return Append(other); }
+  friend ZEQUnicodeString operator+(const ZEQUnicodeString& a, const ZEQUnicodeString& b);
+  friend ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b);
+
+  friend bool operator==(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
+    return a.units_ == b.units_;
+  }
+  friend bool operator!=(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
+    return !(a == b);
+  }
+  friend bool operator==(const ZEQUnicodeString& a, const char* b);
+  friend bool operator<(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
+    return a.units_ < b.units_;
+  }
+
+  /// Position of the first occurrence of `pattern` at or after `start`, or
+  /// -1. An empty pattern is found at `start` when it lies within the text.
+  int FindPosition(const ZEQUnicodeString& pattern, int start = 0) const;
+
+  /// Search modes of SearchSubString.
+  enum SearchMode { SearchForward = 1, SearchBackward = 2 };
+  /// FindPosition forward (mode 1) or the last occurrence starting at or
+  /// before `start` counted from the end (mode 2); -1 when absent or for an
+  /// unknown mode.
+  int SearchSubString(const ZEQUnicodeString& pattern, int start = 0,
+                      int mode = SearchForward) const;
+
+  /// Replaces the text with `number` formatted by `format`, which must hold
+  /// exactly one "%d" (or "%i") and otherwise plain text ("%%" for a percent
+  /// sign). Returns 1, or 0 with the text unchanged for any other format.
+  int BuildFromNum(int number, const char* format = "%d");
+
+  const std::u16string& Units() const { return units_; }
+
+private:
+  std::u16string units_;
+  mutable std::string narrow_;
+};
+
+/// Helpers of the conversion, shared with the host's readers of outside text.
+namespace zeq_utf {
+/// Decodes UTF-8 as the class documents; `replaced` counts the U+FFFD made.
+std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* replaced = nullptr);
+std::string EncodeUtf8(const std::u16string& units);
+/// True when `data` is well-formed UTF-8.
+bool IsValidUtf8(const char* data, std::size_t size);
+} // namespace zeq_utf
+
+#endif

@@ -1,0 +1,41 @@
+#ifndef ZEQ_META_CLASS_CACHE_H
+#define ZEQ_META_CLASS_CACHE_H
+
+#include "ZEQMetaClass.h"
+#include "om_guard.h"
+
+#include <atomic>
+#include <cstdint>
+
+/// One class's meta-class, created on first demand and kept for the life of
+/// the module. The cache is read without a lock; creation is double-checked
+/// under the modeler's guard and published with release ordering, so a
+/// reader that finds the cache set also sees the complete meta-class.
+class MetaClassCache {
+public:
+  constexpr MetaClassCache() = default;
+
+  /// The cached meta-class, created from the six values when the cache is
+  /// empty. `base` is called only then, under the guard. When the modeler
+  /// gives null the cache stays empty and the next demand asks again.
+  template <class BaseFn>
+  ZEQMetaClass* Get(const char* className, ENUMTypeOfClass kind, BaseFn base,
+                    const char* lateType, std::uint64_t size) {
+    ZEQMetaClass* meta = cache_.load(std::memory_order_acquire);
+    if (meta)
+      return meta;
+    om_guard guard;
+    meta = cache_.load(std::memory_order_relaxed);
+    if (meta)
+      return meta;
+    meta = fct_RetrieveMetaObject(className, kind, base(), lateType, "ZEQImmROQNavBaseUI", size);
+    if (meta)
+      cache_.store(meta, std::memory_order_release);
+    return meta;
+  }
+
+private:
+  std::atomic<ZEQMetaClass*> cache_{nullptr};
+};
+
+#endif
