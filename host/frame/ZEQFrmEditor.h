@@ -4,7 +4,11 @@
 #include "ZEQBaseUnknown.h"
 #include "ZEQPathElement.h"
 
+#include <vector>
+
 class ZEQCSO;
+class ZEQFrmPLMComponent;
+class ZEQFrmSelectionRoot;
 
 /// A document editor: its active path and its current set of objects.
 class ZEQFrmEditor : public ZEQBaseUnknown {
@@ -21,7 +25,24 @@ public:
   ZEQMetaClass* GetMetaObject() const override { return MetaObject(); }
   static ZEQMetaClass* MetaObject();
 
+  /// What the top element of a new editor's active path is.
+  enum class TopElement {
+    Selection, ///< a selection root offering ZEQIImmExtendedSelection
+    Plain,     ///< an object without that interface
+    None,      ///< the path is empty
+  };
+  /// A new editor with one reference, or null without memory.
+  static ZEQFrmEditor* Make(TopElement top, bool withCSO);
+
+  /// The selection root at the top of the path, or null.
+  ZEQFrmSelectionRoot* GetSelectionRoot() const { return selectionRoot_; }
+  /// Makes these the selection (null entries allowed), then has the CSO,
+  /// if any, announce the change. False when the editor has no root.
+  bool Select(const std::vector<ZEQFrmPLMComponent*>& components,
+              const std::vector<ZEQFrmPLMComponent*>& contexts);
+
 private:
+  ZEQFrmSelectionRoot* selectionRoot_ = nullptr; // held through the path
   ZEQPathElement activePath_;
   ZEQCSO* cso_;
 };
