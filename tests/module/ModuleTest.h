@@ -5,8 +5,8 @@
 #include "HostReset.h"
 #include "ScopedEnv.h"
 #include "ZEQAfrComboWrapper.h"
-#include "ZEQCmdStarter.h"
 #include "ZEQApplicationFrame.h"
+#include "ZEQCmdStarter.h"
 #include "ZEQCommandHeader.h"
 #include "ZEQFrmEditor.h"
 #include "ZEQFrmPLMComponent.h"
@@ -103,7 +103,8 @@ protected:
       return lines;
     for (int i = 0; i < static_cast<int>(combo->GetLines().size()); ++i) {
       const auto& line = combo->GetLines()[static_cast<std::size_t>(i)];
-      std::string text = (combo->GetSelect() == i ? "*" : "") + std::string(line.text.ConvertToChar());
+      std::string text =
+          (combo->GetSelect() == i ? "*" : "") + std::string(line.text.ConvertToChar());
       if (line.hasIcon)
         text += " [" + line.iconName + "]";
       lines.push_back(text);
