@@ -10,6 +10,7 @@
 #include "ZEQCommandHeader.h"
 #include "ZEQFrmEditor.h"
 #include "ZEQFrmPLMComponent.h"
+#include "ZEQFrmSelectionRoot.h"
 #include "ZEQFrmWindow.h"
 #include "ZEQPLMToolbarImpactAddin.h"
 #include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
