@@ -17,16 +17,16 @@ ZEQMetaClass* ZEQPLMToolbarImpactAddin::MetaObject() {
                             sizeof(ZEQPLMToolbarImpactAddin));
 }
 
-ZEQMetaClass* ZEQPLMToolbarImpactAddin::GetMetaObject() const { return MetaObject(); }
+ZEQMetaClass* ZEQPLMToolbarImpactAddin::GetMetaObject() const {
+  return MetaObject();
+}
 
 ZEQClassIdentity ZEQPLMToolbarImpactAddin::GetClassIdentity() const {
-  ZEQMetaClass* meta = MetaObject();
-  return meta ? meta->GetClassIdentity() : 0;
+  return IdentityOf(MetaObject());
 }
 
 int ZEQPLMToolbarImpactAddin::IsAKindOf(const char* className) const {
-  ZEQMetaClass* meta = MetaObject();
-  return meta ? meta->IsAKindOf(className) : 0;
+  return KindOf(MetaObject(), className);
 }
 
 ZEQBaseUnknown* CreateAddinInstance() {
@@ -36,13 +36,12 @@ ZEQBaseUnknown* CreateAddinInstance() {
 }
 
 void ZEQPLMToolbarImpactAddin::CreateHeaders() {
-  auto* comboHeader =
-      new ZEQPLMToolbarImpactBottomToolbarHeader(ZEQString("PLMToolbarImpactHdr"));
+  auto* comboHeader = new ZEQPLMToolbarImpactBottomToolbarHeader(ZEQString("PLMToolbarImpactHdr"));
   if (!comboHeader)
     return;
-  auto* impactHeader = new ZEQPLMToolbarImpactHeader(
-      ZEQString("PLMToolbarImpact1"), ZEQString("ZEQImmROQServices"),
-      ZEQString("ZEQImmImpactAddInLMCmd"), nullptr, 1);
+  auto* impactHeader =
+      new ZEQPLMToolbarImpactHeader(ZEQString("PLMToolbarImpact1"), ZEQString("ZEQImmROQServices"),
+                                    ZEQString("ZEQImmImpactAddInLMCmd"), nullptr, 1);
   if (!impactHeader)
     return;
   impactHeader->SetArgument(PLMImpactsOnArgument);
@@ -51,8 +50,8 @@ void ZEQPLMToolbarImpactAddin::CreateHeaders() {
 }
 
 ZEQCmdStarter* ZEQPLMToolbarImpactAddin::CreateStatusBarAccess() {
-  auto* starter = static_cast<ZEQCmdStarter*>(
-      ZEQAfrAccessFactory::NewAccess(ZEQString("ZEQCmdStarter"), ZEQString("PLMToolbarImpactMenu")));
+  auto* starter = static_cast<ZEQCmdStarter*>(ZEQAfrAccessFactory::NewAccess(
+      ZEQString("ZEQCmdStarter"), ZEQString("PLMToolbarImpactMenu")));
   ZEQAfrAccessFactory::SetAccessCommand(starter, ZEQString("PLMToolbarImpactHdr"));
   return starter;
 }

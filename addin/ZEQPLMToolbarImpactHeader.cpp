@@ -10,8 +10,8 @@ ZEQPLMToolbarImpactHeader::ZEQPLMToolbarImpactHeader() = default;
 
 ZEQPLMToolbarImpactHeader::ZEQPLMToolbarImpactHeader(const ZEQString& identifier,
                                                      const ZEQString& library,
-                                                     const ZEQString& commandClass,
-                                                     void* argument, int state)
+                                                     const ZEQString& commandClass, void* argument,
+                                                     int state)
     : ZEQCommandHeader(identifier, library, commandClass, argument, state) {}
 
 ZEQPLMToolbarImpactHeader::ZEQPLMToolbarImpactHeader(ZEQCommandHeader* original)
@@ -25,16 +25,16 @@ ZEQMetaClass* ZEQPLMToolbarImpactHeader::MetaObject() {
                              sizeof(ZEQPLMToolbarImpactHeader));
 }
 
-ZEQMetaClass* ZEQPLMToolbarImpactHeader::GetMetaObject() const { return MetaObject(); }
+ZEQMetaClass* ZEQPLMToolbarImpactHeader::GetMetaObject() const {
+  return MetaObject();
+}
 
 ZEQClassIdentity ZEQPLMToolbarImpactHeader::GetClassIdentity() const {
-  ZEQMetaClass* meta = MetaObject();
-  return meta ? meta->GetClassIdentity() : 0;
+  return IdentityOf(MetaObject());
 }
 
 int ZEQPLMToolbarImpactHeader::IsAKindOf(const char* className) const {
-  ZEQMetaClass* meta = MetaObject();
-  return meta ? meta->IsAKindOf(className) : 0;
+  return KindOf(MetaObject(), className);
 }
 
 ZEQCommandHeader* ZEQPLMToolbarImpactHeader::Clone() {
@@ -48,6 +48,10 @@ ZEQString ZEQPLMToolbarImpactHeader::GetResourceFile(int level) {
   return ZEQCommandHeader::GetResourceFile(level - 1);
 }
 
-const char* ZEQPLMToolbarImpactHeader::GetFrameworkName() { return "ZEQImmROQNavBaseUI"; }
+const char* ZEQPLMToolbarImpactHeader::GetFrameworkName() {
+  return "ZEQImmROQNavBaseUI";
+}
 
-void* fctCreateZEQPLMToolbarImpactHeader(void*) { return new ZEQPLMToolbarImpactHeader(); }
+void* fctCreateZEQPLMToolbarImpactHeader(void*) {
+  return new ZEQPLMToolbarImpactHeader();
+}

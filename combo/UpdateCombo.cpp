@@ -60,8 +60,8 @@ int ZEQPLMToolbarImpactBottomToolbarHeader::UpdateCombo(int ignoreSelection) {
     combo->ClearLine();
   if (SummaryLineIndex != 0 && combo->GetLineCount() == 0) {
     int ignored = 0;
-    combo->SetLine(StartMessage("ClearHistory", "--- Click here to clear history ---", ignored),
-                   0, ZEQAfrComboWrapper::ModeInsert);
+    combo->SetLine(StartMessage("ClearHistory", "--- Click here to clear history ---", ignored), 0,
+                   ZEQAfrComboWrapper::ModeInsert);
     combo->SetLine(ZEQUnicodeString(" "), 1, ZEQAfrComboWrapper::ModeInsert);
   }
   if (promptStatus != 0) {
@@ -91,8 +91,7 @@ int ZEQPLMToolbarImpactBottomToolbarHeader::UpdateCombo(int ignoreSelection) {
     n = 0;
   }
 
-  ZEQUnicodeString multiSelection =
-      StartMessage("MultiSelection", " element(s) selected", result);
+  ZEQUnicodeString multiSelection = StartMessage("MultiSelection", " element(s) selected", result);
   ZEQUnicodeString summary;
   int produced = 0;
   if (n == 0) {
@@ -167,8 +166,7 @@ int ZEQPLMToolbarImpactBottomToolbarHeader::FormSingleSummary(
   return result;
 }
 
-void ZEQPLMToolbarImpactBottomToolbarHeader::PlaceHistory(ZEQAfrComboWrapper& combo,
-                                                          int& result) {
+void ZEQPLMToolbarImpactBottomToolbarHeader::PlaceHistory(ZEQAfrComboWrapper& combo, int& result) {
   ZEQUnicodeString base;
   result = GetHistoryBaseKey(base);
   if (result < 0)
@@ -187,8 +185,7 @@ void ZEQPLMToolbarImpactBottomToolbarHeader::PlaceHistory(ZEQAfrComboWrapper& co
       typeText = types[i];
       iconName = ZEQString(typeText.ConvertToChar());
     }
-    if (typeText.SearchSubString(mimePattern, 0, 1) == -1 ||
-        ZEQGetStaticIcon(iconName, 16, 1.0))
+    if (typeText.SearchSubString(mimePattern, 0, 1) == -1 || ZEQGetStaticIcon(iconName, 16, 1.0))
       combo.SetLine(names[i], iconName, -1, ZEQAfrComboWrapper::ModeInsert, nullptr);
   }
   int loaded = 1;

@@ -130,13 +130,11 @@ ZEQMetaClass* ZEQPLMToolbarImpactBottomToolbarHeader::GetMetaObject() const {
 }
 
 ZEQClassIdentity ZEQPLMToolbarImpactBottomToolbarHeader::GetClassIdentity() const {
-  ZEQMetaClass* meta = MetaObject();
-  return meta ? meta->GetClassIdentity() : 0;
+  return IdentityOf(MetaObject());
 }
 
 int ZEQPLMToolbarImpactBottomToolbarHeader::IsAKindOf(const char* className) const {
-  ZEQMetaClass* meta = MetaObject();
-  return meta ? meta->IsAKindOf(className) : 0;
+  return KindOf(MetaObject(), className);
 }
 
 ZEQCommandHeader* ZEQPLMToolbarImpactBottomToolbarHeader::Clone() {
@@ -154,7 +152,9 @@ const char* ZEQPLMToolbarImpactBottomToolbarHeader::GetFrameworkName() {
   return "ZEQImmROQNavBaseUI";
 }
 
-void ZEQPLMToolbarImpactBottomToolbarHeader::RefreshCombo() { UpdateCombo(0); }
+void ZEQPLMToolbarImpactBottomToolbarHeader::RefreshCombo() {
+  UpdateCombo(0);
+}
 
 void ZEQPLMToolbarImpactBottomToolbarHeader::ComboSelected(int line) {
   if (SummaryLineIndex == 0 || line != 0)

@@ -19,8 +19,8 @@ public:
   /// empty. `base` is called only then, under the guard. When the modeler
   /// gives null the cache stays empty and the next demand asks again.
   template <class BaseFn>
-  ZEQMetaClass* Get(const char* className, ENUMTypeOfClass kind, BaseFn base,
-                    const char* lateType, std::uint64_t size) {
+  ZEQMetaClass* Get(const char* className, ENUMTypeOfClass kind, BaseFn base, const char* lateType,
+                    std::uint64_t size) {
     ZEQMetaClass* meta = cache_.load(std::memory_order_acquire);
     if (meta)
       return meta;
@@ -37,5 +37,15 @@ public:
 private:
   std::atomic<ZEQMetaClass*> cache_{nullptr};
 };
+
+/// The class identity a meta-class records; 0 when there is no meta-class.
+inline ZEQClassIdentity IdentityOf(const ZEQMetaClass* meta) {
+  return meta ? meta->GetClassIdentity() : 0;
+}
+
+/// The meta-class's IsAKindOf; 0 when there is no meta-class.
+inline int KindOf(const ZEQMetaClass* meta, const char* className) {
+  return meta ? meta->IsAKindOf(className) : 0;
+}
 
 #endif
