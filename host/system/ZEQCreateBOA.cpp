@@ -25,13 +25,16 @@ IUnknown* ToCreateBOA(ZEQBaseUnknown* host, ZEQBaseUnknown* outer, ZEQMetaClass*
   ZEQBaseUnknown* object = construct();
   if (!object)
     return nullptr;
-  if (object->GetMetaObject() != implementation) {
-    object->Release();
+  // The construction's reference goes on every way out, an exception from
+  // the object's own queries included; the interface's reference keeps it.
+  struct ReleaseOnExit {
+    ZEQBaseUnknown* object;
+    ~ReleaseOnExit() { object->Release(); }
+  } release{object};
+  if (object->GetMetaObject() != implementation)
     return nullptr;
-  }
   object->SetAdhesion(host, outer);
   void* result = nullptr;
   HRESULT rc = object->QueryInterface(iid, &result);
-  object->Release(); // the interface's reference keeps it alive
   return SUCCEEDED(rc) ? static_cast<IUnknown*>(result) : nullptr;
 }
