@@ -9,6 +9,8 @@
 #include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
 #include "ZEQSysPreferenceRepository.h"
 
+#include <cctype>
+
 namespace zeq_test {
 
 ImpactTool::~ImpactTool() {
@@ -96,6 +98,14 @@ std::vector<std::string> ImpactTool::Lines() {
     lines.push_back(text);
   }
   return lines;
+}
+
+std::string TestName(const std::string& text) {
+  std::string name = text;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  return name;
 }
 
 } // namespace zeq_test

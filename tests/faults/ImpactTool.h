@@ -60,6 +60,9 @@ private:
   ZEQPLMToolbarImpactAddin* addin_ = nullptr;
 };
 
+/// `text` as a parameterised test's name: letters and digits, '_' else.
+std::string TestName(const std::string& text);
+
 } // namespace zeq_test
 
 #endif
