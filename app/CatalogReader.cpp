@@ -1,0 +1,145 @@
+#include "CatalogReader.h"
+
+#include "Utf8Validator.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+
+namespace {
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool IsKeyCharacter(unsigned char c) {
+  return c > 0x20 && c < 0x7F && c != '=' && c != '"' && c != '#';
+}
+
+// One line; false with `why` set when it is malformed. A blank or comment line
+// gives true with an empty key.
+bool ParseLine(const std::string& line, std::string& key, std::string& text, std::string& why) {
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  auto skipBlanks = [&] {
+    while (i < n && IsBlank(line[i]))
+      ++i;
+  };
+  skipBlanks();
+  if (i == n || line[i] == '#')
+    return true;
+  std::size_t start = i;
+  while (i < n && IsKeyCharacter(static_cast<unsigned char>(line[i])))
+    ++i;
+  key = line.substr(start, i - start);
+  if (key.empty()) {
+    why = "a line must start with a message key";
+    return false;
+  }
+  skipBlanks();
+  if (i == n || line[i] != '=') {
+    why = "'=' must follow the key";
+    return false;
+  }
+  ++i;
+  skipBlanks();
+  if (i == n || line[i] != '"') {
+    why = "the text must be in double quotes";
+    return false;
+  }
+  ++i;
+  while (true) {
+    if (i == n) {
+      why = "the quote of the text is left open";
+      return false;
+    }
+    char c = line[i++];
+    if (c == '"')
+      break;
+    if (c == '\\') {
+      char escaped = i < n ? line[i++] : '\0';
+      switch (escaped) {
+      case '"':
+      case '\\':
+        c = escaped;
+        break;
+      case 'n':
+        c = '\n';
+        break;
+      case 't':
+        c = '\t';
+        break;
+      default:
+        why = "unknown escape in the text (\\\" \\\\ \\n and \\t are known)";
+        return false;
+      }
+    }
+    text += c;
+  }
+  skipBlanks();
+  if (i < n && line[i] != '#') {
+    why = "only a comment may follow the text";
+    return false;
+  }
+  return true;
+}
+} // namespace
+
+int CatalogReader::Parse(const std::string& content, const std::string& name,
+                         ZEQMsgCatalog::Texts& texts, const Warn& warn) {
+  int read = 0;
+  std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  int number = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos)
+      end = content.size();
+    std::string line = content.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    auto report = [&](const std::string& why) {
+      warn(name + ":" + std::to_string(number) + ": " + why + "; line ignored");
+    };
+    std::string wrong = Utf8Validator::Describe(line);
+    if (!wrong.empty()) {
+      report("the line holds " + wrong);
+      continue;
+    }
+    std::string key, text, why;
+    if (!ParseLine(line, key, text, why)) {
+      report(why);
+      continue;
+    }
+    if (key.empty())
+      continue;
+    texts[key] = ZEQUnicodeString(text.c_str());
+    ++read;
+  }
+  return read;
+}
+
+bool CatalogReader::Read(const std::string& path, ZEQMsgCatalog::Texts& texts, const Warn& warn) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT)
+      return false;
+    warn(path + ": cannot read the message catalog: " + std::strerror(errno));
+    return false;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file || S_ISDIR(info.st_mode)) {
+    warn(path + ": cannot read the message catalog");
+    return false;
+  }
+  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) {
+    warn(path + ": cannot read the message catalog");
+    return false;
+  }
+  Parse(content, path, texts, warn);
+  return true;
+}

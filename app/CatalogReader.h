@@ -1,0 +1,35 @@
+#ifndef ZEQ_HOST_CATALOG_READER_H
+#define ZEQ_HOST_CATALOG_READER_H
+
+#include "ZEQMsgCatalog.h"
+
+#include <functional>
+#include <string>
+
+/// Reads a message catalog file: UTF-8 text, one message a line,
+///
+///     # a comment
+///     ZEQPLMToolbarImpactHeader.MultiSelection.StartMsg = " élément(s) sélectionné(s)"
+///
+/// a key (no blanks, '=', '"' or '#'), '=', and the text in double quotes so
+/// that leading and trailing spaces survive, with \" \\ \n and \t inside. A
+/// comment may follow the text. Texts are kept as they are: nothing in them
+/// is ever taken as a format.
+class CatalogReader {
+public:
+  /// Receives one line of warning, without line end.
+  using Warn = std::function<void(const std::string&)>;
+
+  /// Adds the messages of `content` to `texts`, a later line of the same key
+  /// winning. Each malformed line (bad syntax, invalid UTF-8, a NUL byte) is
+  /// reported as "NAME:LINE: MESSAGE" and skipped; the rest still loads.
+  /// Returns how many messages were read.
+  static int Parse(const std::string& content, const std::string& name, ZEQMsgCatalog::Texts& texts,
+                   const Warn& warn);
+
+  /// Reads the file `path` and parses it; false, without a warning, when the
+  /// file does not exist; false with a warning when it cannot be read.
+  static bool Read(const std::string& path, ZEQMsgCatalog::Texts& texts, const Warn& warn);
+};
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef ZEQ_HOST_COMBO_PRINTER_H
+#define ZEQ_HOST_COMBO_PRINTER_H
+
+#include <ostream>
+
+class ZEQAfrComboWrapper;
+
+/// Prints a combo as the journal command `combo` shows it:
+///
+///     combo: 2 lines
+///     * 0 "Engine(Bolt)"
+///       1 "Shaft" icon="Part"
+///
+/// one row per line: '*' for the selected line, its index, its text, and the
+/// icon name of a line placed with one. Texts are escaped, so a row is always
+/// one line. A missing combo prints as "combo: 0 lines".
+class ComboPrinter {
+public:
+  static void Print(const ZEQAfrComboWrapper* combo, std::ostream& out);
+};
+
+#endif

@@ -1,0 +1,553 @@
+#include "HostSession.h"
+
+#include "ComboPrinter.h"
+#include "CommandError.h"
+#include "JournalCommand.h"
+#include "TextEscaper.h"
+#include "ZEQAfrBottomToolbarHeader.h"
+#include "ZEQAfrComboWrapper.h"
+#include "ZEQApplicationFrame.h"
+#include "ZEQCSO.h"
+#include "ZEQCmdStarter.h"
+#include "ZEQCommandHeader.h"
+#include "ZEQFillDictionary.h"
+#include "ZEQFrmAdpType.h"
+#include "ZEQFrmEditor.h"
+#include "ZEQFrmPLMComponent.h"
+#include "ZEQFrmWindow.h"
+#include "ZEQIAfrStatusBarAddin.h"
+#include "ZEQMsgCatalog.h"
+#include "ZEQStaticIcons.h"
+#include "ZEQSysPreferenceRepository.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <set>
+
+namespace {
+const char* const RepositoryName = "ROQImpactCombo";
+const char* const ComboHeaderId = "PLMToolbarImpactHdr";
+const char* const CommandHeaderId = "PLMToolbarImpact1";
+
+using Words = std::vector<JournalWord>;
+
+std::string Quoted(const std::string& text) {
+  return TextEscaper::Quote(text);
+}
+
+[[noreturn]] void Usage(const char* usage) {
+  throw CommandError(std::string("usage: ") + usage);
+}
+
+// A positional word: an option where a plain word is due is an error.
+const std::string& Plain(const JournalWord& word, const char* usage) {
+  if (word.isOption)
+    throw CommandError("unknown option " + Quoted(word.optionName) + " (usage: " + usage + ")");
+  return word.text;
+}
+
+// An identifier the journal chooses: any text but the empty one.
+const std::string& Identifier(const JournalWord& word, const char* usage) {
+  const std::string& id = Plain(word, usage);
+  if (id.empty())
+    throw CommandError(std::string("an identifier cannot be empty (usage: ") + usage + ")");
+  return id;
+}
+
+long long Number(const JournalWord& word, long long low, long long high, const char* what) {
+  const std::string& text = word.text;
+  std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  bool digits = i < text.size() && !word.isOption;
+  for (std::size_t k = i; k < text.size(); ++k)
+    digits = digits && text[k] >= '0' && text[k] <= '9';
+  errno = 0;
+  long long value = digits ? std::strtoll(text.c_str(), nullptr, 10) : 0;
+  if (!digits || errno == ERANGE || value < low || value > high)
+    throw CommandError("bad number " + Quoted(text) + ": " + what);
+  return value;
+}
+
+// The options of a command, each allowed once; the positional words before
+// them are checked by the caller.
+class OptionSet {
+public:
+  OptionSet(const Words& args, std::size_t from, std::set<std::string> known, const char* usage)
+      : usage_(usage) {
+    for (std::size_t i = from; i < args.size(); ++i) {
+      const JournalWord& word = args[i];
+      std::string name = word.isOption ? word.optionName : word.text;
+      if (!known.count(name) || (word.quoted && !word.isOption))
+        throw CommandError("unknown option " + Quoted(name) + " (usage: " + usage + ")");
+      if (values_.count(name))
+        throw CommandError("option " + Quoted(name) + " is given twice");
+      values_[name] = word.isOption ? word.optionValue : std::string();
+      flags_[name] = !word.isOption;
+    }
+  }
+  bool Has(const std::string& name) const { return values_.count(name) != 0; }
+  const std::string& Value(const std::string& name) const { return values_.at(name); }
+  /// The option `name` as a flag (no value) or as NAME=VALUE with one of `allowed`.
+  void Check(const std::string& name, bool flag, std::set<std::string> allowed = {}) const {
+    if (!Has(name))
+      return;
+    if (flag != flags_.at(name))
+      throw CommandError("option " + Quoted(name) + (flag ? " takes no value" : " needs a value") +
+                         " (usage: " + usage_ + ")");
+    if (!flag && !allowed.empty() && !allowed.count(Value(name)))
+      throw CommandError("option " + Quoted(name) + " cannot be " + Quoted(Value(name)) +
+                         " (usage: " + usage_ + ")");
+  }
+
+private:
+  const char* usage_;
+  std::map<std::string, std::string> values_;
+  std::map<std::string, bool> flags_;
+};
+} // namespace
+
+const std::vector<HostSession::CommandHelp>& HostSession::Commands() {
+  static const std::vector<CommandHelp> commands = {
+      {"env set NAME [VALUE]", "set a variable of the host process (VALUE defaults to 1)"},
+      {"env unset NAME", "remove a variable of the host process"},
+      {"prefs on | prefs off", "make the repository ROQImpactCombo exist or not for the module"},
+      {"prefs set KEY TEXT", "write a text into ROQImpactCombo and save it"},
+      {"prefs set-int KEY N", "write an integer into ROQImpactCombo and save it"},
+      {"prefs show", "print every key of ROQImpactCombo"},
+      {"message CATALOG KEY TEXT", "make a message catalog answer KEY with TEXT"},
+      {"icon NAME", "make an icon known to the host"},
+      {"load", "load the module library and run its registrations"},
+      {"start", "create the add-in, its headers and its starter in the status bar"},
+      {"component ID [name=TEXT] [type=TEXT] [noalias]", "define a PLM component"},
+      {"window open W [editor=no] [path=empty|plain] [cso=no]", "open a document window"},
+      {"window activate W", "make W the current window"},
+      {"window close W", "close W"},
+      {"select W [ID|-]... [in [ID|-]...]", "select components (with contexts) in W"},
+      {"refresh", "refresh the combo of the current window"},
+      {"pick N", "pick line N of the combo"},
+      {"impact", "start the impact command on the current selection"},
+      {"combo", "print the combo"},
+      {"quit", "end the session (the end of the input does the same)"},
+  };
+  return commands;
+}
+
+HostSession::HostSession(Options options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err), launcher_(options_.commandFolder) {
+  ZEQCommandHeader::SetLauncher([this](ZEQCommandHeader& header) { return Launch(header); });
+}
+
+HostSession::~HostSession() {
+  End();
+}
+
+bool HostSession::Execute(const JournalCommand& command) {
+  if (ended_)
+    return false;
+  if (command.IsEmpty())
+    return true;
+  const JournalWord& name = command.Words().front();
+  const Words args(command.Words().begin() + 1, command.Words().end());
+  using Handler = void (HostSession::*)(const Words&);
+  static const std::map<std::string, Handler> handlers = {
+      {"env", &HostSession::Env},
+      {"prefs", &HostSession::Prefs},
+      {"message", &HostSession::Message},
+      {"icon", &HostSession::Icon},
+      {"load", &HostSession::Load},
+      {"start", &HostSession::Start},
+      {"component", &HostSession::Component},
+      {"window", &HostSession::Window},
+      {"select", &HostSession::Select},
+      {"refresh", &HostSession::Refresh},
+      {"pick", &HostSession::Pick},
+      {"impact", &HostSession::Impact},
+      {"combo", &HostSession::PrintCombo},
+  };
+  if (name.Is("quit")) {
+    if (!args.empty())
+      Usage("quit");
+    End();
+    return false;
+  }
+  auto handler = name.quoted || name.isOption ? handlers.end() : handlers.find(name.text);
+  if (handler == handlers.end())
+    throw CommandError("unknown command " + Quoted(name.text));
+  (this->*handler->second)(args);
+  return true;
+}
+
+template <class Action> void HostSession::WithRepository(Action action) {
+  // The module must not see the repository while it is off; the host may.
+  if (!prefsOn_)
+    ZEQSysPreferenceRepository::SetAvailable(RepositoryName, true);
+  ZEQSysPreferenceRepository* repository =
+      ZEQSysPreferenceRepository::GetPreferenceRepository(RepositoryName);
+  if (!prefsOn_)
+    ZEQSysPreferenceRepository::SetAvailable(RepositoryName, false);
+  if (repository)
+    action(*repository);
+}
+
+void HostSession::Env(const Words& args) {
+  const char* usage = "env set NAME [VALUE] | env unset NAME";
+  if (args.empty())
+    Usage(usage);
+  const bool set = args[0].Is("set");
+  if (!(set || args[0].Is("unset")) || args.size() < 2 || args.size() > (set ? 3u : 2u))
+    Usage(usage);
+  const std::string& variable = Identifier(args[1], usage);
+  if (variable.find('=') != std::string::npos)
+    throw CommandError("a variable name cannot hold '=': " + Quoted(variable));
+  if (set)
+    setenv(variable.c_str(), args.size() == 3 ? args[2].text.c_str() : "1", 1);
+  else
+    unsetenv(variable.c_str());
+}
+
+void HostSession::Prefs(const Words& args) {
+  const char* usage = "prefs on | off | set KEY TEXT | set-int KEY N | show";
+  if (args.empty())
+    Usage(usage);
+  const JournalWord& verb = args[0];
+  if ((verb.Is("on") || verb.Is("off")) && args.size() == 1) {
+    prefsOn_ = verb.Is("on");
+    ZEQSysPreferenceRepository::SetAvailable(RepositoryName, prefsOn_);
+    return;
+  }
+  if ((verb.Is("set") || verb.Is("set-int")) && args.size() == 3) {
+    const std::string& key = Identifier(args[1], usage);
+    const std::string& value = args[2].text;
+    // Checked before anything is written, so that a refused line writes nothing.
+    const int number = verb.Is("set-int")
+                           ? static_cast<int>(Number(args[2], INT_MIN, INT_MAX, "N is an integer"))
+                           : 0;
+    WithRepository([&](ZEQSysPreferenceRepository& repository) {
+      if (verb.Is("set")) {
+        ZEQUnicodeString text(value.c_str());
+        repository.WritePreference(key.c_str(), &text);
+      } else {
+        repository.WritePreference(key.c_str(), &number, 1);
+      }
+      // An outside writer saves what it wrote.
+      repository.SaveRepository(nullptr);
+    });
+    return;
+  }
+  if (verb.Is("show") && args.size() == 1) {
+    WithRepository([&](ZEQSysPreferenceRepository& repository) {
+      for (const std::string& key : repository.GetKeys()) {
+        const ZEQPreferenceValue* value = repository.Find(key);
+        out_ << TextEscaper::Escape(key) << " = ";
+        if (value->kind == ZEQPreferenceValue::Text) {
+          out_ << Quoted(value->text.ConvertToChar());
+        } else {
+          for (std::size_t i = 0; i < value->integers.size(); ++i)
+            out_ << (i ? " " : "") << value->integers[i];
+        }
+        out_ << '\n';
+      }
+    });
+    return;
+  }
+  Usage(usage);
+}
+
+void HostSession::Message(const Words& args) {
+  const char* usage = "message CATALOG KEY TEXT";
+  if (args.size() != 3)
+    Usage(usage);
+  ZEQMsgCatalog::SetMessage(Identifier(args[0], usage), Identifier(args[1], usage),
+                            ZEQUnicodeString(args[2].text.c_str()));
+}
+
+void HostSession::Icon(const Words& args) {
+  const char* usage = "icon NAME";
+  if (args.size() != 1)
+    Usage(usage);
+  const std::string& name = Plain(args[0], usage);
+  if (!ZEQStaticIcons::Add(name))
+    throw CommandError(
+        "the icon name " + Quoted(name) +
+        " is refused: it is empty or holds '/', '\\', \"..\" or a control character");
+}
+
+void HostSession::Load(const Words& args) {
+  if (!args.empty())
+    Usage("load");
+  if (loader_.IsLoaded())
+    throw CommandError("the module is already loaded");
+  std::string error;
+  if (!loader_.Load(options_.modulePath, error))
+    throw CommandError(error);
+}
+
+void HostSession::Start(const Words& args) {
+  if (!args.empty())
+    Usage("start");
+  if (!loader_.IsLoaded())
+    throw CommandError("start before load: no module is loaded");
+  if (addin_)
+    throw CommandError("the tool is already started");
+  const ZEQFillDictionary::Implementation* entry =
+      ZEQFillDictionary::FindImplementation("ZEQIAfrStatusBarAddin", "PLMToolbarImpact");
+  if (!entry)
+    throw CommandError("the module registered no ZEQIAfrStatusBarAddin for the late type "
+                       "\"PLMToolbarImpact\"");
+  IUnknown* made = entry->creator(nullptr, nullptr);
+  if (!made)
+    throw CommandError("the module's add-in creator made no add-in");
+  // The creator hands out the ZEQIAfrStatusBarAddin interface itself.
+  addin_ = static_cast<ZEQIAfrStatusBarAddin*>(made);
+  addin_->CreateHeaders();
+  ZEQApplicationFrame::Instance().AddStatusBarAccess(addin_->CreateStatusBarAccess());
+}
+
+void HostSession::Component(const Words& args) {
+  const char* usage = "component ID [name=TEXT] [type=TEXT] [noalias]";
+  if (args.empty())
+    Usage(usage);
+  const std::string& id = Identifier(args[0], usage);
+  OptionSet options(args, 1, {"name", "type", "noalias"}, usage);
+  options.Check("name", false);
+  options.Check("type", false);
+  options.Check("noalias", true);
+  if (components_.count(id))
+    throw CommandError("component " + Quoted(id) + " is already defined");
+  ZEQFrmAdpType* type = options.Has("type")
+                            ? new ZEQFrmAdpType(ZEQUnicodeString(options.Value("type").c_str()))
+                            : nullptr;
+  const std::string name = options.Has("name") ? options.Value("name") : id;
+  auto* component =
+      new ZEQFrmPLMComponent(ZEQUnicodeString(name.c_str()), type, !options.Has("noalias"));
+  if (type)
+    type->Release(); // the component holds it
+  if (!component)
+    throw CommandError("no memory for component " + Quoted(id));
+  components_[id] = component;
+}
+
+void HostSession::Window(const Words& args) {
+  const char* usage = "window open W [editor=no] [path=empty|plain] [cso=no] | "
+                      "window activate W | window close W";
+  if (args.size() < 2)
+    Usage(usage);
+  ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
+  const JournalWord& verb = args[0];
+  if (verb.Is("open")) {
+    const std::string& name = Identifier(args[1], usage);
+    OptionSet options(args, 2, {"editor", "path", "cso"}, usage);
+    options.Check("editor", false, {"no"});
+    options.Check("path", false, {"empty", "plain"});
+    options.Check("cso", false, {"no"});
+    if (options.Has("editor") && (options.Has("path") || options.Has("cso")))
+      throw CommandError("editor=no leaves no path or CSO to choose");
+    if (frame.FindWindow(name))
+      throw CommandError("window " + Quoted(name) + " is already open");
+    ZEQFrmEditor* editor = nullptr;
+    if (!options.Has("editor")) {
+      auto top = ZEQFrmEditor::TopElement::Selection;
+      if (options.Has("path"))
+        top = options.Value("path") == "empty" ? ZEQFrmEditor::TopElement::None
+                                               : ZEQFrmEditor::TopElement::Plain;
+      editor = ZEQFrmEditor::Make(top, !options.Has("cso"));
+      if (!editor)
+        throw CommandError("no memory for the editor of window " + Quoted(name));
+    }
+    selections_[name] = Selection();
+    ZEQFrmWindow* window = frame.OpenWindow(name, editor);
+    if (editor)
+      editor->Release(); // the window holds it
+    if (!window) {
+      selections_.erase(name);
+      throw CommandError("window " + Quoted(name) + " cannot be opened");
+    }
+    return;
+  }
+  if (args.size() != 2)
+    Usage(usage);
+  ZEQFrmWindow* window = WindowNamed(args[1]);
+  if (verb.Is("activate")) {
+    frame.ActivateWindow(window);
+  } else if (verb.Is("close")) {
+    selections_.erase(window->GetName());
+    frame.CloseWindow(window);
+  } else {
+    Usage(usage);
+  }
+}
+
+void HostSession::Select(const Words& args) {
+  const char* usage = "select W [ID|-]... [in [ID|-]...]";
+  if (args.empty())
+    Usage(usage);
+  ZEQFrmWindow* window = WindowNamed(args[0]);
+  ZEQFrmEditor* editor = window->GetEditor();
+  if (!editor)
+    throw CommandError("window " + Quoted(window->GetName()) + " has no editor to select in");
+  Selection selection;
+  std::vector<ZEQFrmPLMComponent*> components, contexts;
+  bool inContexts = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const JournalWord& word = args[i];
+    if (word.Is("in")) {
+      if (inContexts)
+        throw CommandError("\"in\" is given twice (usage: " + std::string(usage) + ")");
+      inContexts = true;
+      continue;
+    }
+    const std::string& id = Identifier(word, usage);
+    ZEQFrmPLMComponent* component = word.Is("-") ? nullptr : ComponentNamed(id);
+    (inContexts ? contexts : components).push_back(component);
+    (inContexts ? selection.contexts : selection.components).push_back(component ? id : "");
+  }
+  selections_[window->GetName()] = selection;
+  // Without a selection root nothing holds the selection, but the CSO still
+  // tells its subscribers that it changed.
+  if (!editor->Select(components, contexts) && editor->GetCSO())
+    editor->GetCSO()->NotifyChange();
+}
+
+ZEQAfrBottomToolbarHeader* HostSession::ComboHeader() const {
+  ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
+  ZEQFrmLayout* layout = frame.GetLayout();
+  ZEQFrmWindow* current = layout ? layout->GetCurrentWindow() : nullptr;
+  for (ZEQCommandHeader* copy : frame.GetCopies(current))
+    if (copy->GetID() == ComboHeaderId)
+      if (auto* header = dynamic_cast<ZEQAfrBottomToolbarHeader*>(copy))
+        return header;
+  auto* header = dynamic_cast<ZEQAfrBottomToolbarHeader*>(ZEQCommandHeader::Find(ComboHeaderId));
+  if (!header)
+    throw CommandError("no combo header: the tool is not started");
+  return header;
+}
+
+void HostSession::Refresh(const Words& args) {
+  if (!args.empty())
+    Usage("refresh");
+  ComboHeader()->RefreshCombo();
+}
+
+void HostSession::Pick(const Words& args) {
+  if (args.size() != 1)
+    Usage("pick N");
+  ZEQAfrBottomToolbarHeader* header = ComboHeader();
+  const long long line = Number(args[0], 0, INT_MAX, "N is a line of the combo, from 0");
+  const ZEQAfrComboWrapper* combo = Combo();
+  const int count = combo ? combo->GetLineCount() : 0;
+  if (line >= count)
+    throw CommandError("the combo has no line " + std::to_string(line) + " (it has " +
+                       std::to_string(count) + (count == 1 ? " line)" : " lines)"));
+  header->ComboSelected(static_cast<int>(line));
+}
+
+void HostSession::Impact(const Words& args) {
+  if (!args.empty())
+    Usage("impact");
+  ZEQCommandHeader* header = ZEQCommandHeader::Find(CommandHeaderId);
+  if (!header)
+    throw CommandError("no command header \"PLMToolbarImpact1\": the tool is not started");
+  launchError_.clear();
+  if (header->StartCommand() != 0)
+    throw CommandError(launchError_.empty() ? "the impact command did not start" : launchError_);
+}
+
+void HostSession::PrintCombo(const Words& args) {
+  if (!args.empty())
+    Usage("combo");
+  ComboPrinter::Print(Combo(), out_);
+}
+
+int HostSession::Launch(ZEQCommandHeader& header) {
+  // What the command works on: the current window's selection, a component
+  // paired with the context at the same place.
+  std::vector<std::string> texts;
+  std::vector<std::array<std::size_t, 5>> fields;
+  auto keep = [&](const std::string& text) {
+    texts.push_back(text);
+    return texts.size() - 1;
+  };
+  const std::string current = CurrentWindowName();
+  auto found = selections_.find(current);
+  if (found != selections_.end()) {
+    const Selection& selection = found->second;
+    for (std::size_t i = 0; i < selection.components.size(); ++i) {
+      const std::string& id = selection.components[i];
+      if (id.empty())
+        continue;
+      ZEQFrmPLMComponent* component = components_.at(id);
+      ZEQUnicodeString type;
+      if (component->Type())
+        component->Type()->GetTypeModelerName(type);
+      std::string contextId = i < selection.contexts.size() ? selection.contexts[i] : std::string();
+      std::string contextName =
+          contextId.empty() ? "" : components_.at(contextId)->DisplayName().ConvertToChar();
+      fields.push_back({keep(id), keep(component->DisplayName().ConvertToChar()),
+                        keep(type.ConvertToChar()), keep(contextId), keep(contextName)});
+    }
+  }
+  std::vector<ZEQCommandItem> items;
+  for (const auto& f : fields)
+    items.push_back({texts[f[0]].c_str(), texts[f[1]].c_str(), texts[f[2]].c_str(),
+                     texts[f[3]].c_str(), texts[f[4]].c_str()});
+  const ZEQCommandInput input{header.GetArgument().CastToCharPtr(), items.data(),
+                              static_cast<int>(items.size())};
+  auto report = [this](int kind, const std::string& text) {
+    if (kind == ZEQCommandOutput)
+      out_ << TextEscaper::Escape(text) << '\n';
+    else
+      err_ << "zeq-host: warning: " << TextEscaper::Escape(text) << '\n';
+  };
+  return launcher_.Start(header.GetLibraryName().Std(), header.GetCommandClassName().Std(), input,
+                         report, launchError_)
+             ? 0
+             : E_FAIL;
+}
+
+ZEQFrmWindow* HostSession::WindowNamed(const JournalWord& word) const {
+  const std::string& name = Identifier(word, "a window name");
+  ZEQFrmWindow* window = ZEQApplicationFrame::Instance().FindWindow(name);
+  if (!window)
+    throw CommandError("unknown window " + Quoted(name));
+  return window;
+}
+
+ZEQFrmPLMComponent* HostSession::ComponentNamed(const std::string& id) const {
+  auto found = components_.find(id);
+  if (found == components_.end())
+    throw CommandError("unknown component " + Quoted(id));
+  return found->second;
+}
+
+const ZEQAfrComboWrapper* HostSession::Combo() const {
+  return ZEQApplicationFrame::Instance().FindCombo(ComboHeaderId);
+}
+
+std::string HostSession::CurrentWindowName() const {
+  ZEQFrmLayout* layout = ZEQApplicationFrame::Instance().GetLayout();
+  ZEQFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+  return window ? window->GetName() : std::string();
+}
+
+void HostSession::End() {
+  if (ended_)
+    return;
+  ended_ = true;
+  // Copies, headers (their destruction saves the repository), starter and
+  // windows, then the add-in: everything the module made, before its code goes.
+  ZEQApplicationFrame::Instance().Shutdown();
+  if (addin_)
+    addin_->Release();
+  addin_ = nullptr;
+  WithRepository(
+      [](ZEQSysPreferenceRepository& repository) { repository.SaveRepository(nullptr); });
+  for (auto& entry : components_)
+    entry.second->Release();
+  components_.clear();
+  selections_.clear();
+  ZEQCommandHeader::SetLauncher(nullptr);
+  launcher_.UnloadAll();
+  loader_.Unload();
+  out_.flush();
+}

@@ -1,0 +1,111 @@
+#ifndef ZEQ_HOST_HOST_SESSION_H
+#define ZEQ_HOST_HOST_SESSION_H
+
+#include "CommandLauncher.h"
+#include "JournalWord.h"
+#include "ModuleLoader.h"
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class JournalCommand;
+class ZEQAfrBottomToolbarHeader;
+class ZEQAfrComboWrapper;
+class ZEQCommandHeader;
+class ZEQFrmPLMComponent;
+class ZEQFrmWindow;
+class ZEQIAfrStatusBarAddin;
+class ZEQSysPreferenceRepository;
+
+/// One run of the host: the module it loads, the components and windows the
+/// journal defines, and the commands of the journal language carried out on
+/// the host layer. There is one session per process, as the host layer's
+/// frame and repositories are the process's.
+class HostSession {
+public:
+  struct Options {
+    std::string modulePath;    ///< the module library `load` loads
+    std::string commandFolder; ///< where command libraries are found
+  };
+
+  /// One command of the language, for the shell's help.
+  struct CommandHelp {
+    const char* usage;
+    const char* what;
+  };
+
+  /// Results go to `out`, warnings to `err`. Sets the frame's launcher.
+  HostSession(Options options, std::ostream& out, std::ostream& err);
+  /// Ends the session if it has not ended.
+  ~HostSession();
+  HostSession(const HostSession&) = delete;
+  HostSession& operator=(const HostSession&) = delete;
+
+  /// Carries out `command`. Throws CommandError when it cannot be carried out;
+  /// nothing of it happened then unless the message says so. Returns false
+  /// once the session has ended (after `quit`); an empty command does nothing.
+  bool Execute(const JournalCommand& command);
+
+  /// Ends the session as the host does when it closes: every header copy,
+  /// the headers, the starter and the add-in destroyed (which saves the
+  /// repository), windows closed, preferences saved, the module unloaded.
+  /// Nothing the second time.
+  void End();
+  bool HasEnded() const { return ended_; }
+
+  /// The status bar's combo, or null before the module made one.
+  const ZEQAfrComboWrapper* Combo() const;
+  /// The current window's name, empty when none is open.
+  std::string CurrentWindowName() const;
+  bool IsLoaded() const { return loader_.IsLoaded(); }
+  bool IsStarted() const { return addin_ != nullptr; }
+
+  static const std::vector<CommandHelp>& Commands();
+
+private:
+  using Words = std::vector<JournalWord>;
+  struct Selection {
+    std::vector<std::string> components; // "" for a null entry
+    std::vector<std::string> contexts;
+  };
+
+  void Env(const Words& args);
+  void Prefs(const Words& args);
+  void Message(const Words& args);
+  void Icon(const Words& args);
+  void Load(const Words& args);
+  void Start(const Words& args);
+  void Component(const Words& args);
+  void Window(const Words& args);
+  void Select(const Words& args);
+  void Refresh(const Words& args);
+  void Pick(const Words& args);
+  void Impact(const Words& args);
+  void PrintCombo(const Words& args);
+
+  /// The header `refresh` and `pick` act on: the combo header copy of the
+  /// current window, else the one constructed by identifier.
+  ZEQAfrBottomToolbarHeader* ComboHeader() const;
+  ZEQFrmWindow* WindowNamed(const JournalWord& word) const;
+  ZEQFrmPLMComponent* ComponentNamed(const std::string& id) const;
+  /// Runs `action` on the repository whether or not the module may see it.
+  template <class Action> void WithRepository(Action action);
+  /// The frame's launcher: starts the command `header` names.
+  int Launch(ZEQCommandHeader& header);
+
+  Options options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  ModuleLoader loader_;
+  CommandLauncher launcher_;
+  std::string launchError_;
+  ZEQIAfrStatusBarAddin* addin_ = nullptr;
+  bool prefsOn_ = true;
+  std::map<std::string, ZEQFrmPLMComponent*> components_; // one reference each
+  std::map<std::string, Selection> selections_;           // by window name
+  bool ended_ = false;
+};
+
+#endif

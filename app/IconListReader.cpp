@@ -1,0 +1,43 @@
+#include "IconListReader.h"
+
+#include "Utf8Validator.h"
+
+#include <fstream>
+#include <iterator>
+
+std::vector<std::string> IconListReader::Parse(const std::string& content, const std::string& name,
+                                               const Warn& warn) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  int number = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos)
+      end = content.size();
+    std::string line = content.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    std::string wrong = Utf8Validator::Describe(line);
+    if (!wrong.empty()) {
+      warn(name + ":" + std::to_string(number) + ": the line holds " + wrong + "; line ignored");
+      continue;
+    }
+    const char* blanks = " \t\r";
+    std::size_t first = line.find_first_not_of(blanks);
+    if (first == std::string::npos || line[first] == '#')
+      continue;
+    std::size_t last = line.find_last_not_of(blanks);
+    names.push_back(line.substr(first, last - first + 1));
+  }
+  return names;
+}
+
+std::vector<std::string> IconListReader::Read(const std::string& path, const Warn& warn) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    warn(path + ": cannot read the icon list; the host knows no icon");
+    return {};
+  }
+  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return Parse(content, path, warn);
+}

@@ -1,0 +1,30 @@
+#ifndef ZEQ_HOST_JOURNAL_COMMAND_H
+#define ZEQ_HOST_JOURNAL_COMMAND_H
+
+#include "JournalWord.h"
+
+#include <string>
+#include <vector>
+
+/// One line of a journal split into words.
+///
+/// Words are separated by blanks (spaces and tabs). Double quotes may enclose
+/// all or part of a word, with \" and \\ for a quote and a backslash inside;
+/// `#` outside quotes starts a comment that runs to the end of the line.
+class JournalCommand {
+public:
+  /// Splits `line` (one line, without its line end). Throws CommandError for
+  /// a quote left open or an escape other than \" and \\ inside quotes.
+  static JournalCommand Parse(const std::string& line);
+
+  /// True for a blank line or a comment.
+  bool IsEmpty() const { return words_.empty(); }
+  const std::vector<JournalWord>& Words() const { return words_; }
+  /// The command's name, the first word; empty for an empty line.
+  const std::string& Name() const;
+
+private:
+  std::vector<JournalWord> words_;
+};
+
+#endif

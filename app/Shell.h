@@ -1,0 +1,43 @@
+#ifndef ZEQ_HOST_SHELL_H
+#define ZEQ_HOST_SHELL_H
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+class HostSession;
+
+/// The interactive shell: reads commands one at a time, carries each out at
+/// once, and prints errors without ending the session. On a terminal it
+/// shows a prompt, edits lines and keeps their history (libedit), answers
+/// `help`, and renders the status bar after each command.
+class Shell {
+public:
+  struct Style {
+    bool terminal = false; ///< prompt, line editing and status line
+    bool colour = false;   ///< colours in the status line and errors
+  };
+
+  Shell(HostSession& session, std::istream& in, std::ostream& out, std::ostream& err, Style style);
+
+  /// Runs until `quit` or the end of the input, then ends the session.
+  /// Returns the exit status: 0.
+  int Run();
+
+  /// The status bar in one line, every text from data escaped: the combo's
+  /// selected line, its place, and the current window.
+  std::string StatusLine() const;
+
+private:
+  bool ReadLine(std::string& line);
+  void PrintHelp();
+  std::string Paint(const std::string& text, const char* colour) const;
+
+  HostSession& session_;
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Style style_;
+};
+
+#endif

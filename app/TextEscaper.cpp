@@ -1,0 +1,64 @@
+#include "TextEscaper.h"
+
+#include "Utf8Validator.h"
+
+#include <cstdio>
+
+namespace {
+std::string Hex(const char* format, unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+} // namespace
+
+namespace {
+std::string Render(const std::string& text, bool quotes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = data[i];
+    std::size_t length = Utf8Validator::SequenceLength(data + i, text.size() - i);
+    if (length == 0) {
+      out += Hex("\\x%02X", c);
+      ++i;
+      continue;
+    }
+    if (length == 1) {
+      if (quotes && (c == '"' || c == '\\')) {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else if (c < 0x20 || c == 0x7F) {
+        out += Hex("\\x%02X", c);
+      } else {
+        out += static_cast<char>(c);
+      }
+    } else if (length == 2 && c == 0xC2 && data[i + 1] < 0xA0) {
+      out += Hex("\\u%04X", data[i + 1]); // C1 control: U+0080 to U+009F
+    } else {
+      out.append(text, i, length);
+    }
+    i += length;
+  }
+  return out;
+}
+
+} // namespace
+
+std::string TextEscaper::Escape(const std::string& text) {
+  return Render(text, true);
+}
+
+std::string TextEscaper::EscapeControls(const std::string& text) {
+  return Render(text, false);
+}
+
+std::string TextEscaper::Quote(const std::string& text) {
+  return '"' + Escape(text) + '"';
+}
