@@ -12,10 +12,11 @@ void HostMonitor::Call(const char* operation, std::vector<std::string> arguments
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++callCount_;
+    // Both counters see every call, so that a call designated by both
+    // faults throws once and leaves neither armed.
     if (throwAtCall_ > 0 && --throwAtCall_ == 0)
       fault = true;
-    if (!fault && throwOccurrence_ > 0 && throwOperation_ == operation &&
-        --throwOccurrence_ == 0)
+    if (throwOccurrence_ > 0 && throwOperation_ == operation && --throwOccurrence_ == 0)
       fault = true;
     if (recording_)
       calls_.push_back(HostCall{operation, std::move(arguments)});

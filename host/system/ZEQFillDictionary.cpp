@@ -4,8 +4,8 @@
 #include "ZEQMetaClass.h"
 #include "ZEQOMModule.h"
 
-#include <algorithm>
 #include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 
@@ -18,7 +18,9 @@ struct FactoryEntry {
 struct Dictionary {
   std::mutex mutex;
   std::map<std::string, FactoryEntry> factories;
-  std::vector<ZEQFillDictionary::Implementation> implementations;
+  // A list, so that entries handed out by FindImplementation stay put while
+  // other modules register.
+  std::list<ZEQFillDictionary::Implementation> implementations;
   std::string lastRefusal;
 };
 
@@ -117,9 +119,7 @@ void ZEQFillDictionary::Forget(ZEQOMModule* module) {
   std::lock_guard<std::mutex> lock(d.mutex);
   for (auto it = d.factories.begin(); it != d.factories.end();)
     it = it->second.module == module ? d.factories.erase(it) : std::next(it);
-  d.implementations.erase(std::remove_if(d.implementations.begin(), d.implementations.end(),
-                                         [&](const Implementation& e) { return e.module == module; }),
-                          d.implementations.end());
+  d.implementations.remove_if([&](const Implementation& e) { return e.module == module; });
 }
 
 void ZEQFillDictionary::Clear() {

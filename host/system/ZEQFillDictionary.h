@@ -47,7 +47,8 @@ public:
   static ZEQClassFactory FindFactory(const char* className);
 
   /// The implementation of the interface named `interfaceName` for
-  /// `lateType`, or null.
+  /// `lateType`, or null. The entry stays valid until its module is
+  /// forgotten or the dictionary cleared.
   static const Implementation* FindImplementation(const char* interfaceName,
                                                   const char* lateType);
 

@@ -158,7 +158,11 @@ ZEQUnicodeString& ZEQUnicodeString::operator=(const char* utf8) {
 }
 
 const char* ZEQUnicodeString::ConvertToChar() const {
-  narrow_ = zeq_utf::EncodeUtf8(units_);
+  // Views handed out earlier stay valid while the text is unchanged, so the
+  // buffer is only replaced when the text differs.
+  std::string narrow = zeq_utf::EncodeUtf8(units_);
+  if (narrow != narrow_)
+    narrow_ = std::move(narrow);
   return narrow_.c_str();
 }
 
