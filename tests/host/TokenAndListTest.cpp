@@ -1,0 +1,153 @@
+// The tokenizer and the 1-based lists.
+#include "LeakCheck.h"
+#include "ZEQBaseUnknown.h"
+#include "ZEQListPtrZEQIPLMComponent.h"
+#include "ZEQListValZEQUnicodeString.h"
+#include "ZEQRawCollPV.h"
+#include "ZEQToken.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+/// The separator text as the module builds it: one ZEQUnicodeChar.
+ZEQUnicodeString Separator(ZEQUnicodeChar c) {
+  return ZEQUnicodeString(&c, 1);
+}
+
+std::vector<std::string> Tokens(const char* text, const ZEQUnicodeString& separators,
+                                int extraCalls = 2) {
+  ZEQToken token(ZEQUnicodeString(text), 0);
+  std::vector<std::string> pieces;
+  for (;;) {
+    ZEQUnicodeString piece = token.GetNextToken(separators, nullptr);
+    if (piece.IsEmpty())
+      break;
+    pieces.push_back(piece.ConvertToChar());
+    if (pieces.size() > 100)
+      break; // a tokenizer that never ends
+  }
+  for (int i = 0; i < extraCalls; ++i)
+    if (!token.GetNextToken(separators, nullptr).IsEmpty())
+      pieces.push_back("<text after the end>");
+  return pieces;
+}
+
+} // namespace
+
+TEST(TokenTest, EmptyPiecesAreSkippedThenTheTextIsEmpty) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"Pump//Valve", {"Pump", "Valve"}},
+      {"Pump/Valve/Gear", {"Pump", "Valve", "Gear"}},
+      {"/Pump/", {"Pump"}},
+      {"//Pump///Valve//", {"Pump", "Valve"}},
+      {"Pump", {"Pump"}},
+      {"", {}},
+      {"/", {}},
+      {"///", {}},
+      {"Pump Valve/ Gear ", {"Pump Valve", " Gear "}},
+      {"\xC3\xA9/\xF0\x90\x80\x80", {"\xC3\xA9", "\xF0\x90\x80\x80"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_THAT(Tokens(c.text, Separator(u'/')), ElementsAreArray(c.pieces)) << c.text;
+}
+
+TEST(TokenTest, AnyCharacterOfTheSeparatorsEndsAPiece) {
+  EXPECT_THAT(Tokens("a;b/c;;/d", ZEQUnicodeString("/;")), ElementsAre("a", "b", "c", "d"));
+  EXPECT_THAT(Tokens("a/b", ZEQUnicodeString()), ElementsAre("a/b"))
+      << "without separators the text is one piece";
+}
+
+TEST(TokenTest, TellsWhichSeparatorEndedThePiece) {
+  ZEQToken token(ZEQUnicodeString("Pump//Valve;Gear"), 0);
+  ZEQUnicodeString separators("/;");
+  ZEQUnicodeChar endedBy = u'x';
+  EXPECT_EQ(token.GetNextToken(separators, &endedBy), "Pump");
+  EXPECT_EQ(endedBy, u'/');
+  EXPECT_EQ(token.GetNextToken(separators, &endedBy), "Valve");
+  EXPECT_EQ(endedBy, u';');
+  EXPECT_EQ(token.GetNextToken(separators, &endedBy), "Gear");
+  EXPECT_EQ(endedBy, 0);
+  EXPECT_TRUE(token.GetNextToken(separators, &endedBy).IsEmpty());
+  EXPECT_EQ(endedBy, 0);
+}
+
+TEST(TokenTest, TheTokenizerKeepsItsOwnCopyOfTheText) {
+  ZEQUnicodeString text("Pump/Valve");
+  ZEQToken token(text, 0);
+  text = "Gear";
+  EXPECT_EQ(token.GetNextToken(Separator(u'/')), "Pump");
+  EXPECT_EQ(token.GetNextToken(Separator(u'/')), "Valve");
+}
+
+TEST(ListTest, StringListIsOneBased) {
+  ZEQListValZEQUnicodeString list;
+  EXPECT_EQ(list.Size(), 0);
+  list.Append(ZEQUnicodeString("Pump"));
+  ZEQUnicodeString valve("Valve");
+  list.Append(valve);
+  ASSERT_EQ(list.Size(), 2);
+  EXPECT_EQ(list[1], "Pump");
+  EXPECT_EQ(list[2], "Valve");
+  list[2] = "Gear";
+  EXPECT_EQ(list[2], "Gear");
+  EXPECT_EQ(valve, "Valve") << "the list holds values";
+  const ZEQListValZEQUnicodeString& view = list;
+  EXPECT_EQ(view[1], "Pump");
+  list.RemoveAll();
+  EXPECT_EQ(list.Size(), 0);
+}
+
+TEST(ListTest, PointerListsAreOneBasedAndReleaseNothing) {
+  zeq_test::LeakCheck leaks;
+  auto* first = new ZEQBaseUnknown;
+  auto* second = new ZEQBaseUnknown;
+  ZEQRawCollPV raw(4);
+  EXPECT_EQ(raw.Size(), 0) << "initial slots are reserved, not filled";
+  raw.Append(first);
+  raw.Append(nullptr);
+  raw.Append(second);
+  ASSERT_EQ(raw.Size(), 3);
+  EXPECT_EQ(raw[1], first);
+  EXPECT_EQ(raw[2], nullptr);
+  EXPECT_EQ(raw[3], second);
+  raw[2] = first;
+  EXPECT_EQ(raw[2], first);
+  for (int memoryHandling : {0, 1}) {
+    ZEQRawCollPV copy = raw;
+    copy.RemoveAll(memoryHandling);
+    EXPECT_EQ(copy.Size(), 0) << memoryHandling;
+  }
+  raw.RemoveAll(1);
+  EXPECT_EQ(first->GetReferenceCount(), 1u);
+  EXPECT_EQ(second->GetReferenceCount(), 1u);
+  first->Release();
+  second->Release();
+  EXPECT_EQ(leaks.NewLiveObjects(), 0);
+  EXPECT_EQ(leaks.NewReferences(), 0);
+}
+
+TEST(ListTest, ComponentListIsOneBasedWithNullSlots) {
+  ZEQListPtrZEQIPLMComponent list(0);
+  EXPECT_EQ(list.Size(), 0);
+  auto* slot = reinterpret_cast<ZEQIPLMComponent*>(&list); // never dereferenced
+  list.Append(nullptr);
+  list.Append(slot);
+  ASSERT_EQ(list.Size(), 2);
+  EXPECT_EQ(list[1], nullptr);
+  EXPECT_EQ(list[2], slot);
+  list.Set(1, slot);
+  EXPECT_EQ(list[1], slot);
+  list.RemoveAll(1);
+  EXPECT_EQ(list.Size(), 0);
+}

@@ -1,0 +1,452 @@
+// The host's strings: UTF-8 to UTF-16 and back, searching, number
+// formatting, and the narrow string.
+#include "ZEQString.h"
+#include "ZEQUnicodeString.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string Decode(const std::string& bytes) {
+  return zeq_utf::DecodeUtf8(bytes.data(), bytes.size());
+}
+
+/// What the host makes of `bytes`, back in UTF-8.
+std::string Reencoded(const std::string& bytes) {
+  return zeq_utf::EncodeUtf8(Decode(bytes));
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+    out += ' ';
+  }
+  return out;
+}
+
+std::string StressFile() {
+  std::string here = __FILE__;
+  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/data/UTF-8-test.txt",
+                   std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+/// UTF-16 units that valid UTF-8 `bytes` need, counted without decoding:
+/// one per lead byte, two for a four-byte sequence.
+std::size_t Utf16UnitsOfValid(const std::string& bytes) {
+  std::size_t units = 0;
+  for (unsigned char b : bytes) {
+    if ((b & 0xC0) != 0x80)
+      ++units;
+    if (b >= 0xF0)
+      ++units;
+  }
+  return units;
+}
+
+/// The original multi-byte scheme (up to six bytes) that the file's
+/// section 2 names by code point and length.
+std::string OldSchemeBytes(unsigned long codePoint, int length) {
+  if (length == 1)
+    return std::string(1, static_cast<char>(codePoint));
+  std::string bytes(
+      1, static_cast<char>(((0xFF << (8 - length)) & 0xFF) | (codePoint >> (6 * (length - 1)))));
+  for (int k = length - 2; k >= 0; --k)
+    bytes += static_cast<char>(0x80 | ((codePoint >> (6 * k)) & 0x3F));
+  return bytes;
+}
+
+/// The original bytes of the test lines that do not spell them out.
+const std::map<std::string, std::string>& UnspelledBytes() {
+  static const std::map<std::string, std::string> bytes = [] {
+    std::map<std::string, std::string> m = {
+        {"3.1.1", "\x80"},
+        {"3.1.2", "\xbf"},
+        {"3.1.3", "\x80\xbf"},
+        {"3.1.4", "\x80\xbf\x80"},
+        {"3.1.5", "\x80\xbf\x80\xbf"},
+        {"3.1.6", "\x80\xbf\x80\xbf\x80"},
+        {"3.1.7", "\x80\xbf\x80\xbf\x80\xbf"},
+        {"3.1.8", "\x80\xbf\x80\xbf\x80\xbf\x80"},
+        {"3.3.1", "\xc0"},
+        {"3.3.2", "\xe0\x80"},
+        {"3.3.3", "\xf0\x80\x80"},
+        {"3.3.4", "\xf8\x80\x80\x80"},
+        {"3.3.5", "\xfc\x80\x80\x80\x80"},
+        {"3.3.6", "\xdf"},
+        {"3.3.7", "\xef\xbf"},
+        {"3.3.8", "\xf7\xbf\xbf"},
+        {"3.3.9", "\xfb\xbf\xbf\xbf"},
+        {"3.3.10", "\xfd\xbf\xbf\xbf\xbf"},
+    };
+    std::string all;
+    for (int i = 1; i <= 10; ++i)
+      all += m.at("3.3." + std::to_string(i));
+    m["3.4"] = all;
+    return m;
+  }();
+  return bytes;
+}
+
+std::string Repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
+
+bool IsHexByte(const std::string& token) {
+  return token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
+         std::isxdigit(static_cast<unsigned char>(token[1]));
+}
+
+/// The bytes a line names in hex just before its quoted text
+/// ("4.1.1 U+002F = c0 af = "..."), or "" when it names none.
+std::string SpelledBytes(const std::string& line) {
+  std::size_t quote = line.find("= \"");
+  if (quote == std::string::npos)
+    return "";
+  std::istringstream words(line.substr(0, quote));
+  std::vector<std::string> tokens;
+  for (std::string w; words >> w;)
+    tokens.push_back(w);
+  std::string bytes;
+  std::size_t first = tokens.size();
+  while (first > 0 && IsHexByte(tokens[first - 1]))
+    --first;
+  for (std::size_t i = first; i < tokens.size(); ++i)
+    bytes += static_cast<char>(std::stoi(tokens[i], nullptr, 16));
+  return bytes;
+}
+
+} // namespace
+
+TEST(Utf8StressFileTest, EveryLineDecodesAndComesBackUnchanged) {
+  std::string file = StressFile();
+  ASSERT_GT(file.size(), 20000u) << "the stress file is missing";
+  std::vector<std::string> lines = SplitLines(file);
+  ASSERT_EQ(lines[lines.size() - 2].substr(0, 7), "THE END");
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    ZEQUnicodeString text{ZEQString(line)};
+    EXPECT_EQ(text.ConvertToString().Std(), line) << "line " << n + 1;
+    EXPECT_EQ(static_cast<std::size_t>(text.GetLengthInChar()), Utf16UnitsOfValid(line))
+        << "line " << n + 1;
+  }
+
+  // The file holds U+FFFD as text; decoding must not add any of its own.
+  std::size_t replaced = 99;
+  std::u16string all = zeq_utf::DecodeUtf8(file.data(), file.size(), &replaced);
+  EXPECT_EQ(replaced, 0u);
+  std::size_t inFile = 0;
+  for (std::size_t at = 0; (at = file.find("\xEF\xBF\xBD", at)) != std::string::npos; at += 3)
+    ++inFile;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(all.begin(), all.end(), u'\uFFFD')), inFile);
+  EXPECT_TRUE(zeq_utf::IsValidUtf8(file.data(), file.size()));
+}
+
+TEST(Utf8StressFileTest, EachTestLineDecodesAsTheFileShowsIt) {
+  std::vector<std::string> lines = SplitLines(StressFile());
+  const std::regex labelled(R"(^(\d+\.\d+(\.\d+)?)\s)");
+  const std::regex byCodePoint(R"((\d) bytes? +\(U-([0-9A-F]{8})\))");
+  std::set<std::string> checked, expected;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (!std::regex_search(line, m, labelled))
+      continue;
+    std::string label = m[1];
+    std::size_t open = line.find('"'), close = line.rfind('"');
+    if (label.rfind("5.3", 0) != 0 && label.find('.', 2) != std::string::npos)
+      expected.insert(label); // every x.y.z test line of sections 2 to 5.2
+    if (open == std::string::npos || close == open)
+      continue; // a heading, or a quote spanning lines
+    std::string shown = line.substr(open + 1, close - open - 1);
+
+    std::string original = SpelledBytes(line);
+    std::smatch cp;
+    if (original.empty() && std::regex_search(line, cp, byCodePoint))
+      original = OldSchemeBytes(std::stoul(cp[2], nullptr, 16), std::stoi(cp[1]));
+    auto unspelled = UnspelledBytes().find(label);
+    if (original.empty() && unspelled != UnspelledBytes().end())
+      original = unspelled->second;
+    if (original.empty())
+      continue;
+    // Our copy of the file folds each encoded surrogate into one
+    // replacement. By the maximal-subpart rule ED followed by A0..BF is
+    // already ill-formed at its second byte, so every byte stands alone.
+    if (label.rfind("5.1.", 0) == 0 || label.rfind("5.2.", 0) == 0)
+      shown = Repeated("\xEF\xBF\xBD", original.size());
+    EXPECT_EQ(Reencoded(original), shown) << label << ": " << Hex(original);
+    checked.insert(label);
+  }
+  // The blocks whose quote spans lines have a test of their own.
+  for (const std::string& label : expected) {
+    if (label.rfind("3.1.9", 0) != 0 && label.rfind("3.2.", 0) != 0) {
+      EXPECT_TRUE(checked.count(label)) << label << " was not checked";
+    }
+  }
+}
+
+TEST(Utf8StressFileTest, LonelyBytesAcrossLinesEachBecomeOneReplacement) {
+  std::string file = StressFile();
+  // The blocks whose quote spans lines: the bytes, each followed by what
+  // the file puts after it, and how many replacements the block shows.
+  struct Block {
+    const char* label;
+    unsigned first, last;
+    const char* after;
+  } blocks[] = {
+      {"3.1.9", 0x80, 0xbf, ""},  {"3.2.1", 0xc0, 0xdf, " "}, {"3.2.2", 0xe0, 0xef, " "},
+      {"3.2.3", 0xf0, 0xf7, " "}, {"3.2.4", 0xf8, 0xfb, " "}, {"3.2.5", 0xfc, 0xfd, " "},
+  };
+  for (const Block& b : blocks) {
+    std::size_t start = file.find(std::string("\n") + b.label + " ");
+    ASSERT_NE(start, std::string::npos) << b.label;
+    std::size_t open = file.find('"', start);
+    std::size_t close = file.find('"', open + 1);
+    std::string quoted = file.substr(open + 1, close - open - 1);
+    std::size_t shown = 0;
+    for (std::size_t at = 0; (at = quoted.find("\xEF\xBF\xBD", at)) != std::string::npos; at += 3)
+      ++shown;
+
+    std::string original;
+    std::u16string expected;
+    for (unsigned byte = b.first; byte <= b.last; ++byte) {
+      original += static_cast<char>(byte);
+      original += b.after;
+    }
+    for (std::size_t i = 0; i < shown; ++i)
+      expected += u'\uFFFD' + Decode(b.after);
+    EXPECT_EQ(Decode(original), expected) << b.label << ": " << Hex(original);
+  }
+}
+
+TEST(UnicodeStringTest, MalformedInputBecomesOneReplacementPerMaximalSubpart) {
+  struct Case {
+    const char* what;
+    const char* utf8;
+    std::u16string expected;
+  } cases[] = {
+      // The worked example of the Unicode standard for this practice.
+      {"mixed",
+       "a\xF1\x80\x80\xE1\x80\xC2"
+       "b\x80"
+       "c\x80\xBF"
+       "d",
+       u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+      {"truncated at the end", "ab\xE2\x82", u"ab\uFFFD"},
+      {"truncated before ASCII", "\xE2\x82z", u"\uFFFDz"},
+      {"encoded surrogate", "\xED\xA0\x80z", u"\uFFFD\uFFFD\uFFFDz"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"impossible bytes", "\xFE\xFF", u"\uFFFD\uFFFD"},
+      {"four bytes, valid", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+  };
+  for (const Case& c : cases) {
+    ZEQUnicodeString text(c.utf8);
+    EXPECT_EQ(text.Units(), c.expected) << c.what;
+    // What comes out is valid UTF-8 again.
+    std::string narrow = text.ConvertToChar();
+    EXPECT_TRUE(zeq_utf::IsValidUtf8(narrow.data(), narrow.size())) << c.what;
+  }
+}
+
+TEST(UnicodeStringTest, UnpairedSurrogatesBecomeReplacementsInTheNarrowView) {
+  struct Case {
+    const char* what;
+    std::u16string units;
+    const char* narrow;
+  } cases[] = {
+      {"pair", u"a\U00010000b",
+       "a\xF0\x90\x80\x80"
+       "b"},
+      {"lone high", std::u16string{u'a', char16_t(0xD800), u'b'},
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"lone low", std::u16string{u'a', char16_t(0xDC00)}, "a\xEF\xBF\xBD"},
+      {"reversed", std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"high at the end", std::u16string{char16_t(0xDBFF)}, "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(ZEQUnicodeString(c.units).ConvertToChar(), c.narrow) << c.what;
+}
+
+TEST(UnicodeStringTest, NullAndEmptyInputsGiveTheEmptyString) {
+  const char* none = nullptr;
+  EXPECT_TRUE(ZEQUnicodeString(none).IsEmpty());
+  EXPECT_TRUE(ZEQUnicodeString(static_cast<const ZEQUnicodeChar*>(nullptr), 3).IsEmpty());
+  const ZEQUnicodeChar slash = u'/';
+  EXPECT_TRUE(ZEQUnicodeString(&slash, 0).IsEmpty());
+  EXPECT_TRUE(ZEQUnicodeString(&slash, -1).IsEmpty());
+  EXPECT_EQ(ZEQUnicodeString(&slash, 1), "/");
+  ZEQUnicodeString text("Pump");
+  text = none;
+  EXPECT_TRUE(text.IsEmpty());
+  EXPECT_STREQ(text.ConvertToChar(), "");
+}
+
+TEST(UnicodeStringTest, LengthCountsUtf16Units) {
+  struct Case {
+    const char* utf8;
+    int units;
+  } cases[] = {
+      {"", 0},     {"Pump", 4},     {"\xC3\xA9", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x90\x80\x80", 2},
+      {"\xC0", 1}, {"a\xE2\x82", 2}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ZEQUnicodeString(c.utf8).GetLengthInChar(), c.units) << Hex(c.utf8);
+}
+
+TEST(UnicodeStringTest, NarrowViewOutlivesAnotherConversionOfTheSameText) {
+  // Host operations convert texts for their own use (traces, keys); a view
+  // that the caller holds must survive that while the text is unchanged.
+  ZEQUnicodeString text("Engine(Bolt) and a text too long for any small buffer");
+  const char* held = text.ConvertToChar();
+  const char* again = text.ConvertToChar();
+  EXPECT_STREQ(held, "Engine(Bolt) and a text too long for any small buffer");
+  EXPECT_STREQ(again, held);
+
+  ZEQUnicodeString other("Valve");
+  const char* otherView = other.ConvertToChar();
+  EXPECT_STREQ(held, "Engine(Bolt) and a text too long for any small buffer");
+  EXPECT_STREQ(otherView, "Valve");
+}
+
+TEST(UnicodeStringTest, OrdinaryOperations) {
+  ZEQUnicodeString pump("Pump");
+  ZEQUnicodeString copy(pump);
+  EXPECT_EQ(copy, pump);
+  copy.Append(ZEQUnicodeString("/")).Append(ZEQUnicodeString("Valve"));
+  EXPECT_EQ(copy, "Pump/Valve");
+  EXPECT_EQ(pump, "Pump") << "a copy is independent";
+  EXPECT_EQ(pump + "/\xC3\xA9", "Pump/\xC3\xA9");
+  EXPECT_EQ(pump + ZEQUnicodeString("s"), "Pumps");
+  EXPECT_NE(pump, ZEQUnicodeString("pump"));
+  EXPECT_FALSE(pump == "Pum");
+  ZEQUnicodeString assigned;
+  assigned = pump;
+  EXPECT_EQ(assigned, pump);
+  ZEQUnicodeString moved(std::move(assigned));
+  EXPECT_EQ(moved, pump);
+  EXPECT_EQ(ZEQUnicodeString(ZEQString("Gear")), "Gear");
+  EXPECT_EQ(ZEQUnicodeString("Gear").ConvertToString(), ZEQString("Gear"));
+}
+
+TEST(UnicodeStringTest, FindPositionGivesTheFirstOccurrenceOrMinusOne) {
+  const ZEQUnicodeString text("Pump/Valve/Pump");
+  struct Case {
+    const char* pattern;
+    int start;
+    int expected;
+  } cases[] = {
+      {"Pump", 0, 0},
+      {"Pump", 1, 11},
+      {"Valve", 0, 5},
+      {"/", 5, 10},
+      {"Gear", 0, -1},
+      {"pump", 0, -1},
+      {"Pump/Valve/Pump/", 0, -1},
+      {"", 0, 0},
+      {"", 15, 15},
+      {"", 16, -1},
+      {"Pump", 15, -1},
+      {"Pump", 16, -1},
+      {"Pump", -1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text.FindPosition(ZEQUnicodeString(c.pattern), c.start), c.expected)
+        << '"' << c.pattern << "\" from " << c.start;
+    EXPECT_EQ(text.SearchSubString(ZEQUnicodeString(c.pattern), c.start, 1), c.expected)
+        << '"' << c.pattern << "\" from " << c.start << ", mode 1";
+  }
+  // Positions count UTF-16 units: e-acute is one, U+10000 two.
+  EXPECT_EQ(ZEQUnicodeString("\xC3\xA9\xF0\x90\x80\x80/x").FindPosition(ZEQUnicodeString("/")), 3);
+  EXPECT_EQ(ZEQUnicodeString("").FindPosition(ZEQUnicodeString("a")), -1);
+}
+
+TEST(UnicodeStringTest, SearchSubStringBackwardAndUnknownModes) {
+  const ZEQUnicodeString text("Pump/Valve/Pump");
+  EXPECT_EQ(text.SearchSubString(ZEQUnicodeString("Pump"), 0, 2), 11);
+  EXPECT_EQ(text.SearchSubString(ZEQUnicodeString("Valve"), 0, 2), 5);
+  EXPECT_EQ(text.SearchSubString(ZEQUnicodeString("Gear"), 0, 2), -1);
+  for (int mode : {0, 3, -1, 64})
+    EXPECT_EQ(text.SearchSubString(ZEQUnicodeString("Pump"), 0, mode), -1) << "mode " << mode;
+}
+
+TEST(UnicodeStringTest, BuildFromNumTakesOneIntegerConversionOnly) {
+  struct Accepted {
+    const char* format;
+    int number;
+    const char* text;
+  } accepted[] = {
+      {"%d", 42, "42"},
+      {"%d", 0, "0"},
+      {"%d", -7, "-7"},
+      {"%d", INT_MIN, "-2147483648"},
+      {"%d", INT_MAX, "2147483647"},
+      {"%i", 5, "5"},
+      {"No. %d", 3, "No. 3"},
+      {"%d%%", 50, "50%"},
+  };
+  for (const Accepted& c : accepted) {
+    ZEQUnicodeString text("before");
+    EXPECT_EQ(text.BuildFromNum(c.number, c.format), 1) << c.format;
+    EXPECT_EQ(text, c.text) << c.format;
+  }
+
+  // Anything printf would read more arguments for, write through, or
+  // misread is refused, and the text stays as it was.
+  const char* refused[] = {"%s",  "%n", "%d%d", "%x",  "%5d",  "%ld", "%p", "%",
+                           "%d%", "",   "abc",  "%%d", "%d%s", "%*d", "%-d"};
+  for (const char* format : refused) {
+    ZEQUnicodeString text("before");
+    EXPECT_EQ(text.BuildFromNum(12, format), 0) << format;
+    EXPECT_EQ(text, "before") << format;
+  }
+  ZEQUnicodeString text("before");
+  EXPECT_EQ(text.BuildFromNum(12, nullptr), 0);
+  EXPECT_EQ(text, "before");
+}
+
+TEST(StringTest, NarrowStringBasics) {
+  const char* none = nullptr;
+  ZEQString empty(none);
+  EXPECT_TRUE(empty.IsEmpty());
+  EXPECT_STREQ(empty, "");
+
+  ZEQString name("PLMToolbar");
+  name.Append(none);
+  EXPECT_EQ(name, "PLMToolbar");
+  name.Append("Impact").Append(ZEQString("Hdr"));
+  EXPECT_EQ(name, "PLMToolbarImpactHdr");
+  EXPECT_EQ(name.GetLengthInByte(), 19);
+  EXPECT_EQ(ZEQString("a") + ZEQString("b"), ZEQString("ab"));
+  EXPECT_NE(ZEQString("Hdr"), ZEQString("hdr"));
+  EXPECT_TRUE(ZEQString("") == none) << "a null text compares as empty";
+  EXPECT_STREQ(ZEQString("\xC3\xA9").CastToCharPtr(), "\xC3\xA9");
+}
