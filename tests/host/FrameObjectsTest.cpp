@@ -179,6 +179,21 @@ TEST_F(FrameObjectsTest, SelectingAnnouncesTheChangeWithTheCSOAsSender) {
   editor->Release();
 }
 
+TEST_F(FrameObjectsTest, SelectingTheSameComponentsAgainKeepsThemAlive) {
+  zeq_test::LeakCheck leaks;
+  auto* bolt = new ZEQFrmPLMComponent(ZEQUnicodeString("Bolt"), nullptr, true);
+  ZEQFrmEditor* editor = ZEQFrmEditor::Make(ZEQFrmEditor::TopElement::Selection, false);
+  ASSERT_TRUE(editor->Select({bolt}, {bolt}));
+  bolt->Release(); // the selection holds the only references now
+  ASSERT_EQ(bolt->GetReferenceCount(), 2u);
+  ASSERT_TRUE(editor->Select({bolt}, {bolt}));
+  EXPECT_EQ(bolt->GetReferenceCount(), 2u);
+  EXPECT_EQ(bolt->GetAlias(), "Bolt");
+  editor->Release();
+  EXPECT_EQ(leaks.NewLiveObjects(), 0);
+  EXPECT_EQ(leaks.NewReferences(), 0);
+}
+
 TEST_F(FrameObjectsTest, AliasHolderHoldsTheAliasOrNull) {
   zeq_test::ComponentSet parts;
   ZEQFrmPLMComponent* bolt = parts.Add("bolt", "Bolt");

@@ -44,7 +44,18 @@ struct EventLog {
   }
 };
 
-/// A status-bar header that tests can clone, inspect and subscribe.
+/// "activated" or "deleted" for the layout's window events.
+std::string WindowEventName(const char* event) {
+  if (event == std::string(ZEQFrmWindow::WINDOW_ACTIVATED()))
+    return "activated";
+  if (event == std::string(ZEQFrmWindow::WINDOW_DELETED()))
+    return "deleted";
+  return event;
+}
+
+/// A status-bar header that tests can clone and inspect. Given a log, its
+/// copies subscribe to the layout's window events as soon as they exist,
+/// as a module's copies do when they bind themselves.
 class ProbeHeader : public ZEQAfrBottomToolbarHeader {
 public:
   ProbeHeader(const char* identifier, int& alive, EventLog* log = nullptr)
@@ -57,17 +68,27 @@ public:
   ZEQFrmEditor* Editor() const { return GetEditor(); }
 
   void WindowEvent(const char* event, void* sender, ZEQNotification*, void*, int) {
-    if (log_)
-      log_->events.push_back({std::string("copy saw ") + event, sender});
+    log_->events.push_back(
+        {"copy" + std::to_string(number_) + " " + WindowEventName(event), sender});
   }
+
+  static inline int copiesMade = 0;
 
 private:
   explicit ProbeHeader(ProbeHeader* original)
-      : ZEQAfrBottomToolbarHeader(original), alive_(original->alive_), log_(original->log_) {
+      : ZEQAfrBottomToolbarHeader(original), alive_(original->alive_), log_(original->log_),
+        number_(++copiesMade) {
     ++alive_;
+    ZEQFrmLayout* layout = ZEQFrmLayout::GetCurrentLayout();
+    if (!log_ || !layout)
+      return;
+    auto method = static_cast<ZEQSubscriberMethod>(&ProbeHeader::WindowEvent);
+    AddCallback(this, layout, ZEQFrmWindow::WINDOW_ACTIVATED(), method, nullptr);
+    AddCallback(this, layout, ZEQFrmWindow::WINDOW_DELETED(), method, nullptr);
   }
   int& alive_;
   EventLog* log_;
+  int number_ = 0;
 };
 
 /// Logs window events with their sender.
@@ -75,10 +96,7 @@ class WindowWatcher : public ZEQEventSubscriber {
 public:
   explicit WindowWatcher(EventLog& log) : log_(log) {}
   void OnWindow(const char* event, void* sender, ZEQNotification*, void*, int) {
-    std::string name = event == std::string(ZEQFrmWindow::WINDOW_ACTIVATED()) ? "activated"
-                       : event == std::string(ZEQFrmWindow::WINDOW_DELETED()) ? "deleted"
-                                                                              : event;
-    log_.events.push_back({name, sender});
+    log_.events.push_back({WindowEventName(event), sender});
   }
 
 private:
@@ -87,6 +105,10 @@ private:
 
 class FrameTest : public HostTest {
 protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    ProbeHeader::copiesMade = 0;
+  }
   void TearDown() override {
     if (watcher_)
       watcher_->Release();
@@ -203,28 +225,27 @@ TEST_F(FrameTest, WindowEventsHaveTheWindowAsSender) {
   EXPECT_THAT(Events(), ElementsAre("deleted W1", "activated W2"));
 }
 
-TEST_F(FrameTest, ClosingAWindowAnnouncesItThenDestroysItsCopies) {
+TEST_F(FrameTest, CopiesHearTheirWindowOpenAndGoBeforeTheNextActivation) {
   Install("ProbeHdr", "ProbeMenu", &log_);
   ZEQFrmWindow* window = Open("W1");
+  EXPECT_THAT(Events(), ElementsAre("copy1 activated W1"))
+      << "copies exist before the announcement";
   ZEQFrmWindow* kept = Open("W2");
-  ProbeHeader* copy = CopyOf(window);
-  ASSERT_NE(copy, nullptr);
-  auto method = static_cast<ZEQSubscriberMethod>(&ProbeHeader::WindowEvent);
-  ZEQFrmLayout* layout = ZEQFrmLayout::GetCurrentLayout();
-  AddCallback(copy, layout, ZEQFrmWindow::WINDOW_DELETED(), method, nullptr);
-  AddCallback(copy, layout, ZEQFrmWindow::WINDOW_ACTIVATED(), method, nullptr);
+  EXPECT_THAT(Events(), ElementsAre("copy1 activated W2", "copy2 activated W2"));
+  ASSERT_TRUE(Frame().ActivateWindow(window));
+  EXPECT_THAT(Events(), ElementsAre("copy1 activated W1", "copy2 activated W1"));
   ASSERT_EQ(alive_, 3);
   ZEQFrmEditor* editor = window->GetEditor();
   editor->AddRef();
   ASSERT_EQ(editor->GetReferenceCount(), 2u);
 
   EXPECT_TRUE(Frame().CloseWindow(window));
-  // The copy heard of the deletion while it lived, and was gone before the
-  // next window's activation.
-  EXPECT_THAT(Events(),
-              ElementsAre(std::string("copy saw ") + ZEQFrmWindow::WINDOW_DELETED() + " W1"));
+  // Every copy heard of the deletion; the closed window's copy was gone
+  // before the next window's activation.
+  EXPECT_THAT(Events(), ElementsAre("copy1 deleted W1", "copy2 deleted W1", "copy2 activated W2"));
   EXPECT_EQ(alive_, 2);
-  EXPECT_EQ(CountCallbacks(nullptr, layout), 0) << "a destroyed header drops its subscriptions";
+  ZEQFrmLayout* layout = ZEQFrmLayout::GetCurrentLayout();
+  EXPECT_EQ(CountCallbacks(nullptr, layout), 2) << "a destroyed copy drops its subscriptions";
   EXPECT_THAT(Frame().GetCopies(window), IsEmpty());
   EXPECT_EQ(Frame().FindWindow("W1"), nullptr);
   EXPECT_EQ(editor->GetReferenceCount(), 1u) << "the window is gone and released its editor";
@@ -234,29 +255,54 @@ TEST_F(FrameTest, ClosingAWindowAnnouncesItThenDestroysItsCopies) {
   EXPECT_FALSE(Frame().CloseWindow(window)) << "an unknown window";
 }
 
+TEST_F(FrameTest, ShutdownDestroysEverythingWithoutAnnouncing) {
+  Install("ProbeHdr", "ProbeMenu", &log_);
+  Open("W1");
+  Open("W2");
+  Install("OtherHdr", "OtherMenu")->GetCombo()->SetLine(ZEQUnicodeString("kept"), -1, 64);
+  Events();
+  ASSERT_EQ(alive_, 2 + 2);
+
+  Frame().Shutdown();
+  EXPECT_THAT(Events(), IsEmpty());
+  EXPECT_EQ(alive_, 0);
+  EXPECT_THAT(ZEQCommandHeader::OwnedHeaders(), IsEmpty());
+  EXPECT_THAT(Frame().GetStatusBarAccesses(), IsEmpty());
+  EXPECT_THAT(Frame().GetLayout()->GetWindows(), IsEmpty());
+  EXPECT_EQ(Frame().GetLayout()->GetCurrentWindow(), nullptr);
+  ASSERT_NE(Frame().FindCombo("OtherHdr"), nullptr) << "combos stay readable until Reset";
+  EXPECT_EQ(Frame().FindCombo("OtherHdr")->GetLineCount(), 1);
+}
+
 TEST_F(FrameTest, ClosingTheCurrentWindowActivatesTheMostRecentlyActivatedOther) {
   ZEQFrmWindow* a = Open("A");
   ZEQFrmWindow* b = Open("B");
   ZEQFrmWindow* c = Open("C");
+  ZEQFrmWindow* d = Open("D");
   ZEQFrmLayout* layout = ZEQFrmLayout::GetCurrentLayout();
-  ASSERT_EQ(layout->GetCurrentWindow(), c);
+  ASSERT_EQ(layout->GetCurrentWindow(), d);
+  Frame().ActivateWindow(c);
   Frame().ActivateWindow(a);
-  Frame().ActivateWindow(b);
-  Frame().ActivateWindow(a); // activations, oldest first: C, B, A
+  // Activations, oldest first: B, D, C, A. The one to come back is neither
+  // the first nor the last opened.
   Watch();
 
   EXPECT_TRUE(Frame().CloseWindow(a));
-  EXPECT_EQ(layout->GetCurrentWindow(), b);
-  EXPECT_THAT(Events(), ElementsAre("deleted A", "activated B"));
+  EXPECT_EQ(layout->GetCurrentWindow(), c);
+  EXPECT_THAT(Events(), ElementsAre("deleted A", "activated C"));
 
   // Closing a window that is not current changes nothing else.
-  EXPECT_TRUE(Frame().CloseWindow(c));
-  EXPECT_EQ(layout->GetCurrentWindow(), b);
-  EXPECT_THAT(Events(), ElementsAre("deleted C"));
-
   EXPECT_TRUE(Frame().CloseWindow(b));
-  EXPECT_EQ(layout->GetCurrentWindow(), nullptr);
+  EXPECT_EQ(layout->GetCurrentWindow(), c);
   EXPECT_THAT(Events(), ElementsAre("deleted B"));
+
+  EXPECT_TRUE(Frame().CloseWindow(c));
+  EXPECT_EQ(layout->GetCurrentWindow(), d);
+  EXPECT_THAT(Events(), ElementsAre("deleted C", "activated D"));
+
+  EXPECT_TRUE(Frame().CloseWindow(d));
+  EXPECT_EQ(layout->GetCurrentWindow(), nullptr);
+  EXPECT_THAT(Events(), ElementsAre("deleted D"));
 }
 
 TEST_F(FrameTest, WindowNamesAreUnique) {

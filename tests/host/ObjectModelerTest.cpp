@@ -478,6 +478,17 @@ TEST_F(ModuleTableTest, RunsExactlyTheFunctionsBetweenTheMarkersInOrder) {
   EXPECT_EQ(ZEQOMModule::Registering(), nullptr);
 }
 
+TEST_F(ModuleTableTest, AFaultInARegistrationPassesThroughAndEndsTheRun) {
+  Ran().clear();
+  const ZEQOMRegistration table[] = {nullptr, First, Second, nullptr};
+  ZEQOMModule module(ZEQOMModuleInfo{&table[0], &table[3]});
+  ZEQOMModule::TakeNewModules();
+  HostMonitor::Instance().ThrowOn("ZEQFillDictionary::Register");
+  EXPECT_THROW(module.RunRegistrations(), HostFault);
+  EXPECT_THAT(Ran(), ElementsAre("First"));
+  EXPECT_EQ(ZEQOMModule::Registering(), nullptr) << "no module is left registering";
+}
+
 TEST_F(ModuleTableTest, AnEmptyTableRunsNothing) {
   Ran().clear();
   const ZEQOMRegistration table[] = {nullptr, nullptr};
@@ -591,6 +602,14 @@ TEST_F(CreateBOATest, NullOutcomesLeaveNothingBehind) {
     EXPECT_EQ(leaks.NewLiveObjects(), 0) << c.what;
     EXPECT_EQ(leaks.NewReferences(), 0) << c.what;
   }
+}
+
+TEST_F(CreateBOATest, AFaultInTheQueryPassesThroughAndLeaksNothing) {
+  zeq_test::LeakCheck leaks;
+  HostMonitor::Instance().ThrowOn("QueryInterface");
+  EXPECT_THROW(ToCreateBOA(nullptr, nullptr, Probe::MetaObject(), IID_Probe, MakeProbe), HostFault);
+  EXPECT_EQ(leaks.NewLiveObjects(), 0);
+  EXPECT_EQ(leaks.NewReferences(), 0);
 }
 
 TEST_F(CreateBOATest, NoMemoryGivesNull) {

@@ -1,6 +1,8 @@
 // The tokenizer and the 1-based lists.
+#include "ComponentSet.h"
 #include "LeakCheck.h"
 #include "ZEQBaseUnknown.h"
+#include "ZEQFrmPLMComponent.h"
 #include "ZEQListPtrZEQIPLMComponent.h"
 #include "ZEQListValZEQUnicodeString.h"
 #include "ZEQRawCollPV.h"
@@ -137,17 +139,23 @@ TEST(ListTest, PointerListsAreOneBasedAndReleaseNothing) {
   EXPECT_EQ(leaks.NewReferences(), 0);
 }
 
-TEST(ListTest, ComponentListIsOneBasedWithNullSlots) {
+TEST(ListTest, ComponentListIsOneBasedAndLeavesReleasingToItsReceiver) {
+  zeq_test::ComponentSet parts;
+  ZEQIPLMComponent* bolt = parts.Add("bolt", "Bolt");
+  ZEQIPLMComponent* nut = parts.Add("nut", "Nut");
   ZEQListPtrZEQIPLMComponent list(0);
-  EXPECT_EQ(list.Size(), 0);
-  auto* slot = reinterpret_cast<ZEQIPLMComponent*>(&list); // never dereferenced
   list.Append(nullptr);
-  list.Append(slot);
+  bolt->AddRef();
+  list.Append(bolt);
   ASSERT_EQ(list.Size(), 2);
   EXPECT_EQ(list[1], nullptr);
-  EXPECT_EQ(list[2], slot);
-  list.Set(1, slot);
-  EXPECT_EQ(list[1], slot);
+  EXPECT_EQ(list[2], bolt);
+  nut->AddRef();
+  list.Set(1, nut);
+  EXPECT_EQ(list[1], nut);
   list.RemoveAll(1);
   EXPECT_EQ(list.Size(), 0);
+  EXPECT_EQ(parts.ExtraReferences("bolt"), 1) << "the list releases nothing";
+  bolt->Release();
+  nut->Release();
 }
