@@ -197,7 +197,9 @@ void HostSession::Env(const Words& args) {
   const bool set = args[0].Is("set");
   if (!(set || args[0].Is("unset")) || args.size() < 2 || args.size() > (set ? 3u : 2u))
     Usage(usage);
-  const std::string& variable = Identifier(args[1], usage);
+  const std::string& variable = args[1].text;
+  if (variable.empty())
+    throw CommandError("a variable name cannot be empty");
   if (variable.find('=') != std::string::npos)
     throw CommandError("a variable name cannot hold '=': " + Quoted(variable));
   if (set)
@@ -221,7 +223,9 @@ void HostSession::Prefs(const Words& args) {
     const std::string& value = args[2].text;
     // Checked before anything is written, so that a refused line writes nothing.
     const int number = verb.Is("set-int")
-                           ? static_cast<int>(Number(args[2], INT_MIN, INT_MAX, "N is an integer"))
+                           ? static_cast<int>(Number(args[2], INT_MIN, INT_MAX,
+                                                     "N is a whole number from -2147483648 to "
+                                                     "2147483647"))
                            : 0;
     WithRepository([&](ZEQSysPreferenceRepository& repository) {
       if (verb.Is("set")) {
@@ -432,8 +436,8 @@ void HostSession::Refresh(const Words& args) {
 void HostSession::Pick(const Words& args) {
   if (args.size() != 1)
     Usage("pick N");
-  ZEQAfrBottomToolbarHeader* header = ComboHeader();
   const long long line = Number(args[0], 0, INT_MAX, "N is a line of the combo, from 0");
+  ZEQAfrBottomToolbarHeader* header = ComboHeader();
   const ZEQAfrComboWrapper* combo = Combo();
   const int count = combo ? combo->GetLineCount() : 0;
   if (line >= count)

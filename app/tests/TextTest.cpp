@@ -73,7 +73,11 @@ const EscapeCase EscapeCases[] = {
     {"C1 control sequence introducer", "\xC2\x9B", "\\u009B"},
     {"no-break space is text", "\xC2\xA0", "\xC2\xA0"},
     {"ill-formed bytes", "a\xFF\xC0", "a\\xFF\\xC0"},
-    {"division slash stays", "A\xE2\x88\x95" "B", "A\xE2\x88\x95" "B"},
+    {"division slash stays",
+     "A\xE2\x88\x95"
+     "B",
+     "A\xE2\x88\x95"
+     "B"},
 };
 
 TEST(TextEscaperTest, EscapesWhatCouldBreakALineOrDriveATerminal) {
