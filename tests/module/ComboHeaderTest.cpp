@@ -343,6 +343,8 @@ TEST_F(ComboHeaderTest, DestructionSavesTheRepositoryAndReleasesTheSelection) {
   root->Release();
 
   // Without a repository nothing is saved.
+  addin_->Release();
+  addin_ = nullptr;
   StartTool();
   ZEQSysPreferenceRepository::SetAvailable("ROQImpactCombo", false);
   zeq_test::CallRecorder calls;
