@@ -1,0 +1,187 @@
+// The SQLite storage of a preference repository: what it keeps, what it
+// does with files it cannot use, and two hosts sharing one file.
+#include "SqlitePreferenceStorage.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SqlitePreferenceStorageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zeq-storage.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::unique_ptr<SqlitePreferenceStorage> Storage(const std::string& name = "Prefs") {
+    return SqlitePreferenceStorage::Make(folder_, name,
+                                         [this](const std::string& w) { warnings_.push_back(w); });
+  }
+
+  static ZEQPreferenceValues
+  Values(std::initializer_list<std::pair<const char*, const char*>> texts) {
+    ZEQPreferenceValues values;
+    for (const auto& t : texts)
+      values[t.first] = ZEQPreferenceValue::OfText(ZEQUnicodeString(t.second));
+    return values;
+  }
+
+  static std::string Text(const ZEQPreferenceValues& values, const std::string& key) {
+    auto found = values.find(key);
+    return found == values.end() ? "(none)" : found->second.text.ConvertToChar();
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string folder_;
+  std::vector<std::string> warnings_;
+};
+
+TEST_F(SqlitePreferenceStorageTest, KeepsTextsAndIntegersExactly) {
+  ZEQPreferenceValues saved = Values({{"MRUName", "Pump/Valve"},
+                                      {"it's'); DROP TABLE preference; --", "quoted \"key\""},
+                                      {"Empty", ""},
+                                      {"Unicode", "caf\xC3\xA9 \xE2\x88\x95 \xF0\x9F\x94\xA9"}});
+  saved["Flags"] = ZEQPreferenceValue::OfIntegers({-2147483647 - 1, 0, 2147483647});
+  ASSERT_TRUE(Storage()->Save(saved));
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(Storage()->Load(loaded));
+  ASSERT_EQ(loaded.size(), saved.size());
+  for (const auto& entry : saved) {
+    const ZEQPreferenceValue& value = loaded.at(entry.first);
+    EXPECT_EQ(value.kind, entry.second.kind) << entry.first;
+    EXPECT_EQ(value.text, entry.second.text) << entry.first;
+    EXPECT_EQ(value.integers, entry.second.integers) << entry.first;
+  }
+  EXPECT_TRUE(warnings_.empty());
+}
+
+// Two hosts loaded the same file; each saves only what it changed.
+TEST_F(SqlitePreferenceStorageTest, HostsSharingTheFileKeepEachOthersKeys) {
+  ASSERT_TRUE(Storage()->Save(Values({{"Shared", "before"}, {"Kept", "yes"}})));
+  auto first = Storage();
+  auto second = Storage();
+  ZEQPreferenceValues unused;
+  ASSERT_TRUE(first->Load(unused));
+  ASSERT_TRUE(second->Load(unused));
+  ASSERT_TRUE(first->Save(Values({{"FromFirst", "1"}, {"Shared", "first"}})));
+  ASSERT_TRUE(second->Save(Values({{"FromSecond", "2"}, {"Shared", "second"}})));
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(Storage()->Load(loaded));
+  EXPECT_EQ(Text(loaded, "FromFirst"), "1");
+  EXPECT_EQ(Text(loaded, "FromSecond"), "2");
+  EXPECT_EQ(Text(loaded, "Shared"), "second");
+  EXPECT_EQ(Text(loaded, "Kept"), "yes");
+}
+
+TEST_F(SqlitePreferenceStorageTest, MovesAsideWhatItCannotReadAndStartsEmpty) {
+  struct Case {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"a text file", "these are not preferences\n"},
+      {"a database header and garbage",
+       std::string("SQLite format 3\0", 16) + std::string(4080, 'x')},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    warnings_.clear();
+    std::ofstream(folder_ + "/Prefs.sqlite3", std::ios::binary) << c.content;
+    ZEQPreferenceValues loaded;
+    Storage()->Load(loaded);
+    EXPECT_TRUE(loaded.empty()) << c.what;
+    ASSERT_EQ(warnings_.size(), 1u) << c.what;
+    EXPECT_NE(warnings_[0].find("moved aside"), std::string::npos) << warnings_[0];
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Prefs.sqlite3.damaged"})) << c.what;
+    std::ifstream aside(folder_ + "/Prefs.sqlite3.damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.content) << c.what;
+  }
+}
+
+TEST_F(SqlitePreferenceStorageTest, NeverOverwritesAFileMovedAsideBefore) {
+  for (int round = 0; round < 3; ++round) {
+    std::ofstream(folder_ + "/Prefs.sqlite3") << "garbage " << round;
+    ZEQPreferenceValues loaded;
+    Storage()->Load(loaded);
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Prefs.sqlite3.damaged", "Prefs.sqlite3.damaged-2",
+                                               "Prefs.sqlite3.damaged-3"}));
+}
+
+TEST_F(SqlitePreferenceStorageTest, ADamagedPageOrAForeignDatabaseIsMovedAside) {
+  // A page of the preference table overwritten.
+  ASSERT_TRUE(Storage()->Save(Values({{"Key", "value"}})));
+  {
+    std::fstream file(folder_ + "/Prefs.sqlite3", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096);
+    file << std::string(4096, '\xFF');
+  }
+  ZEQPreferenceValues loaded;
+  Storage()->Load(loaded);
+  EXPECT_TRUE(loaded.empty());
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Prefs.sqlite3.damaged"}));
+
+  // A sound database that holds something else.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_ + "/Prefs.sqlite3").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE invoices(number INTEGER)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Storage()->Load(loaded);
+  EXPECT_TRUE(loaded.empty());
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"Prefs.sqlite3.damaged", "Prefs.sqlite3.damaged-2"}));
+  ASSERT_EQ(warnings_.size(), 2u);
+  EXPECT_NE(warnings_[1].find("holds no preferences"), std::string::npos) << warnings_[1];
+}
+
+TEST_F(SqlitePreferenceStorageTest, AFailedSaveWarnsOnceAndSucceedsOnceTheFolderCanBeMade) {
+  std::ofstream(folder_ + "/blocked") << "a file where the folder should be";
+  auto storage =
+      SqlitePreferenceStorage::Make(folder_ + "/blocked/settings", "Prefs",
+                                    [this](const std::string& w) { warnings_.push_back(w); });
+  EXPECT_FALSE(storage->Save(Values({{"A", "1"}})));
+  EXPECT_FALSE(storage->Save(Values({{"A", "1"}, {"B", "2"}})));
+  EXPECT_EQ(warnings_.size(), 1u);
+  fs::remove(folder_ + "/blocked");
+  EXPECT_TRUE(storage->Save(Values({{"A", "1"}, {"B", "2"}})));
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(storage->Load(loaded));
+  EXPECT_EQ(loaded.size(), 2u);
+  // After a success, a new failure warns again.
+  fs::remove_all(folder_ + "/blocked");
+  std::ofstream(folder_ + "/blocked") << "blocked again";
+  EXPECT_FALSE(storage->Save(Values({{"C", "3"}})));
+  EXPECT_EQ(warnings_.size(), 2u);
+}
+
+TEST_F(SqlitePreferenceStorageTest, BuildsNoPathFromANameThatIsNotAPlainFileName) {
+  for (const char* name :
+       {"", ".", "..", ".hidden", "a/b", "../up", "a\\b", "tab\tname", "del\x7F"})
+    EXPECT_EQ(Storage(name), nullptr) << name;
+  EXPECT_NE(Storage("ROQImpactCombo"), nullptr);
+}
+
+} // namespace
