@@ -11,6 +11,8 @@
 /// iteration, by benchmark name, for the table printed at the end.
 class TimeCollector : public benchmark::ConsoleReporter {
 public:
+  /// Plain text: the output goes to files and pipes as often as to a terminal.
+  TimeCollector() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override;
   /// Nanoseconds per iteration of `name`; 0 when it did not run.
   double Nanoseconds(const std::string& name) const;

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target impact_benchmarks >/dev/null
-build/default/bin/impact_benchmarks --benchmark_min_time=0.2 --benchmark_color=false "$@"
+build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@"
 
 # Whole session: a journal whose host has a 1,000-entry history, replayed
 # with the module loaded and started, beside the same journal without it
