@@ -31,6 +31,9 @@ std::string Shell::Paint(const std::string& text, const char* colour) const {
 bool Shell::ReadLine(std::string& line) {
   if (!style_.terminal)
     return static_cast<bool>(std::getline(in_, line));
+  // libedit writes the prompt itself: what is buffered must come out first.
+  out_.flush();
+  err_.flush();
   char* read = readline("zeq> ");
   if (!read)
     return false;
