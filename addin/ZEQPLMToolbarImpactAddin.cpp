@@ -2,6 +2,7 @@
 
 #include "MetaClassCache.h"
 #include "ModuleConstants.h"
+#include "ReleaseOnUnwind.h"
 #include "ZEQAfrAccessFactory.h"
 #include "ZEQCmdStarter.h"
 #include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
@@ -52,6 +53,8 @@ void ZEQPLMToolbarImpactAddin::CreateHeaders() {
 ZEQCmdStarter* ZEQPLMToolbarImpactAddin::CreateStatusBarAccess() {
   auto* starter = static_cast<ZEQCmdStarter*>(ZEQAfrAccessFactory::NewAccess(
       ZEQString("ZEQCmdStarter"), ZEQString("PLMToolbarImpactMenu")));
+  ReleaseOnUnwind<ZEQCmdStarter> guard(starter); // the caller gets it only on success
   ZEQAfrAccessFactory::SetAccessCommand(starter, ZEQString("PLMToolbarImpactHdr"));
+  guard.Dismiss();
   return starter;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 bool Contains(const ZEQUnicodeString& name, const char* pattern) {
-  return name.FindPosition(ZEQUnicodeString(pattern), 0) >= 0;
+  return name.FindPosition(pattern, 0) >= 0;
 }
 
 bool IsSimulation(const ZEQUnicodeString& name) {
@@ -53,7 +53,7 @@ int ZEQPLMToolbarImpactBottomToolbarHeader::CheckComponent(ZEQIPLMComponent*& co
     ZEQUnicodeString modelerName;
     descriptor.GetModelerName(modelerName);
     bool simulation = IsSimulation(modelerName);
-    bool modelerPrefix = modelerName.FindPosition(ZEQUnicodeString("ROQDEC"), 0) == 0;
+    bool modelerPrefix = modelerName.FindPosition("ROQDEC", 0) == 0;
     if (simulation || modelerPrefix) {
       result = E_FAIL;
     } else {

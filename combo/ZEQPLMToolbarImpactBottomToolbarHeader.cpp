@@ -2,6 +2,7 @@
 
 #include "ImpactComboStore.h"
 #include "MetaClassCache.h"
+#include "ReleaseOnUnwind.h"
 #include "SummaryLineIndex.h"
 #include "ZEQAfrComboWrapper.h"
 #include "ZEQCSO.h"
@@ -29,23 +30,6 @@ ZEQSubscriberMethod Callback(void (Header::*method)(const char*, void*, ZEQNotif
   return static_cast<ZEQSubscriberMethod>(method);
 }
 
-/// Releases the extended selection if binding is left by an exception, so
-/// that a half-built header leaks no reference.
-class SelectionUnwindGuard {
-public:
-  explicit SelectionUnwindGuard(ZEQIImmExtendedSelection*& held) : held_(held) {}
-  ~SelectionUnwindGuard() {
-    if (armed_ && held_) {
-      held_->Release();
-      held_ = nullptr;
-    }
-  }
-  void Dismiss() { armed_ = false; }
-
-private:
-  ZEQIImmExtendedSelection*& held_;
-  bool armed_ = true;
-};
 } // namespace
 
 ZEQPLMToolbarImpactBottomToolbarHeader::ZEQPLMToolbarImpactBottomToolbarHeader(
@@ -77,7 +61,8 @@ void ZEQPLMToolbarImpactBottomToolbarHeader::Bind() {
   ZEQFrmEditor* editor = GetEditor();
   if (!editor)
     return;
-  SelectionUnwindGuard guard(ExtendedSelection);
+  // A binding left by an exception keeps no reference to the selection.
+  ReleaseOnUnwind<ZEQIImmExtendedSelection> guard(ExtendedSelection);
   ZEQPathElement path(editor->GetActivePath());
   if (path.GetSize() != 0) {
     path.InitToTopElement();

@@ -24,8 +24,16 @@ public:
     ZEQMetaClass* meta = cache_.load(std::memory_order_acquire);
     if (meta)
       return meta;
+    return Create(className, kind, base, lateType, size);
+  }
+
+private:
+  // Out of line, so that the cached read above stays a load and a test.
+  template <class BaseFn>
+  [[gnu::noinline]] ZEQMetaClass* Create(const char* className, ENUMTypeOfClass kind, BaseFn base,
+                                         const char* lateType, std::uint64_t size) {
     om_guard guard;
-    meta = cache_.load(std::memory_order_relaxed);
+    ZEQMetaClass* meta = cache_.load(std::memory_order_relaxed);
     if (meta)
       return meta;
     meta = fct_RetrieveMetaObject(className, kind, base(), lateType, "ZEQImmROQNavBaseUI", size);
@@ -34,7 +42,6 @@ public:
     return meta;
   }
 
-private:
   std::atomic<ZEQMetaClass*> cache_{nullptr};
 };
 

@@ -2,6 +2,7 @@
 
 #include "ZEQString.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zeq_utf {
@@ -183,7 +184,32 @@ ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b) {
   return a + ZEQUnicodeString(b);
 }
 
-bool operator==(const ZEQUnicodeString& a, const char* b) { return a == ZEQUnicodeString(b); }
+namespace {
+bool IsAscii(const char* text, std::size_t* length) {
+  std::size_t n = 0;
+  for (; text[n]; ++n)
+    if (static_cast<unsigned char>(text[n]) >= 0x80)
+      return false;
+  *length = n;
+  return true;
+}
+} // namespace
+
+// Literals are compared in place: comparing against a constant text is the
+// common case and should not cost a conversion.
+bool operator==(const ZEQUnicodeString& a, const char* b) {
+  if (!b)
+    return a.units_.empty();
+  std::size_t length = 0;
+  if (!IsAscii(b, &length))
+    return a == ZEQUnicodeString(b);
+  if (a.units_.size() != length)
+    return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (a.units_[i] != static_cast<unsigned char>(b[i]))
+      return false;
+  return true;
+}
 
 int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) const {
   if (start < 0 || static_cast<std::size_t>(start) > units_.size())
@@ -192,8 +218,23 @@ int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) c
   return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
-int ZEQUnicodeString::SearchSubString(const ZEQUnicodeString& pattern, int start,
-                                      int mode) const {
+int ZEQUnicodeString::FindPosition(const char* pattern, int start) const {
+  if (!pattern)
+    return -1;
+  std::size_t length = 0;
+  if (!IsAscii(pattern, &length))
+    return FindPosition(ZEQUnicodeString(pattern), start);
+  if (start < 0 || static_cast<std::size_t>(start) > units_.size())
+    return -1;
+  auto found =
+      std::search(units_.begin() + start, units_.end(), pattern, pattern + length,
+                  [](char16_t unit, char c) { return unit == static_cast<unsigned char>(c); });
+  if (found == units_.end() && length > 0)
+    return -1;
+  return static_cast<int>(found - units_.begin());
+}
+
+int ZEQUnicodeString::SearchSubString(const ZEQUnicodeString& pattern, int start, int mode) const {
   if (mode == SearchForward)
     return FindPosition(pattern, start);
   if (mode != SearchBackward || start < 0 || static_cast<std::size_t>(start) > units_.size())

@@ -48,9 +48,7 @@ public:
   friend bool operator==(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
     return a.units_ == b.units_;
   }
-  friend bool operator!=(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
-    return !(a == b);
-  }
+  friend bool operator!=(const ZEQUnicodeString& a, const ZEQUnicodeString& b) { return !(a == b); }
   friend bool operator==(const ZEQUnicodeString& a, const char* b);
   friend bool operator<(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
     return a.units_ < b.units_;
@@ -59,6 +57,9 @@ public:
   /// Position of the first occurrence of `pattern` at or after `start`, or
   /// -1. An empty pattern is found at `start` when it lies within the text.
   int FindPosition(const ZEQUnicodeString& pattern, int start = 0) const;
+  /// The same with a UTF-8 pattern; an ASCII pattern is compared in place,
+  /// without building a string.
+  int FindPosition(const char* pattern, int start = 0) const;
 
   /// Search modes of SearchSubString.
   enum SearchMode { SearchForward = 1, SearchBackward = 2 };

@@ -162,8 +162,7 @@ TEST(HeaderExceptionSweep, CreateHeadersLeavesNoHalfBuiltHeader) {
 }
 
 TEST(HeaderExceptionSweep, StatusBarAccessLeaksNoStarter) {
-  GTEST_SKIP() << "module fault: the starter leaks when SetAccessCommand throws";
-  SweepHostExceptions("CreateStatusBarAccess", Make<StatusBarAccess>());
+  EXPECT_GT(SweepHostExceptions("CreateStatusBarAccess", Make<StatusBarAccess>()), 0);
 }
 
 TEST(HeaderExceptionSweep, FactoryAndCloneGiveBackTheirMemory) {

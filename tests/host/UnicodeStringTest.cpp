@@ -348,6 +348,10 @@ TEST(UnicodeStringTest, OrdinaryOperations) {
   EXPECT_EQ(pump + ZEQUnicodeString("s"), "Pumps");
   EXPECT_NE(pump, ZEQUnicodeString("pump"));
   EXPECT_FALSE(pump == "Pum");
+  EXPECT_FALSE(pump == "Pumps");
+  EXPECT_TRUE(ZEQUnicodeString("\xC3\xA9t\xC3\xA9") == "\xC3\xA9t\xC3\xA9");
+  EXPECT_FALSE(ZEQUnicodeString("ete") == "\xC3\xA9t\xC3\xA9");
+  EXPECT_TRUE(ZEQUnicodeString() == static_cast<const char*>(nullptr));
   ZEQUnicodeString assigned;
   assigned = pump;
   EXPECT_EQ(assigned, pump);
@@ -383,7 +387,12 @@ TEST(UnicodeStringTest, FindPositionGivesTheFirstOccurrenceOrMinusOne) {
         << '"' << c.pattern << "\" from " << c.start;
     EXPECT_EQ(text.SearchSubString(ZEQUnicodeString(c.pattern), c.start, 1), c.expected)
         << '"' << c.pattern << "\" from " << c.start << ", mode 1";
+    EXPECT_EQ(text.FindPosition(c.pattern, c.start), c.expected)
+        << '"' << c.pattern << "\" from " << c.start << ", as a literal";
   }
+  // A literal pattern beyond ASCII is found like its converted form.
+  EXPECT_EQ(ZEQUnicodeString("Pompe \xC3\xA0 eau").FindPosition("\xC3\xA0 e"), 6);
+  EXPECT_EQ(ZEQUnicodeString("Pompe").FindPosition(static_cast<const char*>(nullptr)), -1);
   // Positions count UTF-16 units: e-acute is one, U+10000 two.
   EXPECT_EQ(ZEQUnicodeString("\xC3\xA9\xF0\x90\x80\x80/x").FindPosition(ZEQUnicodeString("/")), 3);
   EXPECT_EQ(ZEQUnicodeString("").FindPosition(ZEQUnicodeString("a")), -1);
