@@ -8,14 +8,10 @@
 #include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
 #include "ZEQPLMToolbarImpactHeader.h"
 
-namespace {
-MetaClassCache AddinMetaClass;
-} // namespace
-
-ZEQMetaClass* ZEQPLMToolbarImpactAddin::MetaObject() {
-  return AddinMetaClass.Get("ZEQPLMToolbarImpactAddin", TypeOfClassAdhesion,
-                            &ZEQIAfrStatusBarAddin::MetaObject, "PLMToolbarImpact",
-                            sizeof(ZEQPLMToolbarImpactAddin));
+ZEQMetaClass* ZEQPLMToolbarImpactAddin::CreateMetaObject() {
+  return MetaClass.Get("ZEQPLMToolbarImpactAddin", TypeOfClassAdhesion,
+                       &ZEQIAfrStatusBarAddin::MetaObject, "PLMToolbarImpact",
+                       sizeof(ZEQPLMToolbarImpactAddin));
 }
 
 ZEQMetaClass* ZEQPLMToolbarImpactAddin::GetMetaObject() const {

@@ -1,6 +1,7 @@
 #ifndef ZEQ_PLM_TOOLBAR_IMPACT_ADDIN_H
 #define ZEQ_PLM_TOOLBAR_IMPACT_ADDIN_H
 
+#include "MetaClassCache.h"
 #include "ZEQIAfrStatusBarAddin.h"
 
 /// The status-bar add-in of the impact tool. It holds no state: it makes
@@ -21,7 +22,16 @@ public:
   /// passed on untested.
   ZEQCmdStarter* CreateStatusBarAccess() override;
 
-  static ZEQMetaClass* MetaObject();
+  /// The class's meta-class, created on first demand; null while the
+  /// modeler refuses. Once created it is one unlocked read.
+  static ZEQMetaClass* MetaObject() {
+    ZEQMetaClass* meta = MetaClass.Cached();
+    return meta ? meta : CreateMetaObject();
+  }
+
+private:
+  static ZEQMetaClass* CreateMetaObject();
+  static inline MetaClassCache MetaClass;
 };
 
 /// The add-in's construction routine: a new, zero-filled add-in, or null

@@ -2,10 +2,6 @@
 
 #include "MetaClassCache.h"
 
-namespace {
-MetaClassCache HeaderMetaClass;
-} // namespace
-
 ZEQPLMToolbarImpactHeader::ZEQPLMToolbarImpactHeader() = default;
 
 ZEQPLMToolbarImpactHeader::ZEQPLMToolbarImpactHeader(const ZEQString& identifier,
@@ -19,10 +15,9 @@ ZEQPLMToolbarImpactHeader::ZEQPLMToolbarImpactHeader(ZEQCommandHeader* original)
 
 ZEQPLMToolbarImpactHeader::~ZEQPLMToolbarImpactHeader() = default;
 
-ZEQMetaClass* ZEQPLMToolbarImpactHeader::MetaObject() {
-  return HeaderMetaClass.Get("ZEQPLMToolbarImpactHeader", TypeOfClassImplementation,
-                             &ZEQCommandHeader::MetaObject, "ZEQNull",
-                             sizeof(ZEQPLMToolbarImpactHeader));
+ZEQMetaClass* ZEQPLMToolbarImpactHeader::CreateMetaObject() {
+  return MetaClass.Get("ZEQPLMToolbarImpactHeader", TypeOfClassImplementation,
+                       &ZEQCommandHeader::MetaObject, "ZEQNull", sizeof(ZEQPLMToolbarImpactHeader));
 }
 
 ZEQMetaClass* ZEQPLMToolbarImpactHeader::GetMetaObject() const {

@@ -1,6 +1,7 @@
 #ifndef ZEQ_PLM_TOOLBAR_IMPACT_HEADER_H
 #define ZEQ_PLM_TOOLBAR_IMPACT_HEADER_H
 
+#include "MetaClassCache.h"
 #include "ModuleExport.h"
 #include "ZEQCommandHeader.h"
 
@@ -25,10 +26,19 @@ public:
   ZEQString GetResourceFile(int level) override;
   const char* GetFrameworkName() override;
 
-  static ZEQMetaClass* MetaObject();
+  /// The class's meta-class, created on first demand; null while the
+  /// modeler refuses. Once created it is one unlocked read.
+  static ZEQMetaClass* MetaObject() {
+    ZEQMetaClass* meta = MetaClass.Cached();
+    return meta ? meta : CreateMetaObject();
+  }
 
 protected:
   explicit ZEQPLMToolbarImpactHeader(ZEQCommandHeader* original);
+
+private:
+  static ZEQMetaClass* CreateMetaObject();
+  static inline MetaClassCache MetaClass;
 };
 
 /// The factory the dictionary holds under "ZEQPLMToolbarImpactHeader": a

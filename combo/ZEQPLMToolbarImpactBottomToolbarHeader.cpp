@@ -19,7 +19,6 @@
 std::int32_t SummaryLineIndex = 0;
 
 namespace {
-MetaClassCache ComboHeaderMetaClass;
 
 const char* const RepositoryName = "ROQImpactCombo";
 
@@ -104,10 +103,10 @@ ZEQPLMToolbarImpactBottomToolbarHeader::~ZEQPLMToolbarImpactBottomToolbarHeader(
   }
 }
 
-ZEQMetaClass* ZEQPLMToolbarImpactBottomToolbarHeader::MetaObject() {
-  return ComboHeaderMetaClass.Get("ZEQPLMToolbarImpactBottomToolbarHeader",
-                                  TypeOfClassImplementation, &ZEQAfrBottomToolbarHeader::MetaObject,
-                                  "ZEQNull", sizeof(ZEQPLMToolbarImpactBottomToolbarHeader));
+ZEQMetaClass* ZEQPLMToolbarImpactBottomToolbarHeader::CreateMetaObject() {
+  return MetaClass.Get("ZEQPLMToolbarImpactBottomToolbarHeader", TypeOfClassImplementation,
+                       &ZEQAfrBottomToolbarHeader::MetaObject, "ZEQNull",
+                       sizeof(ZEQPLMToolbarImpactBottomToolbarHeader));
 }
 
 ZEQMetaClass* ZEQPLMToolbarImpactBottomToolbarHeader::GetMetaObject() const {

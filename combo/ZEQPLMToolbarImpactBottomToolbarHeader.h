@@ -1,6 +1,7 @@
 #ifndef ZEQ_PLM_TOOLBAR_IMPACT_BOTTOM_TOOLBAR_HEADER_H
 #define ZEQ_PLM_TOOLBAR_IMPACT_BOTTOM_TOOLBAR_HEADER_H
 
+#include "MetaClassCache.h"
 #include "ZEQAfrBottomToolbarHeader.h"
 
 class ZEQAfrComboWrapper;
@@ -45,14 +46,19 @@ public:
   /// nothing.
   void ComboSelected(int line) override;
 
-  static ZEQMetaClass* MetaObject();
+  /// The class's meta-class, created on first demand; null while the
+  /// modeler refuses. Once created it is one unlocked read.
+  static ZEQMetaClass* MetaObject() {
+    ZEQMetaClass* meta = MetaClass.Cached();
+    return meta ? meta : CreateMetaObject();
+  }
 
   void CSOChangedCB(const char* event, void* sender, ZEQNotification* notification, void* data,
                     int callbackId);
-  void WindowActivatedCB(const char* event, void* sender, ZEQNotification* notification,
-                         void* data, int callbackId);
-  void WindowDeletedCB(const char* event, void* sender, ZEQNotification* notification,
-                       void* data, int callbackId);
+  void WindowActivatedCB(const char* event, void* sender, ZEQNotification* notification, void* data,
+                         int callbackId);
+  void WindowDeletedCB(const char* event, void* sender, ZEQNotification* notification, void* data,
+                       int callbackId);
 
   /// Refills the combo: the clear-history lines when enabled, the summary
   /// of the selection (none when `ignoreSelection` is not 0 or the header
@@ -74,6 +80,8 @@ protected:
   explicit ZEQPLMToolbarImpactBottomToolbarHeader(ZEQCommandHeader* original);
 
 private:
+  static ZEQMetaClass* CreateMetaObject();
+  static inline MetaClassCache MetaClass;
   void Bind();
   int FormSingleSummary(const ZEQListPtrZEQIPLMComponent& components,
                         const ZEQListPtrZEQIPLMComponent& contexts,
@@ -81,9 +89,9 @@ private:
                         int& produced);
   void PlaceHistory(ZEQAfrComboWrapper& combo, int& result);
 
-  ZEQCSO* CSO;                                  ///< borrowed publisher, never dereferenced
-  ZEQFrmWindow* CurrentWindow;                  ///< borrowed, an identity only
-  ZEQIImmExtendedSelection* ExtendedSelection;  ///< one reference, released at destruction
+  ZEQCSO* CSO;                                 ///< borrowed publisher, never dereferenced
+  ZEQFrmWindow* CurrentWindow;                 ///< borrowed, an identity only
+  ZEQIImmExtendedSelection* ExtendedSelection; ///< one reference, released at destruction
 };
 
 #endif

@@ -15,13 +15,17 @@ class MetaClassCache {
 public:
   constexpr MetaClassCache() = default;
 
+  /// The meta-class if it is created, else null: the unlocked read alone,
+  /// for callers that keep it inline.
+  ZEQMetaClass* Cached() const { return cache_.load(std::memory_order_acquire); }
+
   /// The cached meta-class, created from the six values when the cache is
   /// empty. `base` is called only then, under the guard. When the modeler
   /// gives null the cache stays empty and the next demand asks again.
   template <class BaseFn>
   ZEQMetaClass* Get(const char* className, ENUMTypeOfClass kind, BaseFn base, const char* lateType,
                     std::uint64_t size) {
-    ZEQMetaClass* meta = cache_.load(std::memory_order_acquire);
+    ZEQMetaClass* meta = Cached();
     if (meta)
       return meta;
     return Create(className, kind, base, lateType, size);
