@@ -2,7 +2,6 @@
 
 #include "ZEQString.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace zeq_utf {
@@ -226,12 +225,22 @@ int ZEQUnicodeString::FindPosition(const char* pattern, int start) const {
     return FindPosition(ZEQUnicodeString(pattern), start);
   if (start < 0 || static_cast<std::size_t>(start) > units_.size())
     return -1;
-  auto found =
-      std::search(units_.begin() + start, units_.end(), pattern, pattern + length,
-                  [](char16_t unit, char c) { return unit == static_cast<unsigned char>(c); });
-  if (found == units_.end() && length > 0)
+  const std::size_t begin = static_cast<std::size_t>(start);
+  if (length > units_.size() - begin)
     return -1;
-  return static_cast<int>(found - units_.begin());
+  if (length == 0)
+    return start;
+  const char16_t first = static_cast<unsigned char>(pattern[0]);
+  for (std::size_t at = begin; at + length <= units_.size(); ++at) {
+    if (units_[at] != first)
+      continue;
+    std::size_t i = 1;
+    while (i < length && units_[at + i] == static_cast<unsigned char>(pattern[i]))
+      ++i;
+    if (i == length)
+      return static_cast<int>(at);
+  }
+  return -1;
 }
 
 int ZEQUnicodeString::SearchSubString(const ZEQUnicodeString& pattern, int start, int mode) const {
