@@ -1,5 +1,6 @@
 #include "CatalogReader.h"
 
+#include "TextLines.h"
 #include "Utf8Validator.h"
 
 #include <cerrno>
@@ -90,17 +91,9 @@ bool ParseLine(const std::string& line, std::string& key, std::string& text, std
 int CatalogReader::Parse(const std::string& content, const std::string& name,
                          ZEQMsgCatalog::Texts& texts, const Warn& warn) {
   int read = 0;
-  std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos)
-      end = content.size();
-    std::string line = content.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : TextLines::Split(content)) {
     ++number;
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
     auto report = [&](const std::string& why) {
       warn(name + ":" + std::to_string(number) + ": " + why + "; line ignored");
     };

@@ -1,5 +1,6 @@
 #include "IconListReader.h"
 
+#include "TextLines.h"
 #include "Utf8Validator.h"
 
 #include <fstream>
@@ -8,14 +9,8 @@
 std::vector<std::string> IconListReader::Parse(const std::string& content, const std::string& name,
                                                const Warn& warn) {
   std::vector<std::string> names;
-  std::size_t start = 0;
   int number = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos)
-      end = content.size();
-    std::string line = content.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : TextLines::Split(content)) {
     ++number;
     std::string wrong = Utf8Validator::Describe(line);
     if (!wrong.empty()) {

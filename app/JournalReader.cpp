@@ -1,5 +1,6 @@
 #include "JournalReader.h"
 
+#include "TextLines.h"
 #include "Utf8Validator.h"
 
 #include <cerrno>
@@ -13,15 +14,8 @@
 bool JournalReader::Split(const std::string& content, std::vector<JournalLine>& lines,
                           Problem& problem) {
   lines.clear();
-  std::size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos)
-      end = content.size();
-    std::string text = content.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r')
-      text.pop_back();
+  for (std::string& text : TextLines::Split(content)) {
     ++number;
     std::string wrong = Utf8Validator::Describe(text);
     if (!wrong.empty()) {
@@ -30,7 +24,6 @@ bool JournalReader::Split(const std::string& content, std::vector<JournalLine>& 
       return false;
     }
     lines.push_back({number, std::move(text)});
-    start = end + 1;
   }
   return true;
 }
