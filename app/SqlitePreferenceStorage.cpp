@@ -17,11 +17,16 @@ namespace {
 // share the folder from failing each other's saves.
 constexpr int BusyTimeoutMilliseconds = 5000;
 
-const char* const CreateTable = "CREATE TABLE IF NOT EXISTS preference ("
-                                " key TEXT PRIMARY KEY NOT NULL,"
-                                " text TEXT,"
-                                " integers TEXT,"
-                                " CHECK ((text IS NULL) <> (integers IS NULL)))";
+const char* const TableColumns = " preference ("
+                                 " key TEXT PRIMARY KEY NOT NULL,"
+                                 " text TEXT,"
+                                 " integers TEXT,"
+                                 " CHECK ((text IS NULL) <> (integers IS NULL)))";
+const std::string CreateTable = std::string("CREATE TABLE IF NOT EXISTS") + TableColumns;
+// The definition SQLite keeps for the table CreateTable makes. A table of
+// that name defined otherwise (a view, other columns, other types) would
+// refuse every save, so Load takes it for damage.
+const std::string TableDefinition = std::string("CREATE TABLE") + TableColumns;
 
 const char* const Upsert =
     "INSERT INTO preference (key, text, integers) VALUES (?1, ?2, ?3)"
@@ -90,15 +95,19 @@ ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, std::string& why) {
 
   Statement tables;
   rc = sqlite3_prepare_v2(db,
-                          "SELECT count(*), count(CASE WHEN name = 'preference' THEN 1 END)"
-                          " FROM sqlite_master WHERE type = 'table'",
+                          "SELECT count(*), count(CASE WHEN name = 'preference' THEN 1 END),"
+                          " count(CASE WHEN type = 'table' AND name = 'preference' AND sql = ?1"
+                          " THEN 1 END) FROM sqlite_master",
                           -1, &tables.statement, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_bind_text(tables.statement, 1, TableDefinition.c_str(), -1, SQLITE_STATIC);
   if (rc != SQLITE_OK || (rc = sqlite3_step(tables.statement)) != SQLITE_ROW)
     return fail(rc);
-  if (sqlite3_column_int(tables.statement, 1) == 0) {
-    if (sqlite3_column_int(tables.statement, 0) == 0)
-      return ReadResult::Done; // a new, empty database
-    why = "it holds no preferences";
+  if (sqlite3_column_int(tables.statement, 0) == 0)
+    return ReadResult::Done; // a new, empty database
+  if (sqlite3_column_int(tables.statement, 2) == 0) {
+    why = sqlite3_column_int(tables.statement, 1) == 0 ? "it holds no preferences"
+                                                       : "its preference table is not the host's";
     return ReadResult::Damaged;
   }
 
@@ -255,8 +264,8 @@ bool SqlitePreferenceStorage::Save(const ZEQPreferenceValues& changed) {
     return sqlite3_exec(connection.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
   };
   bool began = false;
-  bool done =
-      exec("PRAGMA synchronous = FULL") && (began = exec("BEGIN IMMEDIATE")) && exec(CreateTable);
+  bool done = exec("PRAGMA synchronous = FULL") && (began = exec("BEGIN IMMEDIATE")) &&
+              exec(CreateTable.c_str());
   if (done) {
     Statement upsert;
     done = sqlite3_prepare_v2(connection.db, Upsert, -1, &upsert.statement, nullptr) == SQLITE_OK;
