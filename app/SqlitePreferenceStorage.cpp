@@ -1,5 +1,6 @@
 #include "SqlitePreferenceStorage.h"
 
+#include "ZEQString.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <sqlite3.h>
@@ -131,7 +132,8 @@ ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, std::string& why) {
     std::string text(raw ? reinterpret_cast<const char*>(raw) : "",
                      static_cast<std::size_t>(sqlite3_column_bytes(rows.statement, column)));
     if (isText) {
-      values[key] = ZEQPreferenceValue::OfText(ZEQUnicodeString(text.c_str()));
+      // Every byte, a NUL included: a C string would drop what follows it.
+      values[key] = ZEQPreferenceValue::OfText(ZEQUnicodeString(ZEQString(std::move(text))));
       continue;
     }
     std::vector<int> integers;
@@ -271,7 +273,7 @@ bool SqlitePreferenceStorage::Save(const ZEQPreferenceValues& changed) {
     done = sqlite3_prepare_v2(connection.db, Upsert, -1, &upsert.statement, nullptr) == SQLITE_OK;
     for (auto it = changed.begin(); done && it != changed.end(); ++it) {
       const ZEQPreferenceValue& value = it->second;
-      std::string text = value.kind == ZEQPreferenceValue::Text ? value.text.ConvertToChar()
+      std::string text = value.kind == ZEQPreferenceValue::Text ? value.text.ConvertToString().Std()
                                                                 : IntegersText(value.integers);
       sqlite3_bind_text(upsert.statement, 1, it->first.data(), static_cast<int>(it->first.size()),
                         SQLITE_TRANSIENT);
