@@ -2,6 +2,7 @@
 
 #include "ZEQString.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace zeq_utf {
@@ -185,9 +186,18 @@ ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b) {
 
 namespace {
 bool IsAscii(const char* text, std::size_t* length) {
-  std::size_t n = 0;
-  for (; text[n]; ++n)
-    if (static_cast<unsigned char>(text[n]) >= 0x80)
+  // Literals are short and checked on every comparison: measure with the C
+  // library, then test eight bytes at a time for a high bit.
+  std::size_t n = std::strlen(text);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (word & 0x8080808080808080ull)
+      return false;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80)
       return false;
   *length = n;
   return true;
