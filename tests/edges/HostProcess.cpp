@@ -1,0 +1,341 @@
+#include "HostProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef ZEQ_HOST_PROGRAM
+#error "ZEQ_HOST_PROGRAM must name the built zeq-host"
+#endif
+
+namespace zeq_edges {
+namespace {
+
+// No progress for this long means the host hangs; it is a guard against a
+// stalled suite, not a measure of speed.
+constexpr int StallMilliseconds = 60000;
+
+// What execve needs, built before the child starts, so that it only calls
+// functions that are safe there.
+struct Command {
+  std::vector<std::string> storage;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  std::string folder;
+
+  Command(const std::vector<std::string>& args, const std::string& where, const Environment& extra)
+      : folder(where) {
+    std::map<std::string, std::string> env;
+    const char* path = std::getenv("PATH");
+    env["PATH"] = path ? path : "/usr/bin:/bin";
+    env["HOME"] = where;
+    env["LANG"] = "C";
+    env["TERM"] = "dumb";
+    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
+      if (const char* value = std::getenv(passed))
+        env[passed] = value;
+    for (const std::string& entry : extra) {
+      std::size_t equals = entry.find('=');
+      env[entry.substr(0, equals)] = equals == std::string::npos ? "1" : entry.substr(equals + 1);
+    }
+    storage.push_back(HostProgram());
+    storage.insert(storage.end(), args.begin(), args.end());
+    const std::size_t argumentCount = storage.size();
+    for (const auto& entry : env)
+      storage.push_back(entry.first + "=" + entry.second);
+    for (std::size_t i = 0; i < storage.size(); ++i)
+      (i < argumentCount ? argv : envp).push_back(storage[i].data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+  }
+
+  [[noreturn]] void Exec() const {
+    if (chdir(folder.c_str()) == 0)
+      execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+};
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe2 failed");
+    read = fds[0];
+    write = fds[1];
+  }
+};
+
+void CloseFd(int& fd) {
+  if (fd >= 0)
+    close(fd);
+  fd = -1;
+}
+
+// Starts the host with three fresh pipes; the caller's ends come back in
+// `in`, `out` and `err`. posix_spawn, not fork: copying the address space of
+// a sanitized test process for each run would cost more than the run.
+pid_t Spawn(const Command& command, int& in, int& out, int& err) {
+  // A child that has gone makes writes to its input fail with EPIPE instead
+  // of killing the test.
+  std::signal(SIGPIPE, SIG_IGN);
+  Pipe input, output, error;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO);
+  posix_spawn_file_actions_addchdir_np(&actions, command.folder.c_str());
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, command.argv[0], &actions, nullptr, command.argv.data(),
+                                 command.envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(input.read);
+  close(output.write);
+  close(error.write);
+  in = input.write;
+  out = output.read;
+  err = error.read;
+  if (failed) {
+    CloseFd(in);
+    CloseFd(out);
+    CloseFd(err);
+    throw std::runtime_error("cannot start " + command.storage[0] + ": " + std::strerror(failed));
+  }
+  return pid;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR)
+      return -1;
+  if (WIFEXITED(status))
+    return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+// Reads what is ready on `fd` into `into`; false at its end.
+bool ReadSome(int fd, std::string& into) {
+  char buffer[65536];
+  ssize_t got;
+  do
+    got = read(fd, buffer, sizeof buffer);
+  while (got < 0 && errno == EINTR);
+  if (got <= 0)
+    return got < 0 && errno == EAGAIN;
+  into.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+// Feeds `input` to `in` (closed once written) while reading `out` and `err`
+// to their ends. False when nothing moved for StallMilliseconds.
+bool Pump(int& in, const std::string& input, int& out, std::string& outText, int& err,
+          std::string& errText) {
+  std::size_t written = 0;
+  if (in >= 0) {
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+    if (input.empty())
+      CloseFd(in);
+  }
+  while (in >= 0 || out >= 0 || err >= 0) {
+    pollfd fds[3] = {{in, POLLOUT, 0}, {out, POLLIN, 0}, {err, POLLIN, 0}};
+    int ready = poll(fds, 3, StallMilliseconds);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0)
+      return false;
+    if (in >= 0 && fds[0].revents) {
+      ssize_t put = write(in, input.data() + written, input.size() - written);
+      if (put > 0)
+        written += static_cast<std::size_t>(put);
+      if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+        CloseFd(in);
+    }
+    if (out >= 0 && fds[1].revents && !ReadSome(out, outText))
+      CloseFd(out);
+    if (err >= 0 && fds[2].revents && !ReadSome(err, errText))
+      CloseFd(err);
+  }
+  return true;
+}
+} // namespace
+
+const std::string& HostProgram() {
+  static const std::string program = ZEQ_HOST_PROGRAM;
+  return program;
+}
+
+std::vector<std::string> HostResult::ErrLines() const {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos)
+      end = err.size();
+    lines.push_back(err.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+HostResult RunHost(const std::vector<std::string>& args, const std::string& input,
+                   const std::string& folder, const Environment& extra) {
+  Command command(args, folder, extra);
+  int in, out, err;
+  pid_t pid = Spawn(command, in, out, err);
+  HostResult result;
+  if (!Pump(in, input, out, result.out, err, result.err))
+    kill(pid, SIGKILL);
+  CloseFd(in);
+  CloseFd(out);
+  CloseFd(err);
+  result.status = WaitFor(pid);
+  return result;
+}
+
+LiveHost::LiveHost(const std::vector<std::string>& args, const std::string& folder) {
+  pid_ = Spawn(Command(args, folder, {}), in_, out_, err_);
+}
+
+LiveHost::~LiveHost() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    WaitFor(pid_);
+  }
+  CloseFd(in_);
+  CloseFd(out_);
+  CloseFd(err_);
+}
+
+bool LiveHost::Send(const std::string& text) {
+  std::size_t written = 0;
+  while (in_ >= 0 && written < text.size()) {
+    ssize_t put = write(in_, text.data() + written, text.size() - written);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return false;
+    written += static_cast<std::size_t>(put);
+  }
+  return in_ >= 0;
+}
+
+bool LiveHost::ReadLine(std::string& line) {
+  while (true) {
+    std::size_t end = pending_.find('\n');
+    if (end != std::string::npos) {
+      line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      return true;
+    }
+    if (out_ < 0)
+      return false;
+    pollfd fd = {out_, POLLIN, 0};
+    int ready = poll(&fd, 1, StallMilliseconds);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0)
+      return false;
+    if (!ReadSome(out_, pending_))
+      CloseFd(out_);
+  }
+}
+
+void LiveHost::Kill(int signal) {
+  if (pid_ > 0)
+    kill(pid_, signal);
+}
+
+HostResult LiveHost::Finish() {
+  HostResult result;
+  CloseFd(in_);
+  result.out = pending_;
+  pending_.clear();
+  if (!Pump(in_, "", out_, result.out, err_, result.err))
+    kill(pid_, SIGKILL);
+  CloseFd(out_);
+  CloseFd(err_);
+  result.status = WaitFor(pid_);
+  pid_ = -1;
+  return result;
+}
+
+TerminalHost::TerminalHost(const std::vector<std::string>& args, const std::string& folder,
+                           const Environment& extra) {
+  Command command(args, folder, extra);
+  winsize size = {};
+  size.ws_row = 24;
+  size.ws_col = 200; // wide enough that no status line wraps
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0)
+    throw std::runtime_error("forkpty failed");
+  if (pid_ == 0)
+    command.Exec();
+  ReadUntilPrompt();
+}
+
+TerminalHost::~TerminalHost() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    WaitFor(pid_);
+  }
+  CloseFd(master_);
+}
+
+bool TerminalHost::ReadUntilPrompt() {
+  const std::string prompt = "zeq> ";
+  while (screen_.find(prompt, seen_) == std::string::npos) {
+    pollfd fd = {master_, POLLIN, 0};
+    int ready = poll(&fd, 1, StallMilliseconds);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    // The terminal's master reports EIO once the shell has gone.
+    if (ready <= 0 || !ReadSome(master_, screen_))
+      return false;
+  }
+  seen_ = screen_.find(prompt, seen_) + prompt.size();
+  return true;
+}
+
+bool TerminalHost::Type(const std::string& keys) {
+  if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    return false;
+  return ReadUntilPrompt();
+}
+
+int TerminalHost::Finish(const std::string& keys) {
+  if (write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size())) {
+    while (true) {
+      pollfd fd = {master_, POLLIN, 0};
+      int ready = poll(&fd, 1, StallMilliseconds);
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready <= 0) {
+        kill(pid_, SIGKILL);
+        break;
+      }
+      if (!ReadSome(master_, screen_))
+        break;
+    }
+  } else {
+    kill(pid_, SIGKILL);
+  }
+  int status = WaitFor(pid_);
+  pid_ = -1;
+  return status;
+}
+
+} // namespace zeq_edges

@@ -1,0 +1,88 @@
+#ifndef ZEQ_TESTS_EDGES_HOST_PROCESS_H
+#define ZEQ_TESTS_EDGES_HOST_PROCESS_H
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zeq_edges {
+
+/// The built zeq-host.
+const std::string& HostProgram();
+
+/// NAME=VALUE entries (NAME alone for "1") added to, or replacing, the fixed
+/// environment every run gets: HOME in the run's folder, LANG=C, TERM=dumb,
+/// the sanitizers' options and TMPDIR passed through, and nothing else: no
+/// user language, settings folder or NO_COLOR.
+using Environment = std::vector<std::string>;
+
+/// What a finished zeq-host left.
+struct HostResult {
+  int status = -1; ///< exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+  /// Standard error split into lines, without their line ends.
+  std::vector<std::string> ErrLines() const;
+};
+
+/// Runs zeq-host ARGS in `folder` with `input` on standard input and waits
+/// for it. A run that makes no progress for a minute is killed (status 137),
+/// so that a hang fails the test instead of stalling the suite.
+HostResult RunHost(const std::vector<std::string>& args, const std::string& input = "",
+                   const std::string& folder = ".", const Environment& extra = {});
+
+/// A zeq-host kept running, fed through a pipe, read line by line.
+class LiveHost {
+public:
+  LiveHost(const std::vector<std::string>& args, const std::string& folder);
+  /// Kills the process if it still runs.
+  ~LiveHost();
+  LiveHost(const LiveHost&) = delete;
+  LiveHost& operator=(const LiveHost&) = delete;
+
+  /// Writes `text` to its standard input; false once it has gone.
+  bool Send(const std::string& text);
+  /// The next line of standard output; false at its end or after a minute
+  /// without one.
+  bool ReadLine(std::string& line);
+  void Kill(int signal);
+  /// Closes its input, reads what is left and waits for it.
+  HostResult Finish();
+
+private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::string pending_; // read from standard output, not yet a whole line
+  std::string rest_;    // everything read after the last ReadLine
+};
+
+/// zeq-host -i on a pseudo-terminal: what a user at a terminal sees.
+class TerminalHost {
+public:
+  TerminalHost(const std::vector<std::string>& args, const std::string& folder,
+               const Environment& extra);
+  ~TerminalHost();
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  /// Types `keys` and reads the screen until the shell prompts again; false
+  /// when it ended or stayed silent for a minute.
+  bool Type(const std::string& keys);
+  /// Types `keys` (say "quit\r"), reads to the end and waits.
+  int Finish(const std::string& keys);
+  /// Every byte the terminal received.
+  const std::string& Screen() const { return screen_; }
+
+private:
+  bool ReadUntilPrompt();
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string screen_;
+  std::size_t seen_ = 0; // where the next prompt is looked for
+};
+
+} // namespace zeq_edges
+
+#endif

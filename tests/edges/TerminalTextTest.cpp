@@ -1,0 +1,144 @@
+// Texts that hold escape sequences and other control characters - in the
+// history, in names, in catalogs, in file and folder names - reach the
+// terminal only escaped: in what journals print, in warnings and errors,
+// and in the interactive shell's echo and status line.
+#include "HostProcess.h"
+#include "ScratchFolder.h"
+#include "StoredPreferences.h"
+#include "TextChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+using namespace zeq_edges;
+
+// A window title, a screen clear, a colour, a C1 CSI (U+009B), backspace,
+// DEL, shift-out and a carriage return: each would drive a terminal.
+const std::string Hostile = "\x1B]0;pwned\x07\x1B[2J\x1B[31m\xC2\x9B"
+                            "1m\x08\x7F\x0E\r";
+// How the host shows it.
+const std::string HostileShown = "\\x1B]0;pwned\\x07\\x1B[2J\\x1B[31m\\u009B1m\\x08\\x7F\\x0E\\x0D";
+
+// `text` with each '@' replaced by `by`.
+std::string With(const std::string& text, const std::string& by) {
+  std::string out;
+  for (char c : text)
+    out += c == '@' ? by : std::string(1, c);
+  return out;
+}
+
+const char* const Catalog = "/catalogs/ZEQPLMToolbarImpactHeader.catalog";
+
+TEST(TerminalText, JournalsPrintDataWithItsControlCharactersEscaped) {
+  ScratchFolder scratch;
+  // The folders' own names carry the sequence into warnings.
+  const std::string resources = scratch / ("resources" + Hostile);
+  const std::string settings = scratch / ("settings" + Hostile);
+  fs::copy(ZEQ_RESOURCES_FOLDER, resources, fs::copy_options::recursive);
+  WriteFile(resources + Catalog,
+            With("ZEQPLMToolbarImpactHeader.ClearHistory.StartMsg = \"@clear\"\n"
+                 "@ is no line of a catalog\n",
+                 Hostile));
+  fs::create_directories(settings);
+  WriteFile(settings + "/" + RepositoryFile, "damaged " + Hostile);
+  const std::string journal = "journal" + Hostile;
+  WriteFile(scratch / journal,
+            With("env set ROQNav_IG_ClearHistory\n"
+                 "prefs set MRUName \"@Old/@Older\"\n"
+                 "prefs set MRUNameTYPE \"@/Part\"\n"
+                 "message ZEQPLMToolbarImpactHeader"
+                 " ZEQPLMToolbarImpactHeader.ReadyForSelection.StartMsg \"@Ready\"\n"
+                 "load\n"
+                 "start\n"
+                 "component A name=\"@Alpha\" type=\"@\"\n"
+                 "component B name=\"@Beta\"\n"
+                 "window open \"@W\"\n"
+                 "refresh\n"
+                 "combo\n"
+                 "select \"@W\" A in B\n"
+                 "combo\n"
+                 "impact\n"
+                 "prefs show\n"
+                 "\"@\"\n",
+                 Hostile));
+
+  HostResult run =
+      RunHost({"--settings", settings, "--resources", resources, journal}, "", scratch.Path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(RawControl(run.out), "");
+  EXPECT_EQ(RawControl(run.err), "");
+  // Every text arrived, escaped: the history, the catalog's and the
+  // journal's messages, the names, the impact's summary and the stored keys.
+  for (const char* shown :
+       {"\"@Old\" icon=\"@\"", "\"@clear\"", "\"@Ready\"", "\"@Beta(@Alpha)\"",
+        "impact: 1 component: @Alpha in @Beta", "MRUName = \"@Old/@Older/@Alpha\""})
+    EXPECT_NE(run.out.find(With(shown, HostileShown)), std::string::npos)
+        << With(shown, HostileShown) << "\n"
+        << run.out;
+  const std::vector<std::string> errors = run.ErrLines();
+  ASSERT_EQ(errors.size(), 3u) << run.err;
+  EXPECT_NE(errors[0].find(With("settings@/ROQImpactCombo.sqlite3 are damaged", HostileShown)),
+            std::string::npos)
+      << errors[0];
+  EXPECT_NE(errors[1].find("resources" + HostileShown + Catalog + ":2:"), std::string::npos)
+      << errors[1];
+  EXPECT_EQ(errors[2], With("journal@:16: error: unknown command \"@\"", HostileShown));
+}
+
+// What the terminal shows once the colours a terminal gets are taken out.
+std::string WithoutColours(const std::string& screen) {
+  return std::regex_replace(screen, std::regex("\x1B\\[[0-9;]*m"), "");
+}
+
+TEST(TerminalText, TheShellShowsThemEscapedInItsEchoAndStatusLine) {
+  ScratchFolder scratch;
+  const std::string resources = scratch / "resources";
+  fs::copy(ZEQ_RESOURCES_FOLDER, resources, fs::copy_options::recursive);
+  WriteFile(resources + Catalog,
+            With("ZEQPLMToolbarImpactHeader.ReadyForSelection.StartMsg = \"@Ready\"\n", Hostile));
+
+  // Ctrl-V types the next key as it is: that is how a user gets an escape
+  // or a bell into a name.
+  const std::string typedName = "\x16\x1B[31mAlpha\x16\x07";
+  const std::string typedWindow = "W\x16\x1B]0;t\x16\x07";
+  const std::string nameShown = "\\x1B[31mAlpha\\x07";
+  const std::string windowShown = "W\\x1B]0;t\\x07";
+  for (bool colour : {false, true}) {
+    SCOPED_TRACE(colour ? "in colour" : "with NO_COLOR");
+    const std::string settings = scratch / (colour ? "colour" : "plain");
+    HostResult seeded = RunHost(
+        {"--settings", settings, "-"},
+        With("prefs set MRUName \"@Old\"\nprefs set MRUNameTYPE Part\n", Hostile), scratch.Path());
+    ASSERT_EQ(seeded.status, 0) << seeded.err;
+    Environment environment;
+    if (!colour)
+      environment.push_back("NO_COLOR=1");
+    TerminalHost shell({"-i", "--settings", settings, "--resources", resources}, scratch.Path(),
+                       environment);
+    for (const std::string& line :
+         {std::string("load"), std::string("start"), std::string("refresh"),
+          "component A name=" + typedName, "window open " + typedWindow,
+          "select " + typedWindow + " A", std::string("impact"), std::string("combo")})
+      ASSERT_TRUE(shell.Type(line + "\r")) << shell.Screen();
+    EXPECT_EQ(shell.Finish("quit\r"), 0);
+
+    const std::string screen = shell.Screen();
+    EXPECT_EQ(RawControl(colour ? WithoutColours(screen) : screen, "\r"), "") << screen;
+    if (!colour) {
+      EXPECT_EQ(screen.find('\x1B'), std::string::npos) << screen;
+    }
+    const std::string plain = WithoutColours(screen);
+    for (const std::string& shown :
+         {With("status bar: combo \"@Ready\" (line 0 of 2) | no window", HostileShown),
+          "status bar: combo \"" + nameShown + "\" (line 0 of 2) | window \"" + windowShown + "\"",
+          "impact: 1 component: " + nameShown, With("  1 \"@Old\" icon=\"Part\"", HostileShown)})
+      EXPECT_NE(plain.find(shown), std::string::npos) << shown << "\n" << plain;
+  }
+}
+
+} // namespace
