@@ -51,6 +51,7 @@ TEST(TerminalText, JournalsPrintDataWithItsControlCharactersEscaped) {
             With("env set ROQNav_IG_ClearHistory\n"
                  "prefs set MRUName \"@Old/@Older\"\n"
                  "prefs set MRUNameTYPE \"@/Part\"\n"
+                 "prefs set \"@Key\" \"@\"\n"
                  "message ZEQPLMToolbarImpactHeader"
                  " ZEQPLMToolbarImpactHeader.ReadyForSelection.StartMsg \"@Ready\"\n"
                  "load\n"
@@ -73,10 +74,11 @@ TEST(TerminalText, JournalsPrintDataWithItsControlCharactersEscaped) {
   EXPECT_EQ(RawControl(run.out), "");
   EXPECT_EQ(RawControl(run.err), "");
   // Every text arrived, escaped: the history, the catalog's and the
-  // journal's messages, the names, the impact's summary and the stored keys.
+  // journal's messages, the names, the impact's summary and the stored keys
+  // and values.
   for (const char* shown :
        {"\"@Old\" icon=\"@\"", "\"@clear\"", "\"@Ready\"", "\"@Beta(@Alpha)\"",
-        "impact: 1 component: @Alpha in @Beta", "MRUName = \"@Old/@Older/@Alpha\""})
+        "impact: 1 component: @Alpha in @Beta", "MRUName = \"@Old/@Older/@Alpha\"", "@Key = \"@\""})
     EXPECT_NE(run.out.find(With(shown, HostileShown)), std::string::npos)
         << With(shown, HostileShown) << "\n"
         << run.out;
@@ -87,7 +89,24 @@ TEST(TerminalText, JournalsPrintDataWithItsControlCharactersEscaped) {
       << errors[0];
   EXPECT_NE(errors[1].find("resources" + HostileShown + Catalog + ":2:"), std::string::npos)
       << errors[1];
-  EXPECT_EQ(errors[2], With("journal@:16: error: unknown command \"@\"", HostileShown));
+  EXPECT_EQ(errors[2], With("journal@:17: error: unknown command \"@\"", HostileShown));
+}
+
+TEST(TerminalText, NamesGivenOnTheCommandLineAreEscapedInErrors) {
+  ScratchFolder scratch;
+  const std::vector<std::string> cases[] = {
+      {"--resources", scratch / ("missing" + Hostile), "-"},
+      {"--" + Hostile},
+      {"--settings", scratch.Path(), "journal" + Hostile},
+      {"--module", scratch / ("module" + Hostile), "-"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.front());
+    HostResult run = RunHost(args, "load\n", scratch.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(RawControl(run.err), "");
+    EXPECT_NE(run.err.find(HostileShown), std::string::npos) << run.err;
+  }
 }
 
 // What the terminal shows once the colours a terminal gets are taken out.
