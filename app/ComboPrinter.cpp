@@ -9,7 +9,7 @@ void ComboPrinter::Print(const ZEQAfrComboWrapper* combo, std::ostream& out) {
   for (int i = 0; i < count; ++i) {
     const ZEQAfrComboWrapper::Line& line = combo->GetLine(i);
     out << (combo->GetSelect() == i ? '*' : ' ') << ' ' << i << ' '
-        << TextEscaper::Quote(line.text.ConvertToChar());
+        << TextEscaper::Quote(line.text.ConvertToString().Std());
     if (line.hasIcon)
       out << " icon=" << TextEscaper::Quote(line.iconName);
     out << '\n';

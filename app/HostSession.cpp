@@ -33,8 +33,17 @@ const char* const CommandHeaderId = "PLMToolbarImpact1";
 
 using Words = std::vector<JournalWord>;
 
+// Error messages quote what the journal said, but a line stays readable:
+// a very long word is cut (at a character boundary) and its size given.
 std::string Quoted(const std::string& text) {
-  return TextEscaper::Quote(text);
+  const std::size_t shown = 80;
+  if (text.size() <= shown)
+    return TextEscaper::Quote(text);
+  std::size_t cut = shown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  return TextEscaper::Quote(text.substr(0, cut)) + "... (" + std::to_string(text.size()) +
+         " bytes)";
 }
 
 [[noreturn]] void Usage(const char* usage) {
@@ -245,7 +254,7 @@ void HostSession::Prefs(const Words& args) {
         const ZEQPreferenceValue* value = repository.Find(key);
         out_ << TextEscaper::Escape(key) << " = ";
         if (value->kind == ZEQPreferenceValue::Text) {
-          out_ << Quoted(value->text.ConvertToChar());
+          out_ << TextEscaper::Quote(value->text.ConvertToString().Std());
         } else {
           for (std::size_t i = 0; i < value->integers.size(); ++i)
             out_ << (i ? " " : "") << value->integers[i];

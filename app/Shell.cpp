@@ -62,7 +62,7 @@ std::string Shell::StatusLine() const {
   const int selected = combo ? combo->GetSelect() : -1;
   if (selected >= 0 && selected < count)
     line += "combo " +
-            Paint(TextEscaper::Quote(combo->GetLine(selected).text.ConvertToChar()), Bold) +
+            Paint(TextEscaper::Quote(combo->GetLine(selected).text.ConvertToString().Std()), Bold) +
             " (line " + std::to_string(selected) + " of " + std::to_string(count) + ")";
   else
     line += "combo with no line selected (" + std::to_string(count) +

@@ -163,7 +163,7 @@ const OddValueCase OddValueCases[] = {
      std::string("Bad\0Name/Pump", 13),
      false,
      "Part/Part",
-     {"\"Pump\" icon=\"Part\"", "\"Bad"},
+     {"\"Pump\" icon=\"Part\"", "\"Bad\\x00Name\" icon=\"Part\""},
      true},
     {"binary bytes stored as a blob",
      std::string("\x01\x02\xFF\xFE/Pump"),

@@ -166,6 +166,11 @@ TEST_F(InvalidJournals, VeryLongLinesRunOrFailOnOneLineAndLoseNothing) {
   ASSERT_EQ(run.ErrLines().size(), 1u);
   const std::string start = "long.journal:2: error: unknown command \"yyyy";
   EXPECT_TRUE(StartsWith(run.err, start)) << run.err.substr(0, 100);
+  // The line quotes the start of the word and gives its size, not all of it.
+  EXPECT_LT(run.err.size(), 200u);
+  EXPECT_NE(run.err.find("... (" + std::to_string(longWord.size()) + " bytes)"),
+            std::string::npos)
+      << run.err.substr(0, 200);
   EXPECT_TRUE(ReadStored(settings_ + "/" + RepositoryFile).count("Later"));
 }
 
