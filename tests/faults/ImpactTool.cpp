@@ -1,5 +1,6 @@
 #include "ImpactTool.h"
 
+#include "ComboLines.h"
 #include "ZEQAfrComboWrapper.h"
 #include "ZEQApplicationFrame.h"
 #include "ZEQCmdStarter.h"
@@ -85,19 +86,7 @@ const ZEQAfrComboWrapper* ImpactTool::Combo() {
 }
 
 std::vector<std::string> ImpactTool::Lines() {
-  std::vector<std::string> lines;
-  const ZEQAfrComboWrapper* combo = Combo();
-  if (!combo)
-    return lines;
-  for (int i = 0; i < combo->GetLineCount(); ++i) {
-    const ZEQAfrComboWrapper::Line& line = combo->GetLine(i);
-    std::string text =
-        (combo->GetSelect() == i ? "*" : "") + std::string(line.text.ConvertToChar());
-    if (line.hasIcon)
-      text += " [" + line.iconName + "]";
-    lines.push_back(text);
-  }
-  return lines;
+  return ComboLines(Combo());
 }
 
 std::string TestName(const std::string& text) {

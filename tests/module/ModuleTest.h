@@ -1,6 +1,7 @@
 #ifndef ZEQ_TESTS_MODULE_TEST_H
 #define ZEQ_TESTS_MODULE_TEST_H
 
+#include "ComboLines.h"
 #include "ComponentSet.h"
 #include "HostReset.h"
 #include "ScopedEnv.h"
@@ -95,23 +96,8 @@ protected:
     return ZEQApplicationFrame::Instance().FindCombo("PLMToolbarImpactHdr");
   }
 
-  /// The combo as lines "text" or "text [icon]", with "*" before the
-  /// selected one.
-  static std::vector<std::string> Lines() {
-    std::vector<std::string> lines;
-    const ZEQAfrComboWrapper* combo = Combo();
-    if (!combo)
-      return lines;
-    for (int i = 0; i < static_cast<int>(combo->GetLines().size()); ++i) {
-      const auto& line = combo->GetLines()[static_cast<std::size_t>(i)];
-      std::string text =
-          (combo->GetSelect() == i ? "*" : "") + std::string(line.text.ConvertToChar());
-      if (line.hasIcon)
-        text += " [" + line.iconName + "]";
-      lines.push_back(text);
-    }
-    return lines;
-  }
+  /// The combo as zeq_test::ComboLines renders it.
+  static std::vector<std::string> Lines() { return zeq_test::ComboLines(Combo()); }
 
   ZEQPLMToolbarImpactAddin* addin_ = nullptr;
   zeq_test::ComponentSet parts_;
