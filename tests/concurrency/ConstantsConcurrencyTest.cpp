@@ -3,6 +3,8 @@
 // very first calls, and the thread sanitizer sees no race.
 #include "LoadedModule.h"
 
+#include "AllAtOnce.h"
+
 #include "ComponentSet.h"
 #include "HostReset.h"
 #include "ZEQApplicationFrame.h"
@@ -25,26 +27,6 @@
 namespace {
 
 constexpr int Threads = 16;
-
-/// Runs `work(t)` for t = 0 .. Threads - 1, each on its own thread, all
-/// released at the same moment.
-template <class Work> void AllAtOnce(Work work) {
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < Threads; ++t)
-    threads.emplace_back([&, t] {
-      ready.fetch_add(1);
-      while (!go.load())
-        std::this_thread::yield();
-      work(t);
-    });
-  while (ready.load() < Threads)
-    std::this_thread::yield();
-  go.store(true);
-  for (std::thread& thread : threads)
-    thread.join();
-}
 
 struct Seen {
   std::string comboFile, impactFile;
@@ -85,7 +67,7 @@ const Verdict Verdicts[] = {
     auto* header = static_cast<ZEQPLMToolbarImpactBottomToolbarHeader*>(
         ZEQCommandHeader::Find("PLMToolbarImpactHdr"));
     std::atomic<int> mistakes{0};
-    AllAtOnce([&](int t) {
+    AllAtOnce(Threads, [&](int t) {
       const std::size_t count = components.size();
       for (std::size_t i = 0; i < count; ++i) {
         std::size_t k = (i + static_cast<std::size_t>(t)) % count; // each its own order
@@ -121,7 +103,7 @@ TEST(ConstantsConcurrencyTest, ResourceFilesAndHeaderMetaClassesOnFirstUse) {
     // thread's first call names a level of its own; a first call above 0
     // builds the constant as well.
     std::vector<Seen> seen(Threads);
-    AllAtOnce([&](int t) {
+    AllAtOnce(Threads, [&](int t) {
       Seen& mine = seen[static_cast<std::size_t>(t)];
       combo->GetResourceFile(t % 3);
       impact->GetResourceFile(2 - t % 3);

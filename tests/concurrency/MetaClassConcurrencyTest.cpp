@@ -2,6 +2,8 @@
 // asked once per class and every thread sees the same, complete meta-class.
 #include "LoadedModule.h"
 
+#include "AllAtOnce.h"
+
 #include "CallRecorder.h"
 #include "HostReset.h"
 #include "ZEQCommandHeader.h"
@@ -20,23 +22,9 @@ namespace {
 constexpr int Threads = 16;
 
 /// Runs `demand` on many threads released together; returns what each got.
-template <class Demand> std::vector<ZEQMetaClass*> AllAtOnce(Demand demand) {
+template <class Demand> std::vector<ZEQMetaClass*> DemandAllAtOnce(Demand demand) {
   std::vector<ZEQMetaClass*> results(Threads, nullptr);
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < Threads; ++t)
-    threads.emplace_back([&, t] {
-      ready.fetch_add(1);
-      while (!go.load())
-        std::this_thread::yield();
-      results[static_cast<std::size_t>(t)] = demand(t);
-    });
-  while (ready.load() < Threads)
-    std::this_thread::yield();
-  go.store(true);
-  for (std::thread& t : threads)
-    t.join();
+  AllAtOnce(Threads, [&](int t) { results[static_cast<std::size_t>(t)] = demand(t); });
   return results;
 }
 
@@ -57,7 +45,7 @@ TEST(MetaClassConcurrencyTest, HeaderClassIsCreatedOnceUnderContention) {
     headers.push_back(static_cast<ZEQCommandHeader*>(library.HeaderFactory()(nullptr)));
   zeq_test::CallRecorder calls;
   // Half the threads ask through GetMetaObject, half through IsAKindOf.
-  auto results = AllAtOnce([&](int t) -> ZEQMetaClass* {
+  auto results = DemandAllAtOnce([&](int t) -> ZEQMetaClass* {
     ZEQCommandHeader* header = headers[static_cast<std::size_t>(t)];
     if (t % 2 == 0)
       return header->GetMetaObject();
@@ -79,7 +67,7 @@ TEST(MetaClassConcurrencyTest, AddinClassIsCreatedOnceWhenTheCreatorRacesTheRegi
   zeq_test::ResetHost();
   LoadedModule library;
   zeq_test::CallRecorder calls;
-  auto results = AllAtOnce([&](int t) -> ZEQMetaClass* {
+  auto results = DemandAllAtOnce([&](int t) -> ZEQMetaClass* {
     if (t == 0) {
       library.Register();
       const auto* entry =
