@@ -14,9 +14,9 @@ settings=build/demo-settings
 rm -rf "$settings" # each demo starts from no history
 
 echo "== First session: select, impact, quit"
-"$host" --settings "$settings" examples/first-session.journal
+"$host" -x --settings "$settings" examples/first-session.journal
 echo
 echo "== Second session, a new process on the same settings folder"
-"$host" --settings "$settings" examples/second-session.journal
+"$host" -x --settings "$settings" examples/second-session.journal
 echo
 echo "The preferences are in $settings/ROQImpactCombo.sqlite3."

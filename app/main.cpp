@@ -15,6 +15,7 @@
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -25,8 +26,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef ZEQ_DEFAULT_RESOURCES
-#error "ZEQ_DEFAULT_RESOURCES must name the project's resources folder"
+// Where the resources and the modules lie as seen from the program's folder:
+// the build tree and an installed prefix are laid out alike.
+#if !defined(ZEQ_RESOURCES_FROM_PROGRAM) || !defined(ZEQ_MODULES_FROM_PROGRAM)
+#error "ZEQ_RESOURCES_FROM_PROGRAM and ZEQ_MODULES_FROM_PROGRAM must be defined"
 #endif
 #ifndef ZEQ_VERSION
 #define ZEQ_VERSION "unknown"
@@ -76,6 +79,58 @@ std::string SettingsFolder(const CommandLine& line) {
   return home ? std::string(home) + "/.config/zeq-host" : std::string();
 }
 
+// --resources, else $ZEQ_RESOURCES_DIR, else beside the program.
+std::string ResourcesFolder(const CommandLine& line, const std::string& programFolder) {
+  if (!line.resources.empty())
+    return line.resources;
+  if (const char* folder = Variable("ZEQ_RESOURCES_DIR"))
+    return folder;
+  return programFolder + "/" ZEQ_RESOURCES_FROM_PROGRAM;
+}
+
+// The folders of $ZEQ_MODULE_PATH, then the modules folder of the
+// installation, then the program's own folder (the build tree).
+std::vector<std::string> ModuleFolders(const std::string& programFolder) {
+  std::vector<std::string> folders;
+  if (const char* path = Variable("ZEQ_MODULE_PATH")) {
+    std::string list = path;
+    for (std::size_t start = 0; start <= list.size();) {
+      std::size_t end = std::min(list.find(':', start), list.size());
+      if (end > start)
+        folders.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  folders.push_back(programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
+  folders.push_back(programFolder);
+  return folders;
+}
+
+// --module PATH (with a slash) as given; a NAME, or the impact module by
+// default, as libNAME.so in the first module folder that holds it. When
+// none does, the path in the first folder, which `load` then reports.
+std::string ModulePath(const CommandLine& line, const std::vector<std::string>& folders) {
+  const std::string& name = line.module.empty() ? "ZEQImmToolbarImpact" : line.module;
+  if (name.find('/') != std::string::npos)
+    return name;
+  const std::string file = "lib" + name + ".so";
+  for (const std::string& folder : folders)
+    if (access((folder + "/" + file).c_str(), F_OK) == 0)
+      return folder + "/" + file;
+  return folders.front() + "/" + file;
+}
+
+// Colours for a person at a terminal: --color=always or never decides;
+// otherwise both outputs must be terminals, NO_COLOR unset or empty, and the
+// terminal not a dumb one.
+bool UseColour(const CommandLine& line) {
+  if (line.colour != CommandLine::Colour::Auto)
+    return line.colour == CommandLine::Colour::Always;
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && !Variable("NO_COLOR") &&
+         !(term && std::string(term) == "dumb");
+}
+
 void InstallResources(const std::string& folder) {
   CatalogLoader loader(
       folder, [](const char* name) { return std::getenv(name); },
@@ -103,7 +158,8 @@ void InstallStorage(const CommandLine& line) {
 
 // Replays the journals in one session. Every journal is read and checked
 // first, so that a journal that is not text runs no line at all.
-int Replay(HostSession& session, const std::vector<std::string>& paths) {
+// With `echo`, each command line is printed as "+ LINE" before what it prints.
+int Replay(HostSession& session, const std::vector<std::string>& paths, bool echo) {
   std::vector<std::vector<JournalLine>> journals(paths.size());
   for (std::size_t j = 0; j < paths.size(); ++j) {
     JournalReader::Problem problem;
@@ -120,7 +176,10 @@ int Replay(HostSession& session, const std::vector<std::string>& paths) {
   for (std::size_t j = 0; j < paths.size(); ++j) {
     for (const JournalLine& line : journals[j]) {
       try {
-        if (!session.Execute(JournalCommand::Parse(line.text)))
+        JournalCommand command = JournalCommand::Parse(line.text);
+        if (echo && !command.IsEmpty())
+          std::cout << "+ " << TextEscaper::EscapeControls(line.text) << '\n';
+        if (!session.Execute(command))
           return 0;
       } catch (const CommandError& error) {
         std::cout.flush();
@@ -154,18 +213,17 @@ int main(int argc, char** argv) {
     std::cout << "zeq-host " << ZEQ_VERSION << '\n';
     return 0;
   }
-  const std::string resources = line.resources.empty() ? ZEQ_DEFAULT_RESOURCES : line.resources;
+  const std::string programFolder = ProgramFolder();
+  const std::string resources = ResourcesFolder(line, programFolder);
   struct stat info;
   if (stat(resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     return Fail("the resources folder " + resources + " does not exist");
 
   InstallStorage(line);
   InstallResources(resources);
-  const std::string programFolder = ProgramFolder();
   HostSession::Options options;
-  options.modulePath =
-      line.module.empty() ? programFolder + "/libZEQImmToolbarImpact.so" : line.module;
-  options.commandFolder = programFolder;
+  options.commandFolders = ModuleFolders(programFolder);
+  options.modulePath = ModulePath(line, options.commandFolders);
 
   try {
     HostSession session(options, std::cout, std::cerr);
@@ -173,10 +231,11 @@ int main(int argc, char** argv) {
     if (line.interactive || (line.journals.empty() && terminal)) {
       Shell::Style style;
       style.terminal = terminal;
-      style.colour = terminal && isatty(STDERR_FILENO) && std::getenv("NO_COLOR") == nullptr;
+      style.colour = UseColour(line);
       return Shell(session, std::cin, std::cout, std::cerr, style).Run();
     }
-    return Replay(session, line.journals.empty() ? std::vector<std::string>{"-"} : line.journals);
+    return Replay(session, line.journals.empty() ? std::vector<std::string>{"-"} : line.journals,
+                  line.echo);
   } catch (const std::exception& failure) {
     std::cerr << "zeq-host: internal error: " << failure.what() << '\n';
     return 1;

@@ -1,15 +1,55 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages that building and testing need, when any is
+# missing, after saying which and why.
+#   ZEQ_NO_INSTALL=1  install nothing: list what is missing and exit 1
+# On a machine without apt-get it names the packages and exits 1.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libedit-dev
-          pkg-config uuid-dev)
+
+# Each package with the reason it is needed.
+needs=(
+  "cmake:configures and builds the project (3.25 or newer), runs the tests, makes the .deb"
+  "g++:compiles the C++17 sources"
+  "make:the build tool CMake generates for"
+  "pkg-config:finds libedit and libuuid"
+  "libgtest-dev:the unit tests (GoogleTest)"
+  "libgmock-dev:the unit tests' mocks (GoogleMock)"
+  "libbenchmark-dev:the benchmarks (Google Benchmark)"
+  "libsqlite3-dev:zeq-host keeps the preferences in SQLite"
+  "libedit-dev:zeq-host's shell edits lines and keeps their history"
+  "uuid-dev:the impact command derives component UUIDs"
+  "dpkg-dev:dpkg-shlibdeps, which works out the .deb's dependencies"
+)
+
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for entry in "${needs[@]}"; do
+  package=${entry%%:*}
+  if ! command -v dpkg-query >/dev/null ||
+    ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$entry")
+  fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}" >&2
+
+names=()
+echo "The build needs these packages, which are not installed:" >&2
+for entry in "${missing[@]}"; do
+  names+=("${entry%%:*}")
+  printf '  %-18s %s\n' "${entry%%:*}" "${entry#*:}" >&2
+done
+
+if [ "${ZEQ_NO_INSTALL:-}" = 1 ]; then
+  echo "ZEQ_NO_INSTALL=1: nothing installed. Install them with:" >&2
+  echo "  apt-get install ${names[*]}" >&2
+  exit 1
+fi
+if ! command -v apt-get >/dev/null; then
+  echo "This machine has no apt-get: install the packages above (Debian names) with its own" >&2
+  echo "package manager, then run this again." >&2
+  exit 1
+fi
+
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing them with ${sudo:+sudo }apt-get." >&2
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${names[@]}"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 bool IsPlainName(const std::string& name) {
@@ -28,7 +29,13 @@ bool CommandLauncher::Start(const std::string& library, const std::string& comma
     return false;
   }
   void*& handle = libraries_[library];
-  const std::string path = folder_ + "/lib" + library + ".so";
+  const std::string file = "/lib" + library + ".so";
+  std::string path = folders_.empty() ? "." + file : folders_.front() + file;
+  for (const std::string& folder : folders_)
+    if (access((folder + file).c_str(), F_OK) == 0) {
+      path = folder + file;
+      break;
+    }
   if (!handle) {
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

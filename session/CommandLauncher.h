@@ -6,16 +6,18 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 /// Starts the commands that headers name: loads the command library LIBRARY
-/// as FOLDER/libLIBRARY.so on first use, keeps it loaded until UnloadAll, and
-/// asks it for the command class.
+/// as FOLDER/libLIBRARY.so from the first of its folders that holds it, on
+/// first use, keeps it loaded until UnloadAll, and asks it for the command
+/// class.
 class CommandLauncher {
 public:
   /// Receives one report of a command (kind from ZEQCommandReportKind).
   using Report = std::function<void(int kind, const std::string& text)>;
 
-  explicit CommandLauncher(std::string folder) : folder_(std::move(folder)) {}
+  explicit CommandLauncher(std::vector<std::string> folders) : folders_(std::move(folders)) {}
   ~CommandLauncher();
   CommandLauncher(const CommandLauncher&) = delete;
   CommandLauncher& operator=(const CommandLauncher&) = delete;
@@ -30,7 +32,7 @@ public:
   void UnloadAll();
 
 private:
-  std::string folder_;
+  std::vector<std::string> folders_;
   std::map<std::string, void*> libraries_;
 };
 

@@ -143,7 +143,7 @@ const std::vector<HostSession::CommandHelp>& HostSession::Commands() {
 }
 
 HostSession::HostSession(Options options, std::ostream& out, std::ostream& err)
-    : options_(std::move(options)), out_(out), err_(err), launcher_(options_.commandFolder) {
+    : options_(std::move(options)), out_(out), err_(err), launcher_(options_.commandFolders) {
   ZEQCommandHeader::SetLauncher([this](ZEQCommandHeader& header) { return Launch(header); });
 }
 

@@ -26,8 +26,8 @@ class ZEQSysPreferenceRepository;
 class HostSession {
 public:
   struct Options {
-    std::string modulePath;    ///< the module library `load` loads
-    std::string commandFolder; ///< where command libraries are found
+    std::string modulePath;                  ///< the module library `load` loads
+    std::vector<std::string> commandFolders; ///< where command libraries are found, in order
   };
 
   /// One command of the language, for the shell's help.

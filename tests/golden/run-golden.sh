@@ -45,7 +45,8 @@ mkdir -p "$WORK/home"
 
 # A fixed environment: no user settings, no language, no terminal.
 export ZEQ_SETTINGS_DIR=$SETTINGS HOME=$WORK/home LANG=C
-unset XDG_CONFIG_HOME LANGUAGE LC_ALL LC_MESSAGES ROQNav_IG_ClearHistory NO_COLOR
+unset XDG_CONFIG_HOME XDG_STATE_HOME LANGUAGE LC_ALL LC_MESSAGES ROQNav_IG_ClearHistory NO_COLOR \
+  ZEQ_RESOURCES_DIR ZEQ_MODULE_PATH
 
 transcript=$WORK/transcript
 : >"$transcript"

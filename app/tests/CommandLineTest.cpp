@@ -1,0 +1,128 @@
+// zeq-host's command line: what getopt_long accepts, what it refuses and in
+// which words, and the help text's shape.
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Accepted {
+  Args args;
+  // What the line must hold, as "field=value" pairs in a fixed order.
+  std::string summary;
+};
+
+std::string Summary(const CommandLine& line) {
+  std::string s;
+  for (const std::string& journal : line.journals)
+    s += "journal=" + journal + " ";
+  if (line.interactive)
+    s += "interactive ";
+  if (line.memory)
+    s += "memory ";
+  if (line.echo)
+    s += "echo ";
+  if (line.help)
+    s += "help ";
+  if (line.version)
+    s += "version ";
+  if (line.colour != CommandLine::Colour::Auto)
+    s += line.colour == CommandLine::Colour::Always ? "colour=always " : "colour=never ";
+  if (!line.settings.empty())
+    s += "settings=" + line.settings + " ";
+  if (!line.resources.empty())
+    s += "resources=" + line.resources + " ";
+  if (!line.module.empty())
+    s += "module=" + line.module + " ";
+  return s;
+}
+
+const Accepted AcceptedCases[] = {
+    {{}, ""},
+    {{"a.journal", "-", "b.journal"}, "journal=a.journal journal=- journal=b.journal "},
+    {{"--settings", "dir"}, "settings=dir "},
+    {{"--settings=dir"}, "settings=dir "},
+    {{"--set=dir", "--res", "r", "--mod=m"}, "settings=dir resources=r module=m "},
+    {{"--settings=a=b"}, "settings=a=b "},
+    {{"--mem", "--vers", "--he"}, "memory help version "},
+    {{"-ix"}, "interactive echo "},
+    {{"--echo", "--interactive"}, "interactive echo "},
+    {{"a.journal", "--memory", "b.journal"}, "journal=a.journal journal=b.journal memory "},
+    {{"--", "--memory", "-x"}, "journal=--memory journal=-x "},
+    {{"--color=always"}, "colour=always "},
+    {{"--col", "never"}, "colour=never "},
+    {{"--color=never", "--color=auto"}, ""},
+    {{"--settings", "--memory"}, "settings=--memory "},
+};
+
+TEST(CommandLineTest, AcceptsWhatGetoptLongAccepts) {
+  for (const Accepted& c : AcceptedCases) {
+    CommandLine line;
+    std::string error;
+    std::string shown;
+    for (const std::string& a : c.args)
+      shown += a + " ";
+    ASSERT_TRUE(CommandLine::Parse(c.args, line, error)) << shown << ": " << error;
+    EXPECT_EQ(Summary(line), c.summary) << shown;
+  }
+}
+
+struct Refused {
+  Args args;
+  const char* error;
+};
+
+const Refused RefusedCases[] = {
+    {{"--bogus"}, "unknown option --bogus"},
+    {{"--bogus=1"}, "unknown option --bogus"},
+    {{"-q"}, "unknown option -q"},
+    {{"-iq"}, "unknown option -q"},
+    {{"--m"}, "option --m is ambiguous (--memory or --module)"},
+    {{"--settings"}, "option --settings needs a value"},
+    {{"--set"}, "option --settings needs a value"},
+    {{"--settings="}, "option --settings needs a value"},
+    {{"--settings", ""}, "option --settings needs a value"},
+    {{"--memory=yes"}, "option --memory takes no value"},
+    {{"--color=sometimes"}, "option --color takes auto, always or never, not sometimes"},
+    {{"-i", "a.journal"}, "-i takes no journal"},
+    {{"a.journal", "--interactive"}, "-i takes no journal"},
+};
+
+TEST(CommandLineTest, RefusesWithAMessageNamingTheOption) {
+  for (const Refused& c : RefusedCases) {
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(CommandLine::Parse(c.args, line, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(CommandLineTest, ParsesAfreshEachTime) {
+  // getopt_long keeps state between calls; a refused line must not leak.
+  CommandLine line;
+  std::string error;
+  ASSERT_FALSE(CommandLine::Parse({"-x", "--bogus"}, line, error));
+  ASSERT_TRUE(CommandLine::Parse({"a.journal"}, line, error)) << error;
+  EXPECT_EQ(Summary(line), "journal=a.journal ");
+}
+
+TEST(CommandLineTest, HelpFitsEightyColumnsAndListsEveryOption) {
+  std::istringstream help(CommandLine::Usage());
+  std::string text;
+  for (std::string row; std::getline(help, row);) {
+    EXPECT_LE(row.size(), 80u) << row;
+    text += row + "\n";
+  }
+  for (const char* option :
+       {"-i, --interactive", "-x, --echo", "--settings=DIR", "--memory", "--resources=DIR",
+        "--module=NAME", "--color=WHEN", "-h, --help", "--version", "zeq-host(1)"})
+    EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+} // namespace

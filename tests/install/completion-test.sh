@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The bash completion of zeq-host, called as bash calls it: each case sets
+# the words of a command line and checks what it offers.
+#   completion-test.sh COMPLETION_FILE
+set -uo pipefail
+# shellcheck disable=SC1090
+source "$1"
+work=$(mktemp -d "${TMPDIR:-/tmp}/zeq-completion.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/modules" "$work/dir/sub" && cd "$work" || exit 1
+touch modules/libFirstModule.so modules/libOtherModule.so a.journal b.txt
+failures=0
+
+# expect "EXPECTED REPLIES" WORD...: the last word is the one completed.
+expect() {
+  local expected=$1
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _zeq_host
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
+  got=${got% }
+  if [ "$got" != "$expected" ]; then
+    echo "completing '$*': got '$got', expected '$expected'"
+    failures=$((failures + 1))
+  fi
+}
+
+expect "--settings=" zeq-host --set
+expect "--memory --module=" zeq-host --m
+expect "--color=" zeq-host --co
+expect "always auto" zeq-host --color=a
+expect "never" zeq-host --color n
+expect "dir" zeq-host --settings d
+expect "dir/sub" zeq-host --resources=dir/
+export ZEQ_MODULE_PATH=$work/modules
+expect "FirstModule" zeq-host --module F
+expect "FirstModule OtherModule" zeq-host --module=
+expect "a.journal dir modules" zeq-host ""
+expect "-- --color= --echo --help --interactive --memory --module= --resources= --settings= --version -h -i -x" zeq-host -
+[ $failures -eq 0 ] && echo "completion: every case offers what it should"
+exit $((failures > 0))
