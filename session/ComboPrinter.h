@@ -2,6 +2,8 @@
 #define ZEQ_HOST_COMBO_PRINTER_H
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 class ZEQAfrComboWrapper;
 
@@ -16,7 +18,16 @@ class ZEQAfrComboWrapper;
 /// one line. A missing combo prints as "combo: 0 lines".
 class ComboPrinter {
 public:
+  /// One line as a front end holds it: UTF-8 text, and its icon name if any.
+  struct Row {
+    std::string text;
+    bool hasIcon = false;
+    std::string iconName;
+  };
+
   static void Print(const ZEQAfrComboWrapper* combo, std::ostream& out);
+  /// The same for lines held elsewhere; `selected` is -1 for none.
+  static void Print(const std::vector<Row>& rows, int selected, std::ostream& out);
 };
 
 #endif

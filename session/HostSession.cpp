@@ -3,6 +3,7 @@
 #include "ComboPrinter.h"
 #include "CommandError.h"
 #include "JournalCommand.h"
+#include "SessionFrontEnd.h"
 #include "TextEscaper.h"
 #include "ZEQAfrBottomToolbarHeader.h"
 #include "ZEQAfrComboWrapper.h"
@@ -326,19 +327,27 @@ void HostSession::Component(const Words& args) {
   options.Check("name", false);
   options.Check("type", false);
   options.Check("noalias", true);
+  DefineComponent(id, options.Has("name") ? options.Value("name") : id,
+                  options.Has("type") ? &options.Value("type") : nullptr, !options.Has("noalias"));
+}
+
+void HostSession::DefineComponent(const std::string& id, const std::string& name,
+                                  const std::string* typeName, bool alias) {
   if (components_.count(id))
     throw CommandError("component " + Quoted(id) + " is already defined");
-  ZEQFrmAdpType* type = options.Has("type")
-                            ? new ZEQFrmAdpType(ZEQUnicodeString(options.Value("type").c_str()))
-                            : nullptr;
-  const std::string name = options.Has("name") ? options.Value("name") : id;
-  auto* component =
-      new ZEQFrmPLMComponent(ZEQUnicodeString(name.c_str()), type, !options.Has("noalias"));
+  ZEQFrmAdpType* type = typeName ? new ZEQFrmAdpType(ZEQUnicodeString(typeName->c_str())) : nullptr;
+  auto* component = new ZEQFrmPLMComponent(ZEQUnicodeString(name.c_str()), type, alias);
   if (type)
     type->Release(); // the component holds it
   if (!component)
     throw CommandError("no memory for component " + Quoted(id));
   components_[id] = component;
+  componentOrder_.push_back(id);
+}
+
+const ZEQFrmPLMComponent* HostSession::FindComponent(const std::string& id) const {
+  auto found = components_.find(id);
+  return found == components_.end() ? nullptr : found->second;
 }
 
 void HostSession::Window(const Words& args) {
@@ -346,7 +355,6 @@ void HostSession::Window(const Words& args) {
                       "window activate W | window close W";
   if (args.size() < 2)
     Usage(usage);
-  ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
   const JournalWord& verb = args[0];
   if (verb.Is("open")) {
     const std::string& name = Identifier(args[1], usage);
@@ -356,39 +364,62 @@ void HostSession::Window(const Words& args) {
     options.Check("cso", false, {"no"});
     if (options.Has("editor") && (options.Has("path") || options.Has("cso")))
       throw CommandError("editor=no leaves no path or CSO to choose");
-    if (frame.FindWindow(name))
-      throw CommandError("window " + Quoted(name) + " is already open");
-    ZEQFrmEditor* editor = nullptr;
-    if (!options.Has("editor")) {
-      auto top = ZEQFrmEditor::TopElement::Selection;
-      if (options.Has("path"))
-        top = options.Value("path") == "empty" ? ZEQFrmEditor::TopElement::None
-                                               : ZEQFrmEditor::TopElement::Plain;
-      editor = ZEQFrmEditor::Make(top, !options.Has("cso"));
-      if (!editor)
-        throw CommandError("no memory for the editor of window " + Quoted(name));
-    }
-    selections_[name] = Selection();
-    ZEQFrmWindow* window = frame.OpenWindow(name, editor);
-    if (editor)
-      editor->Release(); // the window holds it
-    if (!window) {
-      selections_.erase(name);
-      throw CommandError("window " + Quoted(name) + " cannot be opened");
-    }
+    auto top = ZEQFrmEditor::TopElement::Selection;
+    if (options.Has("path"))
+      top = options.Value("path") == "empty" ? ZEQFrmEditor::TopElement::None
+                                             : ZEQFrmEditor::TopElement::Plain;
+    OpenWindowWith(name, !options.Has("editor"), top, !options.Has("cso"));
     return;
   }
   if (args.size() != 2)
     Usage(usage);
   ZEQFrmWindow* window = WindowNamed(args[1]);
   if (verb.Is("activate")) {
-    frame.ActivateWindow(window);
+    frontEnd_ ? frontEnd_->ActivateWindow(*window) : ActivateWindow(*window);
   } else if (verb.Is("close")) {
-    selections_.erase(window->GetName());
-    frame.CloseWindow(window);
+    frontEnd_ ? frontEnd_->CloseWindow(*window) : CloseWindow(*window);
   } else {
     Usage(usage);
   }
+}
+
+ZEQFrmWindow* HostSession::OpenWindow(const std::string& name) {
+  return OpenWindowWith(name, true, ZEQFrmEditor::TopElement::Selection, true);
+}
+
+ZEQFrmWindow* HostSession::OpenWindowWith(const std::string& name, bool withEditor,
+                                          ZEQFrmEditor::TopElement top, bool withCso) {
+  ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
+  if (frame.FindWindow(name))
+    throw CommandError("window " + Quoted(name) + " is already open");
+  ZEQFrmEditor* editor = nullptr;
+  if (withEditor) {
+    editor = ZEQFrmEditor::Make(top, withCso);
+    if (!editor)
+      throw CommandError("no memory for the editor of window " + Quoted(name));
+  }
+  selections_[name] = Selection();
+  ZEQFrmWindow* window = frame.OpenWindow(name, editor);
+  if (editor)
+    editor->Release(); // the window holds it
+  if (!window) {
+    selections_.erase(name);
+    throw CommandError("window " + Quoted(name) + " cannot be opened");
+  }
+  return window;
+}
+
+ZEQFrmWindow* HostSession::FindWindow(const std::string& name) const {
+  return ZEQApplicationFrame::Instance().FindWindow(name);
+}
+
+void HostSession::ActivateWindow(ZEQFrmWindow& window) {
+  ZEQApplicationFrame::Instance().ActivateWindow(&window);
+}
+
+void HostSession::CloseWindow(ZEQFrmWindow& window) {
+  selections_.erase(window.GetName());
+  ZEQApplicationFrame::Instance().CloseWindow(&window);
 }
 
 void HostSession::Select(const Words& args) {
@@ -400,7 +431,6 @@ void HostSession::Select(const Words& args) {
   if (!editor)
     throw CommandError("window " + Quoted(window->GetName()) + " has no editor to select in");
   Selection selection;
-  std::vector<ZEQFrmPLMComponent*> components, contexts;
   bool inContexts = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const JournalWord& word = args[i];
@@ -411,11 +441,29 @@ void HostSession::Select(const Words& args) {
       continue;
     }
     const std::string& id = Identifier(word, usage);
-    ZEQFrmPLMComponent* component = word.Is("-") ? nullptr : ComponentNamed(id);
-    (inContexts ? contexts : components).push_back(component);
-    (inContexts ? selection.contexts : selection.components).push_back(component ? id : "");
+    const bool null = word.Is("-");
+    if (!null)
+      ComponentNamed(id);
+    (inContexts ? selection.contexts : selection.components).push_back(null ? "" : id);
   }
-  selections_[window->GetName()] = selection;
+  if (frontEnd_)
+    frontEnd_->Select(*window, selection.components, selection.contexts);
+  else
+    SelectComponents(*window, selection.components, selection.contexts);
+}
+
+void HostSession::SelectComponents(ZEQFrmWindow& window,
+                                   const std::vector<std::string>& componentIds,
+                                   const std::vector<std::string>& contextIds) {
+  ZEQFrmEditor* editor = window.GetEditor();
+  if (!editor)
+    throw CommandError("window " + Quoted(window.GetName()) + " has no editor to select in");
+  std::vector<ZEQFrmPLMComponent*> components, contexts;
+  for (const std::string& id : componentIds)
+    components.push_back(id.empty() ? nullptr : ComponentNamed(id));
+  for (const std::string& id : contextIds)
+    contexts.push_back(id.empty() ? nullptr : ComponentNamed(id));
+  selections_[window.GetName()] = Selection{componentIds, contextIds};
   // Without a selection root nothing holds the selection, but the CSO still
   // tells its subscribers that it changed.
   if (!editor->Select(components, contexts) && editor->GetCSO())
@@ -452,12 +500,21 @@ void HostSession::Pick(const Words& args) {
   if (line >= count)
     throw CommandError("the combo has no line " + std::to_string(line) + " (it has " +
                        std::to_string(count) + (count == 1 ? " line)" : " lines)"));
-  header->ComboSelected(static_cast<int>(line));
+  frontEnd_ ? frontEnd_->Pick(static_cast<int>(line))
+            : header->ComboSelected(static_cast<int>(line));
+}
+
+void HostSession::PickLine(int line) {
+  ComboHeader()->ComboSelected(line);
 }
 
 void HostSession::Impact(const Words& args) {
   if (!args.empty())
     Usage("impact");
+  StartImpact();
+}
+
+void HostSession::StartImpact() {
   ZEQCommandHeader* header = ZEQCommandHeader::Find(CommandHeaderId);
   if (!header)
     throw CommandError("no command header \"PLMToolbarImpact1\": the tool is not started");
@@ -469,7 +526,10 @@ void HostSession::Impact(const Words& args) {
 void HostSession::PrintCombo(const Words& args) {
   if (!args.empty())
     Usage("combo");
-  ComboPrinter::Print(Combo(), out_);
+  if (frontEnd_)
+    frontEnd_->PrintCombo(out_);
+  else
+    ComboPrinter::Print(Combo(), out_);
 }
 
 int HostSession::Launch(ZEQCommandHeader& header) {
@@ -558,6 +618,7 @@ void HostSession::End() {
   for (auto& entry : components_)
     entry.second->Release();
   components_.clear();
+  componentOrder_.clear();
   selections_.clear();
   ZEQCommandHeader::SetLauncher(nullptr);
   launcher_.UnloadAll();

@@ -4,6 +4,7 @@
 #include "CommandLauncher.h"
 #include "JournalWord.h"
 #include "ModuleLoader.h"
+#include "ZEQFrmEditor.h"
 
 #include <map>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class JournalCommand;
+class SessionFrontEnd;
 class ZEQAfrBottomToolbarHeader;
 class ZEQAfrComboWrapper;
 class ZEQCommandHeader;
@@ -64,6 +66,32 @@ public:
 
   static const std::vector<CommandHelp>& Commands();
 
+  /// The front end that carries out what a user does with its widgets
+  /// (null: the session does it); it must outlive the session's use of it.
+  void SetFrontEnd(SessionFrontEnd* frontEnd) { frontEnd_ = frontEnd; }
+
+  // What a front end does for its user, and comes back to from its widgets.
+  // Each throws CommandError as Execute does.
+  /// Defines component `id`; `type` null for none.
+  void DefineComponent(const std::string& id, const std::string& name, const std::string* type,
+                       bool alias);
+  /// Null for an unknown identifier.
+  const ZEQFrmPLMComponent* FindComponent(const std::string& id) const;
+  /// Every component's identifier, in the order they were defined.
+  const std::vector<std::string>& ComponentIds() const { return componentOrder_; }
+  /// Opens window `name` with an editor that has a path and a CSO.
+  ZEQFrmWindow* OpenWindow(const std::string& name);
+  ZEQFrmWindow* FindWindow(const std::string& name) const;
+  void ActivateWindow(ZEQFrmWindow& window);
+  void CloseWindow(ZEQFrmWindow& window);
+  /// Component and context identifiers, "" for a null entry.
+  void SelectComponents(ZEQFrmWindow& window, const std::vector<std::string>& components,
+                        const std::vector<std::string>& contexts);
+  /// ComboSelected with `line` on the current window's combo header.
+  void PickLine(int line);
+  /// Starts the impact command on the current window's selection.
+  void StartImpact();
+
 private:
   using Words = std::vector<JournalWord>;
   struct Selection {
@@ -88,6 +116,8 @@ private:
   /// The header `refresh` and `pick` act on: the combo header copy of the
   /// current window, else the one constructed by identifier.
   ZEQAfrBottomToolbarHeader* ComboHeader() const;
+  ZEQFrmWindow* OpenWindowWith(const std::string& name, bool withEditor,
+                               ZEQFrmEditor::TopElement top, bool withCso);
   ZEQFrmWindow* WindowNamed(const JournalWord& word) const;
   ZEQFrmPLMComponent* ComponentNamed(const std::string& id) const;
   /// Runs `action` on the repository whether or not the module may see it.
@@ -104,7 +134,9 @@ private:
   ZEQIAfrStatusBarAddin* addin_ = nullptr;
   bool prefsOn_ = true;
   std::map<std::string, ZEQFrmPLMComponent*> components_; // one reference each
-  std::map<std::string, Selection> selections_;           // by window name
+  std::vector<std::string> componentOrder_;
+  SessionFrontEnd* frontEnd_ = nullptr;
+  std::map<std::string, Selection> selections_; // by window name
   bool ended_ = false;
 };
 

@@ -6,14 +6,15 @@ int ZEQAfrComboWrapper::SetDropDownTextWidth(int width) {
   HostMonitor::Report("ZEQAfrComboWrapper::SetDropDownTextWidth",
                       [&] { return std::vector<std::string>{std::to_string(width)}; });
   dropDownWidth_ = width;
-  return 1;
+  return Changed(1);
 }
 
 int ZEQAfrComboWrapper::ClearLine() {
-  HostMonitor::Report("ZEQAfrComboWrapper::ClearLine", [] { return std::vector<std::string>{"all"}; });
+  HostMonitor::Report("ZEQAfrComboWrapper::ClearLine",
+                      [] { return std::vector<std::string>{"all"}; });
   lines_.clear();
   selected_ = -1;
-  return 1;
+  return Changed(1);
 }
 
 int ZEQAfrComboWrapper::ClearLine(int index) {
@@ -26,7 +27,7 @@ int ZEQAfrComboWrapper::ClearLine(int index) {
     selected_ = -1;
   else if (selected_ > index)
     --selected_;
-  return 1;
+  return Changed(1);
 }
 
 int ZEQAfrComboWrapper::GetLineCount() const {
@@ -39,16 +40,16 @@ int ZEQAfrComboWrapper::SetLine(const ZEQUnicodeString& text, int index, int mod
     return std::vector<std::string>{text.ConvertToChar(), std::to_string(index),
                                     std::to_string(mode)};
   });
-  return Place(Line{text, false, {}}, index, mode, false);
+  return Changed(Place(Line{text, false, {}}, index, mode, false));
 }
 
-int ZEQAfrComboWrapper::SetLine(const ZEQUnicodeString& text, const ZEQString& iconName,
-                                int index, int mode, ZEQPixelImage*) {
+int ZEQAfrComboWrapper::SetLine(const ZEQUnicodeString& text, const ZEQString& iconName, int index,
+                                int mode, ZEQPixelImage*) {
   HostMonitor::Report("ZEQAfrComboWrapper::SetLine", [&] {
     return std::vector<std::string>{text.ConvertToChar(), "icon=" + iconName.Std(),
                                     std::to_string(index), std::to_string(mode)};
   });
-  return Place(Line{text, true, iconName.Std()}, index, mode, true);
+  return Changed(Place(Line{text, true, iconName.Std()}, index, mode, true));
 }
 
 int ZEQAfrComboWrapper::Place(Line line, int index, int mode, bool withIcon) {
@@ -88,5 +89,5 @@ int ZEQAfrComboWrapper::SetSelect(int index, int notify) {
   if (index < 0 || index >= static_cast<int>(lines_.size()))
     return 0;
   selected_ = index;
-  return 1;
+  return Changed(1);
 }

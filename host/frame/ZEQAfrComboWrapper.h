@@ -4,6 +4,7 @@
 #include "ZEQString.h"
 #include "ZEQUnicodeString.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,22 @@ public:
   const std::vector<Line>& GetLines() const { return lines_; }
   int GetDropDownTextWidth() const { return dropDownWidth_; }
 
+  /// Host side: `hook` runs after each call that changed the combo (null: none).
+  void SetChangeHook(std::function<void()> hook) { changeHook_ = std::move(hook); }
+
 private:
   int Place(Line line, int index, int mode, bool withIcon);
   std::vector<Line> lines_;
   int selected_ = -1;
   int dropDownWidth_ = 0;
+  std::function<void()> changeHook_;
+
+  /// Passes `result` through, telling the hook when it is a change.
+  int Changed(int result) {
+    if (result && changeHook_)
+      changeHook_();
+    return result;
+  }
 };
 
 #endif

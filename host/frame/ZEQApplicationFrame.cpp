@@ -3,6 +3,7 @@
 #include "ZEQAfrComboWrapper.h"
 #include "ZEQCmdAccess.h"
 #include "ZEQCommandHeader.h"
+#include "ZEQFrameObserver.h"
 #include "ZEQFrmLayout.h"
 #include "ZEQFrmWindow.h"
 
@@ -19,23 +20,33 @@ ZEQFrmLayout* ZEQApplicationFrame::GetLayout() const {
   return layoutAvailable_ ? const_cast<ZEQFrmLayout*>(&layout_) : nullptr;
 }
 
-void ZEQApplicationFrame::SetLayoutAvailable(bool available) { layoutAvailable_ = available; }
+void ZEQApplicationFrame::SetLayoutAvailable(bool available) {
+  layoutAvailable_ = available;
+}
 
 ZEQAfrComboWrapper* ZEQApplicationFrame::GetCombo(const std::string& headerIdentifier) {
   if (headerIdentifier.empty() || !combosAvailable_)
     return nullptr;
   auto& combo = combos_[headerIdentifier];
-  if (!combo)
+  if (!combo) {
     combo = std::make_unique<ZEQAfrComboWrapper>();
+    combo->SetChangeHook([this, headerIdentifier] {
+      if (observer_)
+        observer_->ComboChanged(headerIdentifier);
+    });
+  }
   return combo.get();
 }
 
-const ZEQAfrComboWrapper* ZEQApplicationFrame::FindCombo(const std::string& headerIdentifier) const {
+const ZEQAfrComboWrapper*
+ZEQApplicationFrame::FindCombo(const std::string& headerIdentifier) const {
   auto found = combos_.find(headerIdentifier);
   return found == combos_.end() ? nullptr : found->second.get();
 }
 
-void ZEQApplicationFrame::SetCombosAvailable(bool available) { combosAvailable_ = available; }
+void ZEQApplicationFrame::SetCombosAvailable(bool available) {
+  combosAvailable_ = available;
+}
 
 void ZEQApplicationFrame::AddStatusBarAccess(ZEQCmdAccess* access) {
   if (access)
@@ -62,6 +73,8 @@ ZEQFrmWindow* ZEQApplicationFrame::OpenWindow(const std::string& name, ZEQFrmEdi
       copies_.back().second.push_back(copy);
   }
   layout_.Announce(window);
+  if (observer_)
+    observer_->WindowOpened(*window);
   return window;
 }
 
@@ -73,11 +86,23 @@ ZEQFrmWindow* ZEQApplicationFrame::FindWindow(const std::string& name) const {
 }
 
 bool ZEQApplicationFrame::ActivateWindow(ZEQFrmWindow* window) {
-  return layout_.Activate(window);
+  if (!layout_.Activate(window))
+    return false;
+  if (observer_)
+    observer_->WindowActivated(*window);
+  return true;
 }
 
 bool ZEQApplicationFrame::CloseWindow(ZEQFrmWindow* window) {
-  return layout_.Remove(window, [this](ZEQFrmWindow* w) { DestroyCopies(w); });
+  const bool wasCurrent = layout_.GetCurrentWindow() == window;
+  const bool closed = layout_.Remove(window, [this](ZEQFrmWindow* w) {
+    DestroyCopies(w);
+    if (observer_)
+      observer_->WindowClosing(*w);
+  });
+  if (closed && wasCurrent && observer_ && layout_.GetCurrentWindow())
+    observer_->WindowActivated(*layout_.GetCurrentWindow());
+  return closed;
 }
 
 std::vector<ZEQCommandHeader*> ZEQApplicationFrame::GetCopies(ZEQFrmWindow* window) const {
@@ -107,6 +132,11 @@ void ZEQApplicationFrame::Shutdown() {
   accesses.swap(accesses_);
   for (ZEQCmdAccess* access : accesses)
     access->Release();
+  if (observer_) {
+    const std::vector<ZEQFrmWindow*> windows = layout_.GetWindows();
+    for (ZEQFrmWindow* window : windows)
+      observer_->WindowClosing(*window);
+  }
   layout_.RemoveAll();
 }
 

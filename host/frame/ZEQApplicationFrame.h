@@ -12,6 +12,7 @@ class ZEQAfrComboWrapper;
 class ZEQCmdAccess;
 class ZEQCommandHeader;
 class ZEQFrmEditor;
+class ZEQFrameObserver;
 class ZEQFrmWindow;
 
 /// The application frame: one layout of document windows, and a status bar
@@ -54,6 +55,10 @@ public:
   /// The header copies made for `window`.
   std::vector<ZEQCommandHeader*> GetCopies(ZEQFrmWindow* window) const;
 
+  /// The front end told what changes (null: none); the caller keeps it alive
+  /// while it is set.
+  void SetObserver(ZEQFrameObserver* observer) { observer_ = observer; }
+
   /// Destroys every header copy (newest first), every header the frame
   /// owns, the status-bar accesses and the windows, without announcing
   /// anything. Combos stay readable until Reset.
@@ -71,6 +76,7 @@ private:
   std::map<std::string, std::unique_ptr<ZEQAfrComboWrapper>> combos_;
   std::vector<ZEQCmdAccess*> accesses_;
   std::vector<std::pair<ZEQFrmWindow*, std::vector<ZEQCommandHeader*>>> copies_;
+  ZEQFrameObserver* observer_ = nullptr;
 };
 
 #endif

@@ -1,0 +1,27 @@
+#ifndef ZEQ_HOST_JOURNAL_REPLAY_H
+#define ZEQ_HOST_JOURNAL_REPLAY_H
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class HostSession;
+
+/// Replays journals in one session, as every host program does.
+class JournalReplay {
+public:
+  /// The exit status of a journal that could not be carried out.
+  static constexpr int UserError = 2;
+
+  /// Reads and checks every journal first ("-" is `in`), so that a journal
+  /// that is not text runs no line at all; then carries out each line. A
+  /// line that fails prints "FILE:LINE: error: MESSAGE" on `err`, and the
+  /// session ends. With `echo`, each command line is printed on `out` as
+  /// "+ LINE" before what it prints. Returns 0 or UserError; the session has
+  /// ended either way.
+  static int Run(HostSession& session, const std::vector<std::string>& paths, bool echo,
+                 std::istream& in, std::ostream& out, std::ostream& err);
+};
+
+#endif

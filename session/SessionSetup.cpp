@@ -1,0 +1,106 @@
+#include "SessionSetup.h"
+
+#include "CatalogLoader.h"
+#include "IconListReader.h"
+#include "SqlitePreferenceStorage.h"
+#include "TextEscaper.h"
+#include "ZEQMsgCatalog.h"
+#include "ZEQStaticIcons.h"
+#include "ZEQSysPreferenceRepository.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <limits.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+const char* Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+} // namespace
+
+std::string SessionSetup::ProgramFolder() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0)
+    return ".";
+  std::string program(path, static_cast<std::size_t>(length));
+  std::size_t slash = program.rfind('/');
+  return slash == std::string::npos ? "." : program.substr(0, slash);
+}
+
+std::string SessionSetup::SettingsFolder(const std::string& given) {
+  if (!given.empty())
+    return given;
+  if (const char* folder = Variable("ZEQ_SETTINGS_DIR"))
+    return folder;
+  if (const char* config = Variable("XDG_CONFIG_HOME"); config && config[0] == '/')
+    return std::string(config) + "/zeq-host";
+  const char* home = Variable("HOME");
+  if (!home) {
+    const passwd* user = getpwuid(getuid());
+    home = user && user->pw_dir && *user->pw_dir ? user->pw_dir : nullptr;
+  }
+  return home ? std::string(home) + "/.config/zeq-host" : std::string();
+}
+
+std::string SessionSetup::ResourcesFolder(const std::string& given, const std::string& standard) {
+  if (!given.empty())
+    return given;
+  if (const char* folder = Variable("ZEQ_RESOURCES_DIR"))
+    return folder;
+  return standard;
+}
+
+std::vector<std::string> SessionSetup::ModuleFolders(const std::string& programFolder,
+                                                     const std::string& installed) {
+  std::vector<std::string> folders;
+  if (const char* path = Variable("ZEQ_MODULE_PATH")) {
+    std::string list = path;
+    for (std::size_t start = 0; start <= list.size();) {
+      std::size_t end = std::min(list.find(':', start), list.size());
+      if (end > start)
+        folders.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  folders.push_back(installed);
+  folders.push_back(programFolder);
+  return folders;
+}
+
+std::string SessionSetup::ModulePath(const std::string& module,
+                                     const std::vector<std::string>& folders) {
+  const std::string& name = module.empty() ? "ZEQImmToolbarImpact" : module;
+  if (name.find('/') != std::string::npos)
+    return name;
+  const std::string file = "lib" + name + ".so";
+  for (const std::string& folder : folders)
+    if (access((folder + "/" + file).c_str(), F_OK) == 0)
+      return folder + "/" + file;
+  return folders.front() + "/" + file;
+}
+
+void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
+  if (folder.empty()) {
+    warn("no settings folder is known (set ZEQ_SETTINGS_DIR or HOME); preferences stay in memory");
+    return;
+  }
+  ZEQSysPreferenceRepository::SetStorageFactory(
+      [folder, warn](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
+        return SqlitePreferenceStorage::Make(folder, name, warn);
+      });
+}
+
+void SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {
+  CatalogLoader loader(
+      folder, [](const char* name) { return std::getenv(name); }, warn);
+  ZEQMsgCatalog::SetLoader(loader.AsLoader());
+  const std::string list = folder + "/icons.list";
+  for (const std::string& name : IconListReader::Read(list, warn))
+    if (!ZEQStaticIcons::Add(name))
+      warn(list + ": the icon name " + TextEscaper::Quote(name) + " is refused; it is left out");
+}

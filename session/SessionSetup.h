@@ -1,0 +1,40 @@
+#ifndef ZEQ_HOST_SESSION_SETUP_H
+#define ZEQ_HOST_SESSION_SETUP_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+/// What a host program sets up before its session: where the preferences
+/// are kept, the message catalogs and the known icons. Shared by every
+/// front end, so that they read and write the same files.
+class SessionSetup {
+public:
+  using Warn = std::function<void(const std::string& text)>;
+
+  /// The folder of the running program ("." when it cannot be told).
+  static std::string ProgramFolder();
+  /// `given` when not empty, else $ZEQ_SETTINGS_DIR, else
+  /// $XDG_CONFIG_HOME/zeq-host, else ~/.config/zeq-host; empty when not even
+  /// a home folder is known.
+  static std::string SettingsFolder(const std::string& given);
+  /// `given` when not empty, else $ZEQ_RESOURCES_DIR, else `standard` (the
+  /// program's own, beside it).
+  static std::string ResourcesFolder(const std::string& given, const std::string& standard);
+  /// The folders of $ZEQ_MODULE_PATH, then `installed` (the modules folder
+  /// of the installation), then `programFolder` (the build tree).
+  static std::vector<std::string> ModuleFolders(const std::string& programFolder,
+                                                const std::string& installed);
+  /// `module` with a slash as given; a name, or the impact module when
+  /// empty, as libNAME.so in the first of `folders` that holds it; when none
+  /// does, the path in the first folder, which loading then reports.
+  static std::string ModulePath(const std::string& module, const std::vector<std::string>& folders);
+  /// Keeps the preference repositories in SQLite files in `folder`; with an
+  /// empty folder they stay in memory, and `warn` says so.
+  static void InstallStorage(const std::string& folder, const Warn& warn);
+  /// Loads the catalogs for the user's language and the icon list from
+  /// `folder`; what cannot be read is warned of and left out.
+  static void InstallResources(const std::string& folder, const Warn& warn);
+};
+
+#endif
