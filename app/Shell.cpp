@@ -3,6 +3,7 @@
 #include "CommandError.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
+#include "JournalReader.h"
 #include "TextEscaper.h"
 #include "Utf8Validator.h"
 #include "ZEQAfrComboWrapper.h"
@@ -84,6 +85,9 @@ int Shell::Run() {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
     try {
+      if (line.size() > JournalReader::MaxLineBytes)
+        throw CommandError("the line is longer than " +
+                           std::to_string(JournalReader::MaxLineBytes) + " bytes");
       std::string wrong = Utf8Validator::Describe(line);
       if (!wrong.empty())
         throw CommandError("the line holds " + wrong);

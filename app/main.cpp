@@ -27,6 +27,8 @@
 
 namespace {
 constexpr int UserError = JournalReplay::UserError;
+// The session ran, but some of its preference changes are not on disk.
+constexpr int PreferencesNotSaved = 3;
 
 void Warn(const std::string& text) {
   std::cerr << "zeq-host: warning: " << TextEscaper::EscapeControls(text) << '\n';
@@ -47,6 +49,16 @@ bool UseColour(const CommandLine& line) {
   const char* noColour = std::getenv("NO_COLOR");
   return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && !(noColour && *noColour) &&
          !(term && std::string(term) == "dumb");
+}
+
+// The status of a session that has ended: preferences it could not save are
+// a failure of their own, told in one line.
+int Finish(const HostSession& session, int status) {
+  if (session.SaveFailure().empty())
+    return status;
+  std::cout.flush();
+  Fail(session.SaveFailure());
+  return PreferencesNotSaved;
 }
 } // namespace
 
@@ -74,8 +86,13 @@ int main(int argc, char** argv) {
   if (stat(resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     return Fail("the resources folder " + resources + " does not exist");
 
-  if (!line.memory)
-    SessionSetup::InstallStorage(SessionSetup::SettingsFolder(line.settings), Warn);
+  if (!line.memory) {
+    const std::string settings = SessionSetup::SettingsFolder(line.settings);
+    const std::string problem = SessionSetup::StorageProblem(settings);
+    if (!problem.empty())
+      return Fail(problem);
+    SessionSetup::InstallStorage(settings, Warn);
+  }
   SessionSetup::InstallResources(resources, Warn);
   HostSession::Options options;
   options.commandFolders =
@@ -89,11 +106,12 @@ int main(int argc, char** argv) {
       Shell::Style style;
       style.terminal = terminal;
       style.colour = UseColour(line);
-      return Shell(session, std::cin, std::cout, std::cerr, style).Run();
+      return Finish(session, Shell(session, std::cin, std::cout, std::cerr, style).Run());
     }
-    return JournalReplay::Run(session,
-                              line.journals.empty() ? std::vector<std::string>{"-"} : line.journals,
-                              line.echo, std::cin, std::cout, std::cerr);
+    return Finish(session, JournalReplay::Run(session,
+                                              line.journals.empty() ? std::vector<std::string>{"-"}
+                                                                    : line.journals,
+                                              line.echo, std::cin, std::cout, std::cerr));
   } catch (const std::exception& failure) {
     std::cerr << "zeq-host: internal error: " << failure.what() << '\n';
     return 1;

@@ -6,10 +6,14 @@
 #include "ZEQSysPreferenceRepository.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 const char* const RepositoryName = "ROQImpactCombo";
 const char* const HistoryBase = "MRUName";
+const char* const LoadingStatus = "LoadingStatus";
+const char* const PromptStatus = "PromptStatus";
 
 std::string Describe(const ZEQCommandItem& item) {
   std::string text = *item.displayName ? item.displayName : "(no name)";
@@ -61,13 +65,39 @@ int ImpactCommand::Start(const ZEQCommandInput* input, ZEQCommandReport report, 
     report(sink, ZEQCommandWarning, "no preference repository: the impact history is unchanged");
     return 0;
   }
-  ImpactHistory history;
-  history.Read(*repository, HistoryBase);
-  for (int i = 0; i < input->itemCount; ++i)
-    history.Record(EntryOf(input->items[i]));
-  if (!history.Write(*repository, HistoryBase))
+  std::vector<HistoryEntry> entries;
+  for (int i = 0; i < input->itemCount; ++i) {
+    entries.push_back(EntryOf(input->items[i]));
+    const ZEQCommandItem& item = input->items[i];
+    for (const char* field : {item.displayName, item.typeName, item.contextName})
+      if (ImpactHistory::IsTooLong(ZEQUnicodeString(field))) {
+        report(sink, ZEQCommandWarning,
+               ("a name or type of a selected component is longer than " +
+                std::to_string(ImpactHistory::MaxFieldBytes) +
+                " bytes; the history keeps its beginning")
+                   .c_str());
+        break;
+      }
+  }
+  // Read, changed and written in one go against what is stored when it is
+  // written, so that another host's entries recorded meanwhile stay. The
+  // entries are copied: a change the storage cannot take yet runs again at
+  // the next save.
+  auto refused = std::make_shared<bool>(false);
+  repository->UpdatePreferences([entries, refused](ZEQSysPreferenceRepository& stored) {
+    ImpactHistory history;
+    history.Read(stored, HistoryBase);
+    for (const HistoryEntry& entry : entries)
+      history.Record(entry);
+    *refused = !history.Write(stored, HistoryBase);
+    // As any outside writer of the history: the next refresh of a combo
+    // places the history again, with what was just recorded.
+    const int reset = 0;
+    stored.WritePreference(LoadingStatus, &reset, 1);
+    stored.WritePreference(PromptStatus, &reset, 1);
+  });
+  if (*refused)
     report(sink, ZEQCommandWarning, "the preference repository refused the impact history");
-  // A failed save warns by itself and is tried again at the next save.
-  repository->SaveRepository(nullptr);
+  // A failed save warns by itself; the change is kept and made at the next save.
   return 0;
 }

@@ -7,7 +7,9 @@
 
 /// The command class "ZEQImmImpactAddInLMCmd": analyses the impact of the
 /// selected components, then records each of them in the history group
-/// "MRUName" of the repository "ROQImpactCombo" and saves the repository.
+/// "MRUName" of the repository "ROQImpactCombo", against what is stored at
+/// that moment, and resets the flags "LoadingStatus" and "PromptStatus" so
+/// that the combo shows the new history at its next refresh.
 class ImpactCommand {
 public:
   /// The argument the command works with; any other is refused.

@@ -33,12 +33,34 @@ std::vector<ZEQUnicodeString> Split(ZEQSysPreferenceRepository& repository,
     pieces.push_back(piece);
   return pieces;
 }
+// How many UTF-16 units of `units` fit in `bytes` bytes of UTF-8, never
+// splitting a character (a surrogate pair is one character of four bytes).
+std::size_t UnitsThatFit(const std::u16string& units, std::size_t bytes) {
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < units.size()) {
+    const char16_t unit = units[i];
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() &&
+                      units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+    const std::size_t size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    if (used + size > bytes)
+      break;
+    used += size;
+    i += pair ? 2 : 1;
+  }
+  return i;
+}
 } // namespace
+
+bool ImpactHistory::IsTooLong(const ZEQUnicodeString& field) {
+  return UnitsThatFit(field.Units(), MaxFieldBytes) < field.Units().size();
+}
 
 ZEQUnicodeString ImpactHistory::CleanField(const ZEQUnicodeString& field, bool mayBeEmpty) {
   if (field.IsEmpty())
     return mayBeEmpty ? field : ZEQUnicodeString("-");
   std::u16string units = field.Units();
+  units.resize(UnitsThatFit(units, MaxFieldBytes));
   std::replace(units.begin(), units.end(), Separator, LookAlike);
   return ZEQUnicodeString(std::move(units));
 }

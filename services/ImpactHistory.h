@@ -3,6 +3,7 @@
 
 #include "HistoryEntry.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,15 @@ class ZEQSysPreferenceRepository;
 /// later entry of that list against the others. So fields are cleaned when
 /// recorded: '/' becomes U+2215 DIVISION SLASH, which looks the same, and an
 /// empty field other than the name becomes "-". An entry without a name is
-/// not recorded at all: the combo shows entries by name.
+/// not recorded at all: the combo shows entries by name. A field longer than
+/// MaxFieldBytes of UTF-8 is shortened at a character boundary, so that no
+/// name, however long, makes every later session slow to start.
 class ImpactHistory {
 public:
   /// At most this many entries are kept; the oldest go first.
   static constexpr int MaxEntries = 20;
+  /// The longest field kept, in bytes of UTF-8.
+  static constexpr std::size_t MaxFieldBytes = 64u << 10;
 
   /// Reads group `base` of `repository`. Missing or unreadable keys count as
   /// empty lists. Lists of unequal length (written by someone else) are
@@ -41,9 +46,11 @@ public:
   /// Oldest first.
   const std::vector<HistoryEntry>& Entries() const { return entries_; }
 
-  /// `field` as it can be stored: '/' replaced, and "-" for the empty text
-  /// unless `mayBeEmpty`.
+  /// `field` as it can be stored: '/' replaced, shortened to MaxFieldBytes,
+  /// and "-" for the empty text unless `mayBeEmpty`.
   static ZEQUnicodeString CleanField(const ZEQUnicodeString& field, bool mayBeEmpty = false);
+  /// True when `field` is longer than a stored field may be.
+  static bool IsTooLong(const ZEQUnicodeString& field);
 
 private:
   std::vector<HistoryEntry> entries_;

@@ -109,6 +109,11 @@ int CatalogReader::Parse(const std::string& content, const std::string& name,
     }
     if (key.empty())
       continue;
+    if (text.size() > MaxTextBytes) {
+      report("the text is " + std::to_string(text.size()) + " bytes long, more than the limit of " +
+             std::to_string(MaxTextBytes));
+      continue;
+    }
     texts[key] = ZEQUnicodeString(text.c_str());
     ++read;
   }

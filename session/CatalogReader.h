@@ -3,6 +3,7 @@
 
 #include "ZEQMsgCatalog.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,10 @@
 /// is ever taken as a format.
 class CatalogReader {
 public:
+  /// The longest text a message may have, in bytes of UTF-8; a longer one is
+  /// reported and skipped like any malformed line.
+  static constexpr std::size_t MaxTextBytes = 64u << 10;
+
   /// Receives one line of warning, without line end.
   using Warn = std::function<void(const std::string&)>;
 

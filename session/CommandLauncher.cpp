@@ -37,7 +37,9 @@ bool CommandLauncher::Start(const std::string& library, const std::string& comma
       break;
     }
   if (!handle) {
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose: a preference change the library made may still
+    // be waiting for a save when the session unloads it.
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
       const char* why = dlerror();
       libraries_.erase(library);

@@ -502,10 +502,19 @@ void HostSession::Pick(const Words& args) {
                        std::to_string(count) + (count == 1 ? " line)" : " lines)"));
   frontEnd_ ? frontEnd_->Pick(static_cast<int>(line))
             : header->ComboSelected(static_cast<int>(line));
+  SaveAfterPick();
 }
 
 void HostSession::PickLine(int line) {
   ComboHeader()->ComboSelected(line);
+  SaveAfterPick();
+}
+
+void HostSession::SaveAfterPick() {
+  // A pick may clear the history: that is made against what is stored now,
+  // not at the end of the session, after other hosts have recorded more.
+  WithRepository(
+      [](ZEQSysPreferenceRepository& repository) { repository.SaveRepository(nullptr); });
 }
 
 void HostSession::Impact(const Words& args) {
@@ -613,8 +622,19 @@ void HostSession::End() {
   if (addin_)
     addin_->Release();
   addin_ = nullptr;
-  WithRepository(
-      [](ZEQSysPreferenceRepository& repository) { repository.SaveRepository(nullptr); });
+  WithRepository([this](ZEQSysPreferenceRepository& repository) {
+    if (repository.SaveRepository(nullptr) == 1)
+      return;
+    const std::vector<std::string> keys = repository.UnsavedKeys();
+    const std::size_t shown = 8;
+    std::string list;
+    for (std::size_t i = 0; i < keys.size() && i < shown; ++i)
+      list += (i ? ", " : "") + TextEscaper::Escape(keys[i]);
+    if (keys.size() > shown)
+      list += " and " + std::to_string(keys.size() - shown) + " more";
+    saveFailure_ = "cannot save the preferences " + repository.StorageFailure() +
+                   "; not saved: " + (list.empty() ? std::string("(none)") : list);
+  });
   for (auto& entry : components_)
     entry.second->Release();
   components_.clear();

@@ -56,6 +56,9 @@ public:
   /// Nothing the second time.
   void End();
   bool HasEnded() const { return ended_; }
+  /// After End: one line telling which preferences could not be saved, where
+  /// and why; empty when every change was saved.
+  const std::string& SaveFailure() const { return saveFailure_; }
 
   /// The status bar's combo, or null before the module made one.
   const ZEQAfrComboWrapper* Combo() const;
@@ -110,6 +113,7 @@ private:
   void Select(const Words& args);
   void Refresh(const Words& args);
   void Pick(const Words& args);
+  void SaveAfterPick();
   void Impact(const Words& args);
   void PrintCombo(const Words& args);
 
@@ -138,6 +142,7 @@ private:
   SessionFrontEnd* frontEnd_ = nullptr;
   std::map<std::string, Selection> selections_; // by window name
   bool ended_ = false;
+  std::string saveFailure_;
 };
 
 #endif

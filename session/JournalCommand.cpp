@@ -18,6 +18,8 @@ JournalCommand JournalCommand::Parse(const std::string& line) {
       ++i;
     if (i == n || line[i] == '#')
       break;
+    if (command.words_.size() == MaxWords)
+      throw CommandError("the line has more than " + std::to_string(MaxWords) + " words");
     JournalWord word;
     bool unquotedEquals = false; // an '=' outside quotes was seen
     while (i < n && !IsBlank(line[i]) && line[i] != '#') {

@@ -3,6 +3,7 @@
 
 #include "JournalWord.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,13 @@
 /// `#` outside quotes starts a comment that runs to the end of the line.
 class JournalCommand {
 public:
+  /// The most words a line may have: each word costs far more memory than
+  /// the byte or two it may take in the line.
+  static constexpr std::size_t MaxWords = 4096;
+
   /// Splits `line` (one line, without its line end). Throws CommandError for
-  /// a quote left open or an escape other than \" and \\ inside quotes.
+  /// a quote left open, an escape other than \" and \\ inside quotes, or
+  /// more than MaxWords words.
   static JournalCommand Parse(const std::string& line);
 
   /// True for a blank line or a comment.

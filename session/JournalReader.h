@@ -3,6 +3,7 @@
 
 #include "JournalLine.h"
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 /// not text is refused as a whole and never half replayed.
 class JournalReader {
 public:
+  /// The longest line a journal may have, in bytes without its line end. A
+  /// journal with a longer line is refused as a whole, and reading stops
+  /// there, so that memory stays within a few times this limit.
+  static constexpr std::size_t MaxLineBytes = 1u << 20;
+
   /// What is wrong with a journal: where, and what.
   struct Problem {
     int line = 0; ///< 0 when the journal could not be read at all
@@ -19,7 +25,8 @@ public:
 
   /// Splits `content` into lines ("\n" or "\r\n"; a UTF-8 byte order mark at
   /// the start is skipped). False, with `problem` set, when a line holds a
-  /// NUL byte or is not valid UTF-8; `lines` is then empty.
+  /// NUL byte, is not valid UTF-8 or is longer than MaxLineBytes; `lines` is
+  /// then empty.
   static bool Split(const std::string& content, std::vector<JournalLine>& lines, Problem& problem);
 
   /// Reads the file `path` ("-" for `standardInput`) and splits it.

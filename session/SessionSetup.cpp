@@ -9,10 +9,13 @@
 #include "ZEQSysPreferenceRepository.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <limits.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,7 +23,47 @@ const char* Variable(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
 }
+
+// $ZEQ_SETTINGS_WAIT_MS; -1 when it is not a number of milliseconds up to
+// ten minutes.
+int SettingsWait() {
+  const char* text = Variable("ZEQ_SETTINGS_WAIT_MS");
+  if (!text)
+    return SqlitePreferenceStorage::DefaultWaitMilliseconds;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (errno || *end || end == text || value < 0 || value > 600000)
+    return -1;
+  return static_cast<int>(value);
+}
 } // namespace
+
+std::string SessionSetup::StorageProblem(const std::string& folder) {
+  if (SettingsWait() < 0)
+    return "ZEQ_SETTINGS_WAIT_MS must be a number of milliseconds from 0 to 600000";
+  if (folder.empty())
+    return std::string();
+  std::string path = folder;
+  while (true) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+      std::string problem;
+      if (!S_ISDIR(info.st_mode))
+        problem = path == folder ? "it is not a folder" : path + " is not a folder";
+      else if (path == folder && access(path.c_str(), R_OK | X_OK) != 0)
+        problem = std::strerror(errno);
+      return problem.empty() ? problem
+                             : "cannot use the settings folder " + folder + ": " + problem;
+    }
+    if (errno != ENOENT)
+      return "cannot use the settings folder " + folder + ": " + std::strerror(errno);
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+      return std::string(); // the current folder is above it
+    path = slash == 0 ? "/" : path.substr(0, slash);
+  }
+}
 
 std::string SessionSetup::ProgramFolder() {
   char path[PATH_MAX];
@@ -89,9 +132,10 @@ void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
     warn("no settings folder is known (set ZEQ_SETTINGS_DIR or HOME); preferences stay in memory");
     return;
   }
+  const int wait = std::max(SettingsWait(), 0);
   ZEQSysPreferenceRepository::SetStorageFactory(
-      [folder, warn](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
-        return SqlitePreferenceStorage::Make(folder, name, warn);
+      [folder, warn, wait](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
+        return SqlitePreferenceStorage::Make(folder, name, warn, wait);
       });
 }
 

@@ -29,8 +29,14 @@ public:
   /// empty, as libNAME.so in the first of `folders` that holds it; when none
   /// does, the path in the first folder, which loading then reports.
   static std::string ModulePath(const std::string& module, const std::vector<std::string>& folders);
-  /// Keeps the preference repositories in SQLite files in `folder`; with an
-  /// empty folder they stay in memory, and `warn` says so.
+  /// Why the preferences cannot be kept in `folder` (it is not a folder, lies
+  /// below a file, cannot be searched) or $ZEQ_SETTINGS_WAIT_MS is not a wait;
+  /// empty when they can. A folder that does not exist yet is made at the
+  /// first save.
+  static std::string StorageProblem(const std::string& folder);
+  /// Keeps the preference repositories in SQLite files in `folder`, waiting
+  /// for another program's lock as $ZEQ_SETTINGS_WAIT_MS says (milliseconds);
+  /// with an empty folder they stay in memory, and `warn` says so.
   static void InstallStorage(const std::string& folder, const Warn& warn);
   /// Loads the catalogs for the user's language and the icon list from
   /// `folder`; what cannot be read is warned of and left out.

@@ -6,17 +6,23 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-// Waiting this long for another host's transaction keeps two hosts that
-// share the folder from failing each other's saves.
-constexpr int BusyTimeoutMilliseconds = 5000;
+// A wait longer than this is told to the user, once: it is no longer the
+// moment another host takes to save.
+constexpr std::chrono::milliseconds NoticeAfter(250);
+constexpr std::chrono::milliseconds PollEvery(2);
 
 const char* const TableColumns = " preference ("
                                  " key TEXT PRIMARY KEY NOT NULL,"
@@ -76,7 +82,28 @@ bool ParseIntegers(const std::string& text, std::vector<int>& integers) {
   return in.eof() && !integers.empty();
 }
 
-ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, std::string& why) {
+/// Receives the key of a text stored past the size limit, and its size.
+using Oversize = std::function<void(const std::string& key, std::size_t bytes)>;
+
+/// Opens the lock file `path`, made when missing; -1 when it cannot be.
+int OpenLockFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+/// Lets go of the lock file, whatever happens.
+struct LockFile {
+  int fd = -1;
+  ~LockFile() {
+    if (fd >= 0)
+      close(fd);
+  }
+};
+
+ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, std::string& why,
+                   const Oversize& oversize) {
   auto fail = [&](int rc) {
     why = sqlite3_errmsg(db);
     return IsDamage(rc) ? ReadResult::Damaged : ReadResult::Failed;
@@ -131,6 +158,10 @@ ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, std::string& why) {
     const unsigned char* raw = sqlite3_column_text(rows.statement, column);
     std::string text(raw ? reinterpret_cast<const char*>(raw) : "",
                      static_cast<std::size_t>(sqlite3_column_bytes(rows.statement, column)));
+    if (isText && text.size() > ZEQSysPreferenceRepository::MaxTextBytes) {
+      oversize(key, text.size());
+      continue;
+    }
     if (isText) {
       // Every byte, a NUL included: a C string would drop what follows it.
       values[key] = ZEQPreferenceValue::OfText(ZEQUnicodeString(ZEQString(std::move(text))));
@@ -158,62 +189,250 @@ bool SqlitePreferenceStorage::IsPlainFileName(const std::string& name) {
   return true;
 }
 
-std::unique_ptr<SqlitePreferenceStorage>
-SqlitePreferenceStorage::Make(const std::string& folder, const std::string& name, Warn warn) {
+/// The bounded wait for other processes' locks during one load or save: the
+/// lock file's, then SQLite's.
+class SqlitePreferenceStorage::LockWait {
+public:
+  explicit LockWait(SqlitePreferenceStorage& storage)
+      : storage_(storage), start_(std::chrono::steady_clock::now()) {
+    storage_.wait_ = this;
+  }
+  ~LockWait() { storage_.wait_ = nullptr; }
+  LockWait(const LockWait&) = delete;
+  LockWait& operator=(const LockWait&) = delete;
+
+  /// Waits a moment; false once the whole wait is spent.
+  bool Again() {
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    if (elapsed >= std::chrono::milliseconds(storage_.waitMilliseconds_)) {
+      spent_ = true;
+      return false;
+    }
+    if (!told_ && elapsed >= NoticeAfter) {
+      told_ = true;
+      storage_.warn_("the preferences " + storage_.path_ +
+                     " are in use by another program; waiting for it (at most " +
+                     Duration(storage_.waitMilliseconds_) + ")");
+    }
+    std::this_thread::sleep_for(PollEvery);
+    return true;
+  }
+  bool Spent() const { return spent_; }
+
+  static std::string Duration(int milliseconds) {
+    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s"
+                                    : std::to_string(milliseconds) + " ms";
+  }
+
+  /// Takes the lock of `path` into `lock`; false with `why` set when it is
+  /// held past the wait or cannot be had.
+  bool Lock(const std::string& path, LockFile& lock, std::string& why) {
+    lock.fd = OpenLockFile(path);
+    if (lock.fd < 0) {
+      why = "cannot open the lock file " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    while (flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        why = "cannot lock " + path + ": " + std::strerror(errno);
+        return false;
+      }
+      if (!Again()) {
+        why = "another program held " + path + " for " + Duration(storage_.waitMilliseconds_);
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  SqlitePreferenceStorage& storage_;
+  std::chrono::steady_clock::time_point start_;
+  bool told_ = false;
+  bool spent_ = false;
+};
+
+std::unique_ptr<SqlitePreferenceStorage> SqlitePreferenceStorage::Make(const std::string& folder,
+                                                                       const std::string& name,
+                                                                       Warn warn,
+                                                                       int waitMilliseconds) {
   // The host refuses such names already; the path is built here, so check again.
   if (!IsPlainFileName(name) || !ZEQSysPreferenceRepository::IsValidName(name.c_str()))
     return nullptr;
-  return std::unique_ptr<SqlitePreferenceStorage>(
-      new SqlitePreferenceStorage(folder, name, std::move(warn)));
+  return std::unique_ptr<SqlitePreferenceStorage>(new SqlitePreferenceStorage(
+      folder, name, std::move(warn), waitMilliseconds < 0 ? 0 : waitMilliseconds));
 }
 
-SqlitePreferenceStorage::SqlitePreferenceStorage(std::string folder, std::string name, Warn warn)
-    : folder_(std::move(folder)), name_(std::move(name)), warn_(std::move(warn)) {
+SqlitePreferenceStorage::SqlitePreferenceStorage(std::string folder, std::string name, Warn warn,
+                                                 int waitMilliseconds)
+    : folder_(std::move(folder)), name_(std::move(name)), warn_(std::move(warn)),
+      waitMilliseconds_(waitMilliseconds) {
   path_ = (std::filesystem::path(folder_) / (name_ + ".sqlite3")).string();
 }
 
-bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
+int SqlitePreferenceStorage::Busy(void* self, int) {
+  auto* storage = static_cast<SqlitePreferenceStorage*>(self);
+  return storage->wait_ && storage->wait_->Again() ? 1 : 0;
+}
+
+SqlitePreferenceStorage::Outcome SqlitePreferenceStorage::Transact(const Change* change,
+                                                                   ZEQPreferenceValues& values,
+                                                                   std::string& why) {
   values.clear();
-  struct stat info;
-  if (stat(path_.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
-      return true; // nothing saved yet
-    warn_("cannot read the preferences " + path_ + ": " + std::strerror(errno) + "; " + name_ +
-          " starts empty");
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    MoveAside("it is not a file");
-    return true;
-  }
   Connection connection;
   // Read-write when possible, so that SQLite can roll back a transaction an
   // interrupted host left behind; read-only when that is all the file allows.
-  int rc = sqlite3_open_v2(path_.c_str(), &connection.db, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK) {
+  int rc = sqlite3_open_v2(path_.c_str(), &connection.db,
+                           SQLITE_OPEN_READWRITE | (change ? SQLITE_OPEN_CREATE : 0), nullptr);
+  if (rc != SQLITE_OK && !change) {
     sqlite3_close_v2(connection.db);
     connection.db = nullptr;
     rc = sqlite3_open_v2(path_.c_str(), &connection.db, SQLITE_OPEN_READONLY, nullptr);
   }
   if (rc != SQLITE_OK) {
-    warn_("cannot open the preferences " + path_ + ": " + connection.Error() + "; " + name_ +
-          " starts empty");
-    return false;
+    why = connection.Error();
+    return Outcome::Failed;
   }
-  sqlite3_busy_timeout(connection.db, BusyTimeoutMilliseconds);
-  std::string why;
-  ReadResult result = ReadAll(connection.db, values, why);
-  sqlite3_close_v2(connection.db);
-  connection.db = nullptr;
-  if (result == ReadResult::Done)
-    return true;
+  sqlite3_busy_handler(connection.db, &SqlitePreferenceStorage::Busy, this);
+  auto fail = [&](bool damage) {
+    why = connection.Error();
+    if (wait_ && wait_->Spent())
+      why += " (waited " + LockWait::Duration(waitMilliseconds_) + ")";
+    sqlite3_exec(connection.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return damage ? Outcome::Damaged : Outcome::Failed;
+  };
+  auto exec = [&](const char* sql) {
+    return sqlite3_exec(connection.db, sql, nullptr, nullptr, nullptr);
+  };
+  // One transaction for the read and the writes: what a change is computed
+  // from is what is stored until it is committed.
+  if (change && (rc = exec("PRAGMA synchronous = FULL")) != SQLITE_OK)
+    return fail(IsDamage(rc));
+  if ((rc = exec(change ? "BEGIN IMMEDIATE" : "BEGIN")) != SQLITE_OK)
+    return fail(IsDamage(rc));
+  Oversize oversize = [&](const std::string& key, std::size_t bytes) {
+    if (!change)
+      warn_("the preferences " + path_ + " hold " + std::to_string(bytes) +
+            " bytes under the key " + key + ", more than the limit of " +
+            std::to_string(ZEQSysPreferenceRepository::MaxTextBytes) + "; that key is left out");
+  };
+  std::string readWhy;
+  ReadResult read = ReadAll(connection.db, values, readWhy, oversize);
+  if (read != ReadResult::Done) {
+    values.clear();
+    Outcome outcome = fail(read == ReadResult::Damaged);
+    why = readWhy;
+    if (read == ReadResult::Failed && wait_ && wait_->Spent())
+      why += " (waited " + LockWait::Duration(waitMilliseconds_) + ")";
+    return outcome;
+  }
+  if (change) {
+    std::set<std::string> changed;
+    (*change)(values, changed);
+    if ((rc = exec(CreateTable.c_str())) != SQLITE_OK)
+      return fail(false);
+    Statement upsert;
+    if (sqlite3_prepare_v2(connection.db, Upsert, -1, &upsert.statement, nullptr) != SQLITE_OK)
+      return fail(false);
+    for (const std::string& key : changed) {
+      auto found = values.find(key);
+      if (found == values.end())
+        continue;
+      const ZEQPreferenceValue& value = found->second;
+      const bool isText = value.kind == ZEQPreferenceValue::Text;
+      std::string text = isText ? value.text.ConvertToString().Std() : IntegersText(value.integers);
+      sqlite3_bind_text(upsert.statement, 1, key.data(), static_cast<int>(key.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_null(upsert.statement, isText ? 3 : 2);
+      sqlite3_bind_text(upsert.statement, isText ? 2 : 3, text.data(),
+                        static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_step(upsert.statement);
+      sqlite3_reset(upsert.statement);
+      if (rc != SQLITE_DONE)
+        return fail(false);
+    }
+  }
+  if ((rc = exec("COMMIT")) != SQLITE_OK)
+    return fail(false);
+  return Outcome::Done;
+}
+
+bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   values.clear();
-  if (result == ReadResult::Damaged) {
+  failure_.clear();
+  auto failed = [&](const std::string& why) {
+    values.clear();
+    failure_ = path_ + ": " + why;
+    warn_("cannot read the preferences " + failure_ + "; " + name_ +
+          " starts empty, and the session's changes are merged into what is stored at the next "
+          "save");
+    return false;
+  };
+  struct stat info;
+  if (stat(path_.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      return true; // nothing saved yet
+    return failed(std::strerror(errno));
+  }
+  LockWait wait(*this);
+  LockFile lock;
+  std::string why;
+  // Without a lock file (a folder no one may write), nothing can be made or
+  // moved aside here: the file is read as it is.
+  const bool locked = wait.Lock(path_ + ".lock", lock, why);
+  if (!locked && lock.fd >= 0)
+    return failed(why);
+  if (stat(path_.c_str(), &info) != 0)
+    return errno == ENOENT ? true : failed(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) {
+    if (!locked)
+      return failed("it is not a file");
+    MoveAside("it is not a file");
+    return true;
+  }
+  Outcome outcome = Transact(nullptr, values, why);
+  if (outcome == Outcome::Done)
+    return true;
+  if (outcome == Outcome::Damaged && locked) {
+    values.clear();
     MoveAside(why);
     return true;
   }
-  warn_("cannot read the preferences " + path_ + ": " + why + "; " + name_ + " starts empty");
-  return false;
+  return failed(why);
+}
+
+bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& values) {
+  values.clear();
+  failure_.clear();
+  std::error_code error;
+  std::filesystem::create_directories(folder_, error);
+  if (error) {
+    WarnSaveFailed("cannot make the folder: " + error.message());
+    return false;
+  }
+  LockWait wait(*this);
+  LockFile lock;
+  std::string why;
+  if (!wait.Lock(path_ + ".lock", lock, why)) {
+    WarnSaveFailed(why);
+    return false;
+  }
+  struct stat info;
+  if (lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    MoveAside("it is not a file");
+  Outcome outcome = Transact(&change, values, why);
+  if (outcome == Outcome::Damaged) {
+    // Damaged since it was read: kept aside, and a new file takes the values.
+    MoveAside(why);
+    outcome = Transact(&change, values, why);
+  }
+  if (outcome != Outcome::Done) {
+    values.clear();
+    WarnSaveFailed(why);
+    return false;
+  }
+  saveFailureWarned_ = false;
+  return true;
 }
 
 void SqlitePreferenceStorage::MoveAside(const std::string& why) {
@@ -238,62 +457,10 @@ void SqlitePreferenceStorage::MoveAside(const std::string& why) {
 }
 
 void SqlitePreferenceStorage::WarnSaveFailed(const std::string& why) {
+  failure_ = path_ + ": " + why;
   if (saveFailureWarned_)
     return;
   saveFailureWarned_ = true;
   warn_("cannot save the preferences " + path_ + ": " + why +
         "; the changes are kept and saved at the next save");
-}
-
-bool SqlitePreferenceStorage::Save(const ZEQPreferenceValues& changed) {
-  if (changed.empty())
-    return true;
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error) {
-    WarnSaveFailed("cannot make the folder: " + error.message());
-    return false;
-  }
-  Connection connection;
-  int rc = sqlite3_open_v2(path_.c_str(), &connection.db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    WarnSaveFailed(connection.Error());
-    return false;
-  }
-  sqlite3_busy_timeout(connection.db, BusyTimeoutMilliseconds);
-  auto exec = [&](const char* sql) {
-    return sqlite3_exec(connection.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-  };
-  bool began = false;
-  bool done = exec("PRAGMA synchronous = FULL") && (began = exec("BEGIN IMMEDIATE")) &&
-              exec(CreateTable.c_str());
-  if (done) {
-    Statement upsert;
-    done = sqlite3_prepare_v2(connection.db, Upsert, -1, &upsert.statement, nullptr) == SQLITE_OK;
-    for (auto it = changed.begin(); done && it != changed.end(); ++it) {
-      const ZEQPreferenceValue& value = it->second;
-      std::string text = value.kind == ZEQPreferenceValue::Text ? value.text.ConvertToString().Std()
-                                                                : IntegersText(value.integers);
-      sqlite3_bind_text(upsert.statement, 1, it->first.data(), static_cast<int>(it->first.size()),
-                        SQLITE_TRANSIENT);
-      const int column = value.kind == ZEQPreferenceValue::Text ? 2 : 3;
-      sqlite3_bind_null(upsert.statement, column == 2 ? 3 : 2);
-      sqlite3_bind_text(upsert.statement, column, text.data(), static_cast<int>(text.size()),
-                        SQLITE_TRANSIENT);
-      done = sqlite3_step(upsert.statement) == SQLITE_DONE;
-      sqlite3_reset(upsert.statement);
-    }
-  }
-  if (done)
-    done = exec("COMMIT");
-  if (!done) {
-    std::string why = connection.Error();
-    if (began)
-      exec("ROLLBACK");
-    WarnSaveFailed(why);
-    return false;
-  }
-  saveFailureWarned_ = false;
-  return true;
 }

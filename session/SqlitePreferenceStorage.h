@@ -8,27 +8,40 @@
 #include <string>
 
 /// Keeps one preference repository in an SQLite database file,
-/// FOLDER/NAME.sqlite3, with one row per key.
+/// FOLDER/NAME.sqlite3, with one row per key, shared by every host that uses
+/// the folder.
 ///
-/// Load reads every row. A file that is not a database, is damaged, or does
-/// not hold preferences is renamed aside (NAME.sqlite3.damaged, then
-/// .damaged-2 and so on; never deleted) with one warning, and the repository
-/// starts empty. Save writes only the keys it is given, in one transaction,
-/// so that hosts sharing the folder keep each other's other keys; a failed
-/// save warns once (until a save succeeds again) and leaves the retry to the
-/// repository, which keeps the keys as changed.
+/// Apply reads what is stored and writes what the change made of it in one
+/// write transaction, so that hosts sharing the folder never compute a change
+/// from values another host has replaced in between. A host that finds the
+/// database locked waits for it a bounded time (telling the user when the
+/// wait is long), then fails without writing anything.
+///
+/// A file that is not a database, is damaged, or does not hold preferences
+/// is renamed aside (NAME.sqlite3.damaged, then .damaged-2 and so on; never
+/// deleted) with one warning, and the repository starts empty. The decision
+/// and the move, like every read and write, are made holding NAME.sqlite3.lock,
+/// so that no host moves aside a database another one has just made, and no
+/// two hosts make it at once. A text stored longer than
+/// ZEQSysPreferenceRepository::MaxTextBytes is left out with a warning.
 class SqlitePreferenceStorage : public ZEQPreferenceStorage {
 public:
   /// Receives one line of warning, without line end.
   using Warn = std::function<void(const std::string&)>;
 
+  /// How long a host waits for another one's lock by default.
+  static constexpr int DefaultWaitMilliseconds = 5000;
+
   /// The storage of repository `name` under `folder`; null when `name` is not
-  /// a plain file name, so that no path can be built from it.
-  static std::unique_ptr<SqlitePreferenceStorage> Make(const std::string& folder,
-                                                       const std::string& name, Warn warn);
+  /// a plain file name, so that no path can be built from it. A lock held by
+  /// another process is waited for up to `waitMilliseconds`.
+  static std::unique_ptr<SqlitePreferenceStorage>
+  Make(const std::string& folder, const std::string& name, Warn warn,
+       int waitMilliseconds = DefaultWaitMilliseconds);
 
   bool Load(ZEQPreferenceValues& values) override;
-  bool Save(const ZEQPreferenceValues& changed) override;
+  bool Apply(const Change& change, ZEQPreferenceValues& values) override;
+  std::string Failure() const override { return failure_; }
 
   const std::string& Path() const { return path_; }
 
@@ -37,14 +50,24 @@ public:
   static bool IsPlainFileName(const std::string& name);
 
 private:
-  SqlitePreferenceStorage(std::string folder, std::string name, Warn warn);
+  class LockWait;
+  enum class Outcome { Done, Damaged, Failed };
+
+  SqlitePreferenceStorage(std::string folder, std::string name, Warn warn, int waitMilliseconds);
+  /// Opens the file and reads every row into `values`; with `change`, inside
+  /// a write transaction that also writes what `change` made.
+  Outcome Transact(const Change* change, ZEQPreferenceValues& values, std::string& why);
   void MoveAside(const std::string& why);
   void WarnSaveFailed(const std::string& why);
+  static int Busy(void* self, int attempt);
 
   std::string folder_;
   std::string name_;
   std::string path_;
   Warn warn_;
+  int waitMilliseconds_;
+  LockWait* wait_ = nullptr; // the wait in progress
+  std::string failure_;
   bool saveFailureWarned_ = false;
 };
 

@@ -3,7 +3,9 @@
 
 #include "ZEQUnicodeString.h"
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,19 +22,41 @@ struct ZEQPreferenceValue {
 
 using ZEQPreferenceValues = std::map<std::string, ZEQPreferenceValue>;
 
-/// Where a preference repository keeps its values between sessions. The
-/// repository reads everything once and then works in memory; a storage only
-/// loads and saves.
+/// Where a preference repository keeps its values between sessions, possibly
+/// shared with other processes. The repository reads everything once and then
+/// works in memory; every write goes through Apply, so that a change computed
+/// from stored values is computed from what is stored at the moment of writing.
 class ZEQPreferenceStorage {
 public:
+  /// Edits `values` (every value stored at that moment) and adds the keys it
+  /// changed to `changed`.
+  using Change = std::function<void(ZEQPreferenceValues& values, std::set<std::string>& changed)>;
+
   virtual ~ZEQPreferenceStorage() = default;
   /// Fills `values` with what is stored. False when the storage could not be
-  /// read; the repository then starts empty.
+  /// read (`Failure` says why); the repository then starts empty.
   virtual bool Load(ZEQPreferenceValues& values) = 0;
-  /// Writes `changed` (the keys changed since the last successful save, with
-  /// their values) all together. False when nothing could be written; the
-  /// repository then keeps them as changed and tries again at the next save.
-  virtual bool Save(const ZEQPreferenceValues& changed) = 0;
+  /// Under the storage's write lock, and in one transaction: reads what is
+  /// stored into `values`, runs `change` on it and writes the keys it changed.
+  /// True when committed; `values` then holds what is stored. False when the
+  /// storage could not be read or written: nothing was written.
+  virtual bool Apply(const Change& change, ZEQPreferenceValues& values) = 0;
+  /// Where the values are and why the last Load or Apply failed, for a
+  /// message ("FILE: REASON"); empty when nothing failed.
+  virtual std::string Failure() const { return std::string(); }
+
+  /// Writes `changed` over what is stored, each key replacing its value.
+  bool Save(const ZEQPreferenceValues& changed) {
+    ZEQPreferenceValues values;
+    return Apply(
+        [&](ZEQPreferenceValues& stored, std::set<std::string>& keys) {
+          for (const auto& entry : changed) {
+            stored[entry.first] = entry.second;
+            keys.insert(entry.first);
+          }
+        },
+        values);
+  }
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "ZEQSysPreferenceRepository.h"
 
 #include "HostMonitor.h"
+#include "ZEQString.h"
 
 #include <cstring>
 #include <map>
@@ -19,13 +20,24 @@ Repositories& All() {
   return *all;
 }
 
-std::string Key(const char* key) { return key ? key : "(null)"; }
+std::string Key(const char* key) {
+  return key ? key : "(null)";
+}
+
+bool FitsTextLimit(const ZEQUnicodeString& text) {
+  // A character takes at most three bytes of UTF-8; only long texts are measured.
+  const std::size_t length = static_cast<std::size_t>(text.GetLengthInChar());
+  if (length <= ZEQSysPreferenceRepository::MaxTextBytes / 3)
+    return true;
+  return text.ConvertToString().Std().size() <= ZEQSysPreferenceRepository::MaxTextBytes;
+}
 } // namespace
 
 ZEQSysPreferenceRepository::ZEQSysPreferenceRepository(
     std::string name, std::unique_ptr<ZEQPreferenceStorage> storage)
     : name_(std::move(name)), storage_(std::move(storage)) {
-  if (storage_ && !storage_->Load(values_))
+  loaded_ = !storage_ || storage_->Load(values_);
+  if (!loaded_)
     values_.clear();
 }
 
@@ -74,15 +86,16 @@ int ZEQSysPreferenceRepository::WritePreference(const char* key, const ZEQUnicod
   HostMonitor::Report("WritePreference", [&] {
     return std::vector<std::string>{Key(key), value ? value->ConvertToChar() : "(null)"};
   });
-  if (!key || !value || All().refuseWrites)
+  if (!key || !value || All().refuseWrites || !FitsTextLimit(*value))
     return 0;
   Store(key, ZEQPreferenceValue::OfText(*value));
   return 1;
 }
 
 int ZEQSysPreferenceRepository::ReadPreference(const char* key, int* values, int count) {
-  HostMonitor::Report("ReadPreference",
-                      [&] { return std::vector<std::string>{Key(key), std::to_string(count)}; });
+  HostMonitor::Report("ReadPreference", [&] {
+    return std::vector<std::string>{Key(key), std::to_string(count)};
+  });
   if (!key || !values || count < 1 || All().refuseReads)
     return 0;
   auto found = values_.find(key);
@@ -107,23 +120,109 @@ int ZEQSysPreferenceRepository::WritePreference(const char* key, const int* valu
 }
 
 void ZEQSysPreferenceRepository::Store(const char* key, ZEQPreferenceValue value) {
+  if (written_) {
+    written_->insert(key);
+  } else {
+    // Plain writes since the last update form one step: only the last value
+    // of a key matters to what is saved.
+    if (steps_.empty() || steps_.back().update)
+      steps_.emplace_back();
+    steps_.back().writes[key] = value;
+    steps_.back().keys.insert(key);
+  }
   values_[key] = std::move(value);
-  changed_.insert(key);
+}
+
+void ZEQSysPreferenceRepository::RunUpdate(const Update& update, std::set<std::string>& written) {
+  std::set<std::string>* outer = written_;
+  written_ = &written;
+  try {
+    update(*this);
+  } catch (...) {
+    written_ = outer;
+    throw;
+  }
+  written_ = outer;
+}
+
+bool ZEQSysPreferenceRepository::Commit() {
+  ZEQPreferenceValues committed;
+  const bool done = storage_->Apply(
+      [this](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+        // The steps run again, in order, on what is stored now.
+        values_.swap(stored);
+        try {
+          for (const Step& step : steps_) {
+            for (const auto& write : step.writes) {
+              values_[write.first] = write.second;
+              changed.insert(write.first);
+            }
+            if (step.update)
+              RunUpdate(step.update, changed);
+          }
+        } catch (...) {
+          values_.swap(stored);
+          throw;
+        }
+        values_.swap(stored);
+      },
+      committed);
+  if (!done)
+    return false;
+  values_ = std::move(committed);
+  steps_.clear();
+  loaded_ = true;
+  return true;
 }
 
 int ZEQSysPreferenceRepository::SaveRepository(void*) {
   HostMonitor::Report("SaveRepository", [&] { return std::vector<std::string>{name_}; });
-  if (changed_.empty() || !storage_) {
-    changed_.clear();
+  if (!storage_) {
+    steps_.clear();
     return 1;
   }
-  ZEQPreferenceValues changed;
-  for (const std::string& key : changed_)
-    changed.emplace(key, values_.at(key));
-  if (!storage_->Save(changed))
+  if (steps_.empty()) {
+    // What could not be read at the first look-up is read now, if it can be.
+    if (!loaded_) {
+      ZEQPreferenceValues values;
+      if (storage_->Load(values)) {
+        values_ = std::move(values);
+        loaded_ = true;
+      }
+    }
+    return 1;
+  }
+  return Commit() ? 1 : 0;
+}
+
+int ZEQSysPreferenceRepository::UpdatePreferences(const Update& update) {
+  HostMonitor::Report("UpdatePreferences", [&] { return std::vector<std::string>{name_}; });
+  if (!update)
     return 0;
-  changed_.clear();
-  return 1;
+  if (!storage_) {
+    std::set<std::string> written;
+    RunUpdate(update, written);
+    return 1;
+  }
+  Step step;
+  step.update = update;
+  steps_.push_back(step);
+  if (Commit())
+    return 1;
+  // Kept: the session sees its change in memory until a save can take it.
+  RunUpdate(update, steps_.back().keys);
+  return 0;
+}
+
+std::vector<std::string> ZEQSysPreferenceRepository::UnsavedKeys() const {
+  std::set<std::string> keys;
+  for (const Step& step : steps_)
+    keys.insert(step.keys.begin(), step.keys.end());
+  return std::vector<std::string>(keys.begin(), keys.end());
+}
+
+std::string ZEQSysPreferenceRepository::StorageFailure() const {
+  return storage_ ? storage_->Failure() : std::string();
 }
 
 std::vector<std::string> ZEQSysPreferenceRepository::GetKeys() const {

@@ -3,6 +3,7 @@
 
 #include "ZEQPreferenceStorage.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <set>
@@ -11,12 +12,22 @@
 
 /// A per-user preference repository: named keys holding texts or integer
 /// arrays. Operations answer 1 for done and 0 otherwise. Values live in
-/// memory from the first look-up on; SaveRepository hands the changed keys to
-/// the repository's storage.
+/// memory from the first look-up on. The session's changes are kept, in the
+/// order they were made, until a save hands them to the storage: plain writes
+/// replace their key's value whatever is stored (the last writer wins), and
+/// updates run again against what is stored at the moment of the save, so
+/// that processes sharing the storage lose none of each other's changes.
 class ZEQSysPreferenceRepository {
 public:
   using StorageFactory =
       std::function<std::unique_ptr<ZEQPreferenceStorage>(const std::string& name)>;
+  /// A change that reads values and writes what it computes from them,
+  /// through this repository's Read and Write operations.
+  using Update = std::function<void(ZEQSysPreferenceRepository& repository)>;
+
+  /// A text longer than this many bytes (as UTF-8) is refused by
+  /// WritePreference and left out when stored.
+  static constexpr std::size_t MaxTextBytes = 4u << 20;
 
   /// The repository `name`, created on the first look-up; null when it is
   /// made unavailable or when `name` is not a plain file name (empty, ".",
@@ -25,7 +36,8 @@ public:
 
   /// Reads a text; 0 when the key is unknown, holds integers, or reads are refused.
   int ReadPreference(const char* key, ZEQUnicodeString* value);
-  /// Writes a text; 0 when refused or an argument is null.
+  /// Writes a text; 0 when refused, an argument is null or the text is longer
+  /// than MaxTextBytes.
   int WritePreference(const char* key, const ZEQUnicodeString* value);
   /// Reads `count` integers; 0 when the key is unknown, holds a text or
   /// another count, or reads are refused.
@@ -35,6 +47,13 @@ public:
   /// Saves the changed keys; 1 when saved or nothing was to save, 0 when the
   /// storage failed (the changes are kept for the next save).
   int SaveRepository(void* reserved = nullptr);
+  /// Runs `update` against the values stored at this moment, under the
+  /// storage's write lock, and saves what it wrote together with every change
+  /// not yet saved, in one transaction; the repository then holds what was
+  /// committed. When the storage fails, `update` runs on the values in memory
+  /// and is kept, to run again against what is stored at the next save.
+  /// 1 when saved, 0 when kept.
+  int UpdatePreferences(const Update& update);
 
   const std::string& GetName() const { return name_; }
   /// Every key, in byte order.
@@ -42,7 +61,12 @@ public:
   /// The value of `key`, or null.
   const ZEQPreferenceValue* Find(const std::string& key) const;
   /// How many keys changed since the last successful save.
-  std::size_t PendingChanges() const { return changed_.size(); }
+  std::size_t PendingChanges() const { return UnsavedKeys().size(); }
+  /// The keys changed since the last successful save, in byte order.
+  std::vector<std::string> UnsavedKeys() const;
+  /// Where the values are kept and why the last load or save failed
+  /// ("FILE: REASON"); empty when nothing failed or there is no storage.
+  std::string StorageFailure() const;
 
   // Host side.
   /// The storage that repositories created from now on use; an empty factory
@@ -58,13 +82,26 @@ public:
   static void ResetAll();
 
 private:
+  /// Changes not yet saved: plain writes, or one update with the keys it wrote.
+  struct Step {
+    ZEQPreferenceValues writes;
+    Update update;
+    std::set<std::string> keys;
+  };
+
   ZEQSysPreferenceRepository(std::string name, std::unique_ptr<ZEQPreferenceStorage> storage);
   void Store(const char* key, ZEQPreferenceValue value);
+  /// Hands the steps to the storage; on success the values become what it holds.
+  bool Commit();
+  /// Runs `update` with writes going to `written` instead of the steps.
+  void RunUpdate(const Update& update, std::set<std::string>& written);
 
   std::string name_;
   std::unique_ptr<ZEQPreferenceStorage> storage_;
   ZEQPreferenceValues values_;
-  std::set<std::string> changed_;
+  std::vector<Step> steps_;
+  std::set<std::string>* written_ = nullptr; // while an update runs
+  bool loaded_ = false;                      // the storage was read
 };
 
 #endif

@@ -1,6 +1,7 @@
 // The SQLite storage of a preference repository: what it keeps, what it
 // does with files it cannot use, and two hosts sharing one file.
 #include "SqlitePreferenceStorage.h"
+#include "ZEQSysPreferenceRepository.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,10 +48,12 @@ protected:
     return found == values.end() ? "(none)" : found->second.text.ConvertToChar();
   }
 
+  // The files of the folder but the lock file, which only ever holds a lock.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_))
-      names.push_back(entry.path().filename().string());
+      if (entry.path().filename() != "Prefs.sqlite3.lock")
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -93,6 +97,54 @@ TEST_F(SqlitePreferenceStorageTest, HostsSharingTheFileKeepEachOthersKeys) {
   EXPECT_EQ(Text(loaded, "FromSecond"), "2");
   EXPECT_EQ(Text(loaded, "Shared"), "second");
   EXPECT_EQ(Text(loaded, "Kept"), "yes");
+}
+
+// A change is computed from what is stored when it is written, not from what
+// its host read before: another host's value written in between is the one
+// the change sees.
+TEST_F(SqlitePreferenceStorageTest, AChangeSeesWhatIsStoredWhenItIsWritten) {
+  ASSERT_TRUE(Storage()->Save(Values({{"List", "a"}})));
+  auto first = Storage();
+  ZEQPreferenceValues before;
+  ASSERT_TRUE(first->Load(before));
+  ASSERT_TRUE(Storage()->Save(Values({{"List", "a/b"}, {"Other", "x"}})));
+  ZEQPreferenceValues committed;
+  ASSERT_TRUE(first->Apply(
+      [](ZEQPreferenceValues& values, std::set<std::string>& changed) {
+        const std::string list = values.at("List").text.ConvertToChar();
+        values["List"] = ZEQPreferenceValue::OfText(ZEQUnicodeString((list + "/c").c_str()));
+        changed.insert("List");
+      },
+      committed));
+  EXPECT_EQ(Text(committed, "List"), "a/b/c");
+  EXPECT_EQ(Text(committed, "Other"), "x") << "the committed values are all that is stored";
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(Storage()->Load(loaded));
+  EXPECT_EQ(Text(loaded, "List"), "a/b/c");
+  EXPECT_EQ(first->Failure(), "");
+}
+
+// A text past the limit is left out when read, with a warning naming it; the
+// keys beside it are read.
+TEST_F(SqlitePreferenceStorageTest, LeavesOutATextStoredPastTheLimit) {
+  for (std::size_t size :
+       {ZEQSysPreferenceRepository::MaxTextBytes, ZEQSysPreferenceRepository::MaxTextBytes + 1}) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    warnings_.clear();
+    ZEQPreferenceValues values = Values({{"Beside", "kept"}});
+    values["Big"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(std::string(size, 'n').c_str()));
+    ASSERT_TRUE(Storage()->Save(values));
+    ZEQPreferenceValues loaded;
+    ASSERT_TRUE(Storage()->Load(loaded));
+    EXPECT_EQ(Text(loaded, "Beside"), "kept");
+    const bool fits = size <= ZEQSysPreferenceRepository::MaxTextBytes;
+    EXPECT_EQ(loaded.count("Big"), fits ? 1u : 0u) << size;
+    ASSERT_EQ(warnings_.size(), fits ? 0u : 1u) << size;
+    if (!fits) {
+      EXPECT_NE(warnings_[0].find("under the key Big"), std::string::npos) << warnings_[0];
+    }
+  }
 }
 
 TEST_F(SqlitePreferenceStorageTest, MovesAsideWhatItCannotReadAndStartsEmpty) {

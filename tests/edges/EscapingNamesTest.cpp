@@ -103,7 +103,8 @@ TEST(EscapingNames, CatalogLanguageAndIconNamesReachNoFileOutsideTheResources) {
   EXPECT_NE(run.out.find("* 0 \"Bereit zur Auswahl\""), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("decoy text"), std::string::npos) << run.out;
   EXPECT_EQ(Differences(before, Snapshot(layout.scratch.Path())),
-            "+ outer/inner/settings/ROQImpactCombo.sqlite3\n");
+            "+ outer/inner/settings/ROQImpactCombo.sqlite3\n"
+            "+ outer/inner/settings/ROQImpactCombo.sqlite3.lock\n");
 }
 
 // No journal chooses a repository name, so the names are given to the
@@ -142,8 +143,10 @@ TEST(EscapingNames, RepositoryNamesNeverLeaveTheSettingsFolder) {
   const FolderSnapshot before = Snapshot(layout.scratch.Path());
   std::vector<std::string> expected;
   for (const Case& c : cases) {
-    if (c.file)
+    if (c.file) {
       expected.push_back(std::string("+ outer/inner/settings/") + c.file);
+      expected.push_back(std::string("+ outer/inner/settings/") + c.file + ".lock");
+    }
     ZEQSysPreferenceRepository* repository =
         ZEQSysPreferenceRepository::GetPreferenceRepository(c.name.c_str());
     if (!repository)

@@ -2,6 +2,8 @@
 // stress file describes, binary files, NUL bytes - and very long lines: one
 // error line that names the input, exit status 2, and nothing lost.
 #include "HostProcess.h"
+#include "JournalCommand.h"
+#include "JournalReader.h"
 #include "ScratchFolder.h"
 #include "StoredPreferences.h"
 #include "TextChecks.h"
@@ -62,9 +64,14 @@ std::vector<BadJournal> BadJournals() {
       {"a NUL byte inside quotes", Before + std::string("prefs set Name \"a\0b\"\n", 21), 2,
        "a NUL byte at byte 18"},
       {"a NUL byte after the last line", Before + std::string("\0", 1), 2, "a NUL byte at byte 1"},
-      {"a bad byte at the end of a 10 MB line",
-       Before + "# " + std::string(TenMegabytes, 'x') + "\xC3\n", 2,
-       "invalid UTF-8 (byte 0xC3) at byte " + std::to_string(TenMegabytes + 3)},
+      {"a bad byte at the end of the longest line",
+       Before + "# " + std::string(JournalReader::MaxLineBytes - 3, 'x') + "\xC3\n", 2,
+       "invalid UTF-8 (byte 0xC3) at byte " + std::to_string(JournalReader::MaxLineBytes)},
+      {"a line one byte past the limit",
+       Before + "# " + std::string(JournalReader::MaxLineBytes - 1, 'x') + "\n", 2,
+       "a line longer than " + std::to_string(JournalReader::MaxLineBytes) + " bytes"},
+      {"a 10 MB line", Before + "# " + std::string(TenMegabytes, 'x') + "\n", 2,
+       "a line longer than " + std::to_string(JournalReader::MaxLineBytes) + " bytes"},
   };
 }
 
@@ -130,8 +137,14 @@ TEST_F(InvalidJournals, TheShellRefusesEachBadLineAndGoesOn) {
     EXPECT_TRUE(stored.count(key)) << key;
 }
 
-TEST_F(InvalidJournals, VeryLongLinesRunOrFailOnOneLineAndLoseNothing) {
-  const std::string longWord(TenMegabytes, 'y');
+// Lines up to the limit run whole; past the limit a journal is refused (see
+// above), and so is a line of more words than a line may have.
+TEST_F(InvalidJournals, LinesUpToTheLimitsRunOrFailOnOneLineAndLoseNothing) {
+  const std::size_t limit = JournalReader::MaxLineBytes;
+  const std::string value(limit - std::string("prefs set Big \"\"").size(), 'y');
+  std::string words;
+  for (std::size_t i = 0; i < JournalCommand::MaxWords; ++i)
+    words += i ? " w" : "w";
   struct Case {
     const char* what;
     std::string content;
@@ -139,12 +152,17 @@ TEST_F(InvalidJournals, VeryLongLinesRunOrFailOnOneLineAndLoseNothing) {
     const char* error; // the whole error line after "long.journal:"; null for none
     const char* saved; // a key that must be stored afterwards
   } cases[] = {
-      {"a 10 MB comment", "# " + longWord + "\nprefs set AfterComment yes\n", 0, nullptr,
-       "AfterComment"},
-      {"a 10 MB value", "prefs set Big \"" + longWord + "\"\nprefs set AfterValue yes\n", 0,
-       nullptr, "AfterValue"},
-      {"a 10 MB line with an open quote", Before + "prefs set Open \"" + longWord + "\n", 2,
+      {"a comment of the longest line", "# " + std::string(limit - 2, 'y') + "\nprefs set A yes\n",
+       0, nullptr, "A"},
+      {"a value that fills the longest line", "prefs set Big \"" + value + "\"\nprefs set B yes\n",
+       0, nullptr, "B"},
+      {"the longest line with an open quote",
+       Before + "prefs set Open \"" + std::string(limit - 16, 'y') + "\n", 2,
        "2: error: a quote is left open", "Before"},
+      {"as many words as a line may have", Before + words + "\n", 2,
+       "2: error: unknown command \"w\"", "Before"},
+      {"one word more", Before + words + " w\n", 2, "2: error: the line has more than 4096 words",
+       "Before"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,10 +175,11 @@ TEST_F(InvalidJournals, VeryLongLinesRunOrFailOnOneLineAndLoseNothing) {
     EXPECT_TRUE(stored.count("Kept"));
   }
   const auto stored = ReadStored(settings_ + "/" + RepositoryFile);
-  EXPECT_TRUE(stored.count("Big") && stored.at("Big") == longWord) << "the long value changed";
+  EXPECT_TRUE(stored.count("Big") && stored.at("Big") == value) << "the long value changed";
 
-  // An unknown command of 10 MB: one line, and the session ends as quit does.
-  WriteFile(scratch_ / "long.journal", "prefs set Later yes\n" + longWord + "\n");
+  // An unknown command of the longest line: one short line, and the session
+  // ends as quit does.
+  WriteFile(scratch_ / "long.journal", "prefs set Later yes\n" + std::string(limit, 'y') + "\n");
   HostResult run = RunHost({"--settings", settings_, "long.journal"}, "", scratch_.Path());
   EXPECT_EQ(run.status, 2);
   ASSERT_EQ(run.ErrLines().size(), 1u);
@@ -168,8 +187,7 @@ TEST_F(InvalidJournals, VeryLongLinesRunOrFailOnOneLineAndLoseNothing) {
   EXPECT_TRUE(StartsWith(run.err, start)) << run.err.substr(0, 100);
   // The line quotes the start of the word and gives its size, not all of it.
   EXPECT_LT(run.err.size(), 200u);
-  EXPECT_NE(run.err.find("... (" + std::to_string(longWord.size()) + " bytes)"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("... (" + std::to_string(limit) + " bytes)"), std::string::npos)
       << run.err.substr(0, 200);
   EXPECT_TRUE(ReadStored(settings_ + "/" + RepositoryFile).count("Later"));
 }

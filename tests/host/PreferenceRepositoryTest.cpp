@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,15 +38,18 @@ public:
     values = state_->stored;
     return true;
   }
-  bool Save(const ZEQPreferenceValues& changed) override {
-    std::vector<std::string> keys;
-    for (const auto& entry : changed)
-      keys.push_back(entry.first);
-    state_->savedKeys.push_back(keys);
-    if (state_->saveFails)
+  bool Apply(const Change& change, ZEQPreferenceValues& values) override {
+    values = state_->stored;
+    std::set<std::string> changed;
+    change(values, changed);
+    state_->savedKeys.emplace_back(changed.begin(), changed.end());
+    if (state_->saveFails) {
+      values.clear();
       return false;
-    for (const auto& entry : changed)
-      state_->stored[entry.first] = entry.second;
+    }
+    for (const std::string& key : changed)
+      state_->stored[key] = values.at(key);
+    values = state_->stored;
     return true;
   }
 
