@@ -8,7 +8,11 @@
 #include "Utf8Validator.h"
 #include "ZEQAfrComboWrapper.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 
 #include <editline/readline.h>
 
@@ -17,6 +21,111 @@ const char* const Bold = "1";
 const char* const Cyan = "36";
 const char* const Red = "31";
 const char* const Dim = "2";
+
+// One command of the language as the shell explains it.
+struct Entry {
+  const char* group; // the heading it is listed under
+  const char* name;
+  const char* what;
+  const char* example;
+};
+
+const Entry Entries[] = {
+    {"Set-up", "env", "set or remove a variable of the host process",
+     "env set ROQNav_IG_ClearHistory"},
+    {"Set-up", "prefs", "the repository ROQImpactCombo: on, off, set, set-int, show",
+     "prefs set MRUName \"Pump\""},
+    {"Set-up", "message", "make a message catalog answer a key with a text",
+     "message ZEQPLMToolbarImpactHeader ZEQPLMToolbarImpactHeader.ReadyForSelection.StartMsg Go"},
+    {"Set-up", "icon", "make an icon known to the host", "icon I_PLMPart"},
+    {"The tool", "load", "load the module library and run its registrations", "load"},
+    {"The tool", "start", "create the add-in, its headers and its starter", "start"},
+    {"The tool", "quit", "end the session (Ctrl-D on an empty line does the same)", "quit"},
+    {"Documents", "component", "define a PLM component", "component bolt name=Bolt type=Part"},
+    {"Documents", "window", "open, activate or close a document window", "window open Engine.doc"},
+    {"Documents", "select", "select components (and, after in, contexts) in a window",
+     "select Engine.doc bolt in engine"},
+    {"The combo", "refresh", "refresh the combo of the current window", "refresh"},
+    {"The combo", "pick", "pick a line of the combo, from 0", "pick 0"},
+    {"The combo", "combo", "print the combo: * marks the selected line", "combo"},
+    {"The combo", "impact", "start the impact command on the selection", "impact"},
+    {"Shell", "help", "list the commands, or explain one", "help window"},
+};
+
+// Option words of the commands that take them, for completion.
+const std::vector<std::string>& OptionWords(const std::string& command) {
+  static const std::vector<std::string> none;
+  static const std::vector<std::string> component = {"name=", "type=", "noalias"};
+  static const std::vector<std::string> window = {"editor=no", "path=empty", "path=plain",
+                                                  "cso=no"};
+  return command == "component" ? component : command == "window" ? window : none;
+}
+
+// Edits from one word to another, for "did you mean".
+std::size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The known command closest to `name`, when it is a likely slip.
+std::string Suggestion(const std::string& name) {
+  std::string best;
+  std::size_t bestDistance = 3;
+  for (const Entry& entry : Entries) {
+    std::size_t d = Distance(name, entry.name);
+    if (std::string(entry.name).rfind(name, 0) == 0 && !name.empty())
+      d = 1;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = entry.name;
+    }
+  }
+  return best;
+}
+
+// The shell that libedit's callbacks serve, and what Ctrl-C did.
+const Shell* Active = nullptr;
+volatile std::sig_atomic_t Interrupted = 0;
+std::vector<std::string> Candidates;
+std::size_t NextCandidate = 0;
+
+void OnInterrupt(int) {
+  Interrupted = 1;
+}
+
+char* NextCompletion(const char*, int state) {
+  if (state == 0)
+    NextCandidate = 0;
+  if (NextCandidate >= Candidates.size())
+    return nullptr;
+  return strdup(Candidates[NextCandidate++].c_str());
+}
+
+char** Complete(const char* text, int start, int) {
+  rl_attempted_completion_over = 1; // never file names
+  if (!Active)
+    return nullptr;
+  std::istringstream words(std::string(rl_line_buffer, static_cast<std::size_t>(start)));
+  std::vector<std::string> before;
+  for (std::string word; words >> word;)
+    before.push_back(word);
+  Candidates = Active->Completions(before, text);
+  // An option that takes a value goes on with it, not with a blank.
+  rl_completion_append_character =
+      Candidates.size() == 1 && Candidates.front().back() == '=' ? '\0' : ' ';
+  return Candidates.empty() ? nullptr : rl_completion_matches(text, NextCompletion);
+}
 } // namespace
 
 Shell::Shell(HostSession& session, std::istream& in, std::ostream& out, std::ostream& err,
@@ -32,24 +141,95 @@ std::string Shell::Paint(const std::string& text, const char* colour) const {
 bool Shell::ReadLine(std::string& line) {
   if (!style_.terminal)
     return static_cast<bool>(std::getline(in_, line));
-  // libedit writes the prompt itself: what is buffered must come out first.
-  out_.flush();
-  err_.flush();
-  char* read = readline("zeq> ");
-  if (!read)
-    return false;
-  line = read;
-  std::free(read);
-  if (line.find_first_not_of(" \t") != std::string::npos)
-    add_history(line.c_str());
-  return true;
+  for (;;) {
+    // libedit writes the prompt itself: what is buffered must come out first.
+    out_.flush();
+    err_.flush();
+    Interrupted = 0;
+    char* read = readline("zeq> ");
+    if (!read && Interrupted) {
+      out_ << '\n'; // Ctrl-C: the line is dropped, the shell goes on
+      continue;
+    }
+    if (!read) {
+      out_ << '\n'; // Ctrl-D: end below the prompt, not on it
+      return false;
+    }
+    line = read;
+    std::free(read);
+    if (line.find_first_not_of(" \t") != std::string::npos) {
+      add_history(line.c_str());
+      if (!style_.historyFile.empty())
+        write_history(style_.historyFile.c_str());
+    }
+    return true;
+  }
 }
 
-void Shell::PrintHelp() {
-  out_ << "Commands (words may be quoted; # starts a comment):\n";
-  for (const HostSession::CommandHelp& command : HostSession::Commands())
-    out_ << "  " << command.usage << "\n      " << command.what << '\n';
-  out_ << "  help\n      this list\n";
+std::vector<std::string> Shell::Completions(const std::vector<std::string>& before,
+                                            const std::string& partial) const {
+  std::vector<std::string> words;
+  const std::string command = before.empty() ? "" : before.front();
+  const std::size_t index = before.size();
+  if (index == 0 || (command == "help" && index == 1)) {
+    for (const Entry& entry : Entries)
+      words.push_back(entry.name);
+  } else if (command == "env" && index == 1) {
+    words = {"set", "unset"};
+  } else if (command == "env" && index == 2) {
+    words = {"ROQNav_IG_ClearHistory"};
+  } else if (command == "prefs" && index == 1) {
+    words = {"on", "off", "set", "set-int", "show"};
+  } else if (command == "window" && index == 1) {
+    words = {"open", "activate", "close"};
+  } else if (command == "window" && index == 2 && before[1] != "open") {
+    words = session_.WindowNames();
+  } else if (command == "select" && index == 1) {
+    words = session_.WindowNames();
+  } else if (command == "select") {
+    words = session_.ComponentIds();
+    words.push_back("in");
+  } else if ((command == "component" && index >= 2) || (command == "window" && index >= 3)) {
+    words = OptionWords(command);
+  }
+  std::vector<std::string> fitting;
+  for (const std::string& word : words)
+    if (word.compare(0, partial.size(), partial) == 0)
+      fitting.push_back(word);
+  std::sort(fitting.begin(), fitting.end());
+  fitting.erase(std::unique(fitting.begin(), fitting.end()), fitting.end());
+  return fitting;
+}
+
+std::string Shell::Help(const std::string& command) {
+  std::ostringstream text;
+  if (command.empty()) {
+    text << "Commands (help COMMAND explains one; words may be quoted, # starts a comment):\n";
+    const char* group = "";
+    for (const Entry& entry : Entries) {
+      if (std::strcmp(group, entry.group) != 0)
+        text << (group = entry.group) << ":\n";
+      text << "  " << entry.name << std::string(11 - std::strlen(entry.name), ' ') << entry.what
+           << '\n';
+    }
+    return text.str();
+  }
+  for (const Entry& entry : Entries) {
+    if (command != entry.name)
+      continue;
+    text << entry.name << ": " << entry.what << "\nusage:";
+    for (const HostSession::CommandHelp& usage : HostSession::Commands()) {
+      const std::string line = usage.usage;
+      if (line.compare(0, command.size(), command) == 0 &&
+          (line.size() == command.size() || line[command.size()] == ' '))
+        text << "\n  " << line << "\n      " << usage.what;
+    }
+    if (command == "help")
+      text << "\n  help [COMMAND]";
+    text << "\nexample:\n  " << entry.example << '\n';
+    return text.str();
+  }
+  throw CommandError("no command " + TextEscaper::Quote(command) + " (help lists them)");
 }
 
 std::string Shell::StatusLine() const {
@@ -77,9 +257,24 @@ std::string Shell::StatusLine() const {
 int Shell::Run() {
   std::string line;
   int number = 0;
-  if (style_.terminal)
+  struct sigaction previous;
+  if (style_.terminal) {
+    // Ctrl-C interrupts the read (no restart), which drops the line.
+    struct sigaction interrupt;
+    std::memset(&interrupt, 0, sizeof interrupt);
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGINT, &interrupt, &previous);
+    rl_catch_signals = 0;
+    rl_readline_name = "zeq-host";
+    Active = this;
+    rl_attempted_completion_function = Complete;
+    stifle_history(HistoryLimit);
+    if (!style_.historyFile.empty())
+      read_history(style_.historyFile.c_str());
     out_ << "zeq-host shell: type help for the commands, quit or Ctrl-D to end.\n"
          << StatusLine() << '\n';
+  }
   while (!session_.HasEnded() && ReadLine(line)) {
     ++number;
     if (!line.empty() && line.back() == '\r')
@@ -92,10 +287,25 @@ int Shell::Run() {
       if (!wrong.empty())
         throw CommandError("the line holds " + wrong);
       JournalCommand command = JournalCommand::Parse(line);
-      if (command.Words().size() == 1 && command.Words().front().Is("help"))
-        PrintHelp();
-      else
+      if (style_.echo && !command.IsEmpty())
+        out_ << "+ " << TextEscaper::EscapeControls(line) << '\n';
+      const std::vector<JournalWord>& words = command.Words();
+      if (!words.empty() && words.front().Is("help")) {
+        if (words.size() > 2)
+          throw CommandError("usage: help [COMMAND]");
+        out_ << Help(words.size() == 2 ? words[1].text : "");
+      } else {
+        if (!words.empty() && !words.front().quoted && !words.front().isOption) {
+          const std::string& name = words.front().text;
+          const bool known = std::any_of(std::begin(Entries), std::end(Entries),
+                                         [&](const Entry& e) { return name == e.name; });
+          const std::string suggestion = known ? "" : Suggestion(name);
+          if (!suggestion.empty())
+            throw CommandError("unknown command " + TextEscaper::Quote(name) + " (did you mean " +
+                               suggestion + "?)");
+        }
         session_.Execute(command);
+      }
     } catch (const CommandError& error) {
       out_.flush();
       err_ << Paint("error:", Red) << ' ' << TextEscaper::EscapeControls(error.what()) << '\n';
@@ -105,6 +315,11 @@ int Shell::Run() {
     // Whoever drives the shell through a pipe reads each answer before the next line.
     out_.flush();
     err_.flush();
+  }
+  if (style_.terminal) {
+    Active = nullptr;
+    rl_attempted_completion_function = nullptr;
+    sigaction(SIGINT, &previous, nullptr);
   }
   session_.End();
   return 0;

@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 class HostSession;
 
@@ -16,21 +17,34 @@ public:
   struct Style {
     bool terminal = false; ///< prompt, line editing and status line
     bool colour = false;   ///< colours in the status line and errors
+    bool echo = false;     ///< print each line as "+ LINE" before its output
+    /// On a terminal, the file the line history is read from and kept in
+    /// (at most HistoryLimit lines); empty: none is kept.
+    std::string historyFile;
   };
+  static constexpr int HistoryLimit = 1000;
 
   Shell(HostSession& session, std::istream& in, std::ostream& out, std::ostream& err, Style style);
 
   /// Runs until `quit` or the end of the input, then ends the session.
-  /// Returns the exit status: 0.
+  /// Ctrl-C drops the line being typed. Returns the exit status: 0.
   int Run();
 
   /// The status bar in one line, every text from data escaped: the combo's
   /// selected line, its place, and the current window.
   std::string StatusLine() const;
 
+  /// The words that may complete `partial` as word `index` (from 0) of a
+  /// line that starts with `before`: command names, then the windows,
+  /// components and option names that fit.
+  std::vector<std::string> Completions(const std::vector<std::string>& before,
+                                       const std::string& partial) const;
+
+  /// The text of `help` (all commands, one line each) or `help COMMAND`.
+  static std::string Help(const std::string& command = "");
+
 private:
   bool ReadLine(std::string& line);
-  void PrintHelp();
   std::string Paint(const std::string& text, const char* colour) const;
 
   HostSession& session_;

@@ -8,7 +8,9 @@
 #include "Shell.h"
 #include "TextEscaper.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -37,6 +39,31 @@ void Warn(const std::string& text) {
 int Fail(const std::string& text) {
   std::cerr << "zeq-host: error: " << TextEscaper::EscapeControls(text) << '\n';
   return UserError;
+}
+
+// $XDG_STATE_HOME/zeq-host/history, else ~/.local/state/zeq-host/history,
+// its folders made when missing; empty when no folder is known or can be made.
+std::string HistoryFile() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  std::string state;
+  if (xdg && xdg[0] == '/')
+    state = xdg;
+  else if (home && *home)
+    state = std::string(home) + "/.local/state";
+  else
+    return "";
+  const std::string folder = state + "/zeq-host";
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      Warn("cannot make " + part + " for the shell's history: " + std::strerror(errno));
+      return "";
+    }
+    if (slash == std::string::npos)
+      break;
+  }
+  return folder + "/history";
 }
 
 // Colours for a person at a terminal: --color=always or never decides;
@@ -99,13 +126,18 @@ int main(int argc, char** argv) {
       SessionSetup::ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
   options.modulePath = SessionSetup::ModulePath(line.module, options.commandFolders);
 
+  const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  const bool shell = line.interactive || (line.journals.empty() && terminal);
+  options.guide = shell || line.echo;
   try {
     HostSession session(options, std::cout, std::cerr);
-    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    if (line.interactive || (line.journals.empty() && terminal)) {
+    if (shell) {
       Shell::Style style;
       style.terminal = terminal;
       style.colour = UseColour(line);
+      style.echo = line.echo;
+      if (terminal)
+        style.historyFile = HistoryFile();
       return Finish(session, Shell(session, std::cin, std::cout, std::cerr, style).Run());
     }
     return Finish(session, JournalReplay::Run(session,

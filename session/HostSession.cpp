@@ -21,6 +21,7 @@
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -208,6 +209,8 @@ void HostSession::Env(const Words& args) {
   if (!(set || args[0].Is("unset")) || args.size() < 2 || args.size() > (set ? 3u : 2u))
     Usage(usage);
   const std::string& variable = args[1].text;
+  if (variable == "ROQNav_IG_ClearHistory" && addin_ && options_.guide)
+    Note("ROQNav_IG_ClearHistory takes effect at the next start");
   if (variable.empty())
     throw CommandError("a variable name cannot be empty");
   if (variable.find('=') != std::string::npos)
@@ -301,7 +304,8 @@ void HostSession::Start(const Words& args) {
   if (!args.empty())
     Usage("start");
   if (!loader_.IsLoaded())
-    throw CommandError("start before load: no module is loaded");
+    throw CommandError(Hint("start before load: no module is loaded",
+                            "no module is loaded: run `load`, then `start`"));
   if (addin_)
     throw CommandError("the tool is already started");
   const ZEQFillDictionary::Implementation* entry =
@@ -314,6 +318,7 @@ void HostSession::Start(const Words& args) {
     throw CommandError("the module's add-in creator made no add-in");
   // The creator hands out the ZEQIAfrStatusBarAddin interface itself.
   addin_ = static_cast<ZEQIAfrStatusBarAddin*>(made);
+  clearLineAtStart_ = std::getenv("ROQNav_IG_ClearHistory") != nullptr;
   addin_->CreateHeaders();
   ZEQApplicationFrame::Instance().AddStatusBarAccess(addin_->CreateStatusBarAccess());
 }
@@ -480,7 +485,9 @@ ZEQAfrBottomToolbarHeader* HostSession::ComboHeader() const {
         return header;
   auto* header = dynamic_cast<ZEQAfrBottomToolbarHeader*>(ZEQCommandHeader::Find(ComboHeaderId));
   if (!header)
-    throw CommandError("no combo header: the tool is not started");
+    throw CommandError(Hint("no combo header: the tool is not started",
+                            std::string("the tool is not started: run ") +
+                                (IsLoaded() ? "`start`" : "`load`, then `start`")));
   return header;
 }
 
@@ -503,6 +510,15 @@ void HostSession::Pick(const Words& args) {
   frontEnd_ ? frontEnd_->Pick(static_cast<int>(line))
             : header->ComboSelected(static_cast<int>(line));
   SaveAfterPick();
+  // The tool acts only on a pick of the clear-history line.
+  const int summary = clearLineAtStart_ ? 2 : 0;
+  if (!options_.guide || (clearLineAtStart_ && line == 0))
+    return;
+  Note("line " + std::to_string(line) +
+       (line == summary                  ? " is the summary line"
+        : clearLineAtStart_ && line == 1 ? " is the blank line under the clear-history line"
+                                         : " is a history entry") +
+       ": nothing to do");
 }
 
 void HostSession::PickLine(int line) {
@@ -526,7 +542,9 @@ void HostSession::Impact(const Words& args) {
 void HostSession::StartImpact() {
   ZEQCommandHeader* header = ZEQCommandHeader::Find(CommandHeaderId);
   if (!header)
-    throw CommandError("no command header \"PLMToolbarImpact1\": the tool is not started");
+    throw CommandError(Hint("no command header \"PLMToolbarImpact1\": the tool is not started",
+                            std::string("the tool is not started: run ") +
+                                (IsLoaded() ? "`start`" : "`load`, then `start`")));
   launchError_.clear();
   if (header->StartCommand() != 0)
     throw CommandError(launchError_.empty() ? "the impact command did not start" : launchError_);
@@ -591,15 +609,43 @@ ZEQFrmWindow* HostSession::WindowNamed(const JournalWord& word) const {
   const std::string& name = Identifier(word, "a window name");
   ZEQFrmWindow* window = ZEQApplicationFrame::Instance().FindWindow(name);
   if (!window)
-    throw CommandError("unknown window " + Quoted(name));
+    throw CommandError("unknown window " + Quoted(name) + Known("open windows", WindowNames()));
   return window;
 }
 
 ZEQFrmPLMComponent* HostSession::ComponentNamed(const std::string& id) const {
   auto found = components_.find(id);
   if (found == components_.end())
-    throw CommandError("unknown component " + Quoted(id));
+    throw CommandError("unknown component " + Quoted(id) + Known("components", ComponentIds()));
   return found->second;
+}
+
+std::string HostSession::Hint(const std::string& plain, const std::string& guided) const {
+  return options_.guide ? guided : plain;
+}
+
+void HostSession::Note(const std::string& text) {
+  out_ << "note: " << text << '\n';
+}
+
+std::string HostSession::Known(const char* what, const std::vector<std::string>& names) const {
+  if (!options_.guide)
+    return "";
+  if (names.empty())
+    return std::string(" (there are no ") + what + ")";
+  std::string list;
+  for (const std::string& name : names)
+    list += (list.empty() ? "" : ", ") + Quoted(name);
+  return std::string(" (") + what + ": " + list + ")";
+}
+
+std::vector<std::string> HostSession::WindowNames() const {
+  std::vector<std::string> names;
+  if (ZEQFrmLayout* layout = ZEQApplicationFrame::Instance().GetLayout())
+    for (ZEQFrmWindow* window : layout->GetWindows())
+      names.push_back(window->GetName());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 const ZEQAfrComboWrapper* HostSession::Combo() const {

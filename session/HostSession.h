@@ -30,6 +30,9 @@ public:
   struct Options {
     std::string modulePath;                  ///< the module library `load` loads
     std::vector<std::string> commandFolders; ///< where command libraries are found, in order
+    /// For a person reading along (the shell, -x): notes on `out` where a
+    /// command does nothing, and errors that say what to run next.
+    bool guide = false;
   };
 
   /// One command of the language, for the shell's help.
@@ -64,6 +67,8 @@ public:
   const ZEQAfrComboWrapper* Combo() const;
   /// The current window's name, empty when none is open.
   std::string CurrentWindowName() const;
+  /// The open windows' names, sorted.
+  std::vector<std::string> WindowNames() const;
   bool IsLoaded() const { return loader_.IsLoaded(); }
   bool IsStarted() const { return addin_ != nullptr; }
 
@@ -129,7 +134,14 @@ private:
   /// The frame's launcher: starts the command `header` names.
   int Launch(ZEQCommandHeader& header);
 
+  /// `plain` in a journal; with the guide on, `guided` instead.
+  std::string Hint(const std::string& plain, const std::string& guided) const;
+  void Note(const std::string& text);
+  /// With the guide on, " (WHAT: the names)" for an error about an unknown one.
+  std::string Known(const char* what, const std::vector<std::string>& names) const;
+
   Options options_;
+  bool clearLineAtStart_ = false;
   std::ostream& out_;
   std::ostream& err_;
   ModuleLoader loader_;

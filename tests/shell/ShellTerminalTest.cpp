@@ -1,0 +1,117 @@
+// The shell at a terminal: what a person types, and what stays after.
+#include "HostProcess.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zeq_edges::ReadFile;
+using zeq_edges::ScratchFolder;
+using zeq_edges::TerminalHost;
+using zeq_edges::WriteFile;
+
+const char CtrlC[] = "\x03";
+const char CtrlD[] = "\x04";
+const char CtrlP[] = "\x10"; // the previous line of the history
+const char Tab[] = "\t";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+TEST(ShellTerminal, KeepsTheHistoryBetweenSessionsInTheStateFolder) {
+  ScratchFolder scratch;
+  const std::string state = scratch / "state";
+  {
+    TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + state});
+    ASSERT_TRUE(shell.Type("window open Kept.doc\r")) << shell.Screen();
+    EXPECT_EQ(shell.Finish("quit\r"), 0) << shell.Screen();
+  }
+  const std::string history = ReadFile(state + "/zeq-host/history");
+  EXPECT_NE(history.find("Kept.doc"), std::string::npos) << history;
+
+  // The next session recalls the line before "quit": the window opens again.
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + state});
+  // Each step through the history redraws the prompt and the line.
+  ASSERT_TRUE(shell.Type(CtrlP)) << shell.Screen();
+  ASSERT_TRUE(shell.Type(CtrlP)) << shell.Screen();
+  ASSERT_TRUE(shell.Type("\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("load\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("start\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  EXPECT_NE(shell.Screen().find("| window \"Kept.doc\""), std::string::npos) << shell.Screen();
+}
+
+TEST(ShellTerminal, KeepsTheHistoryUnderHomeAndBounded) {
+  ScratchFolder scratch;
+  // A history longer than the shell keeps, as an older session left it.
+  const std::string folder = scratch / ".local/state/zeq-host";
+  std::string old = "_HiStOrY_V2_\n";
+  for (int i = 0; i < 1500; ++i)
+    old += "combo#" + std::to_string(i) + "\n";
+  ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+  WriteFile(folder + "/history", old);
+
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+  ASSERT_TRUE(shell.Type("window open Last.doc\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  const std::vector<std::string> lines = Lines(ReadFile(folder + "/history"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LE(lines.size(), 1001u); // the format's first line, then the entries
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), "quit");
+  EXPECT_NE(lines[lines.size() - 2].find("Last.doc"), std::string::npos) << lines.back();
+  EXPECT_EQ(lines[lines.size() - 3], "combo#1499");
+}
+
+TEST(ShellTerminal, CtrlCDropsTheLineAndTheShellGoesOn) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+  ASSERT_TRUE(shell.Type("load\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("start\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type(std::string("window open Lost.doc") + CtrlC)) << shell.Screen();
+  ASSERT_TRUE(shell.Type("window open Kept.doc\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  const std::string screen = shell.Screen();
+  EXPECT_NE(screen.find("| window \"Kept.doc\""), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("window \"Lost.doc\""), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("error:"), std::string::npos) << screen;
+}
+
+TEST(ShellTerminal, TabCompletesCommandsWindowsComponentsAndOptions) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+  for (const std::string& keys :
+       {std::string("lo") + Tab + "\r", std::string("sta") + Tab + "\r",
+        std::string("win") + Tab + "op" + Tab + "Engine.doc\r",
+        std::string("comp") + Tab + "bolt na" + Tab + "Bolt ty" + Tab + "Part\r",
+        std::string("sel") + Tab + "Eng" + Tab + "bo" + Tab + "\r"})
+    ASSERT_TRUE(shell.Type(keys)) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  const std::string screen = shell.Screen();
+  EXPECT_NE(screen.find("status bar: combo \"Bolt\" (line 0 of 1) | window \"Engine.doc\""),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("error:"), std::string::npos) << screen;
+}
+
+TEST(ShellTerminal, CtrlDOnAnEmptyLineEndsBelowThePrompt) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+  EXPECT_EQ(shell.Finish(CtrlD), 0);
+  const std::string screen = shell.Screen();
+  const std::size_t prompt = screen.rfind("zeq> ");
+  ASSERT_NE(prompt, std::string::npos) << screen;
+  EXPECT_NE(screen.find('\n', prompt), std::string::npos) << screen;
+}
+
+} // namespace
