@@ -1,162 +1,155 @@
-// The impact combo's costs beside the work that cannot be avoided:
-//  - a refresh with n selected components, beside building and releasing
-//    the same two selection lists;
-//  - the first refresh placing N history entries, beside splitting the same
-//    stored strings on '/' and appending N lines to the combo;
-//  - MetaObject() once the meta-class exists, on 1 and 8 threads, beside a
-//    read guarded by a mutex.
-// Run through bench/run-benchmarks.sh, which prints the ratios.
+// The impact combo's costs, each beside the least work that does the same
+// job, on the same data in the same run:
+//  - a refresh with n selected components, beside the specified floor (the
+//    same host calls, the logic between them written tightly) and the limit
+//    (the same job with no host layer);
+//  - the first refresh placing N history entries from five stored keys,
+//    beside splitting those keys in place and appending the lines;
+//  - a later refresh with 1,000 history lines, beside one with 10;
+//  - 10,000 windows opened and activated, with the impact tool and without;
+//  - MetaObject() once the meta-class exists, beside a plain acquire load,
+//    on 1 and 8 threads.
+// Repetitions run interleaved; bench/run-benchmarks.sh prints the table.
+#include "BenchData.h"
+#include "BenchSession.h"
+#include "HistorySplit.h"
 #include "RatioTable.h"
+#include "RefreshFloor.h"
+#include "RefreshLimit.h"
 
-#include "ComponentSet.h"
 #include "HostReset.h"
 #include "ZEQAfrComboWrapper.h"
 #include "ZEQApplicationFrame.h"
 #include "ZEQCmdStarter.h"
-#include "ZEQCommandHeader.h"
 #include "ZEQFrmEditor.h"
 #include "ZEQFrmSelectionRoot.h"
 #include "ZEQFrmWindow.h"
-#include "ZEQIPLMComponent.h"
-#include "ZEQListPtrZEQIPLMComponent.h"
-#include "ZEQListValZEQUnicodeString.h"
 #include "ZEQPLMToolbarImpactAddin.h"
 #include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
-#include "ZEQSysPreferenceRepository.h"
-#include "ZEQToken.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-ZEQSysPreferenceRepository* Repository() {
-  return ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
+const int Selections[] = {1, 1000, 100000};
+const int Histories[] = {10, 1000};
+constexpr int Windows = 10000;
+
+std::string Name(const char* what, const char* side, int n) {
+  return std::string(what) + "/" + side + "/" + std::to_string(n);
 }
 
-void SetLoadingStatus(int value) {
-  Repository()->WritePreference("LoadingStatus", &value, 1);
+/// Fails the run unless the combo's summary line reads `expected`.
+void ExpectSummary(benchmark::State& state, const ZEQAfrComboWrapper* combo,
+                   const std::string& expected) {
+  if (!combo || combo->GetLines().empty() || !(combo->GetLine(0).text == expected.c_str()))
+    state.SkipWithError(("the summary is not " + expected).c_str());
 }
 
-/// The impact tool installed in a fresh host, one window open with its
-/// bound copy, `selected` components selected in it and `history` entries
-/// stored. Everything goes when it does.
-class Bench {
-public:
-  Bench(int selected, int history) {
-    unsetenv("ROQNav_IG_ClearHistory");
-    zeq_test::ResetHost();
-    std::string names, types;
-    for (int i = 0; i < history; ++i) {
-      names += (i ? "/Entry" : "Entry") + std::to_string(i);
-      types += i ? "/Part" : "Part";
-    }
-    ZEQUnicodeString n(names.c_str()), t(types.c_str());
-    Repository()->WritePreference("MRUName", &n);
-    Repository()->WritePreference("MRUNameTYPE", &t);
-
-    addin_ = static_cast<ZEQPLMToolbarImpactAddin*>(CreateAddinInstance());
-    addin_->CreateHeaders();
-    ZEQApplicationFrame::Instance().AddStatusBarAccess(addin_->CreateStatusBarAccess());
-    ZEQFrmEditor* editor = ZEQFrmEditor::Make(ZEQFrmEditor::TopElement::Selection, true);
-    window_ = ZEQApplicationFrame::Instance().OpenWindow("W1", editor);
-    editor->Release();
-    copy_ = static_cast<ZEQPLMToolbarImpactBottomToolbarHeader*>(
-        ZEQApplicationFrame::Instance().GetCopies(window_).front());
-
-    std::vector<ZEQFrmPLMComponent*> components;
-    for (int i = 0; i < selected; ++i)
-      components.push_back(parts_.Add("c" + std::to_string(i), "Part" + std::to_string(i)));
-    editor->Select(components, {});
-  }
-
-  ~Bench() {
-    ZEQApplicationFrame::Instance().Reset();
-    addin_->Release();
-    zeq_test::ResetHost();
-  }
-
-  ZEQPLMToolbarImpactBottomToolbarHeader* Copy() const { return copy_; }
-  ZEQFrmSelectionRoot* Root() const { return window_->GetEditor()->GetSelectionRoot(); }
-  ZEQAfrComboWrapper* Combo() const {
-    return ZEQApplicationFrame::Instance().GetCombo("PLMToolbarImpactHdr");
-  }
-
-private:
-  zeq_test::ComponentSet parts_;
-  ZEQPLMToolbarImpactAddin* addin_ = nullptr;
-  ZEQFrmWindow* window_ = nullptr;
-  ZEQPLMToolbarImpactBottomToolbarHeader* copy_ = nullptr;
-};
-
-void ReleaseAll(ZEQListPtrZEQIPLMComponent& list) {
-  for (int i = 1; i <= list.Size(); ++i)
-    if (ZEQIPLMComponent* c = list[i])
-      c->Release();
-  list.RemoveAll(1);
+std::string ExpectedSummary(int selected) {
+  return selected == 1 ? "Engine assembly 7(" + BenchData::ComponentName(0) + ")"
+                       : "Ready for selection";
 }
 
 // Refresh with n selected components; the history is already placed.
 
 void RefreshModule(benchmark::State& state, int selected) {
-  Bench bench(selected, 3);
+  BenchSession session(selected, 3);
   for (auto _ : state)
-    bench.Copy()->RefreshCombo();
-  state.SetItemsProcessed(state.iterations() * selected);
+    session.Copy()->RefreshCombo();
+  ExpectSummary(state, session.Combo(), ExpectedSummary(selected));
 }
 
-void RefreshBaseline(benchmark::State& state, int selected) {
-  Bench bench(selected, 3);
-  for (auto _ : state) {
-    ZEQListPtrZEQIPLMComponent components(0), contexts(0);
-    bench.Root()->GetSelection(components, contexts);
-    benchmark::DoNotOptimize(components.Size());
-    ReleaseAll(components);
-    ReleaseAll(contexts);
-  }
+void RefreshFloorRun(benchmark::State& state, int selected) {
+  BenchSession session(selected, 3);
+  for (auto _ : state)
+    RefreshFloor::Run(session.Combo(), session.Root());
+  ExpectSummary(state, session.Combo(), ExpectedSummary(selected));
+}
+
+void RefreshLimitRun(benchmark::State& state, int selected) {
+  RefreshLimit limit(selected);
+  for (auto _ : state)
+    limit.Run();
+  if (!(ZEQUnicodeString(limit.Summary()) == ExpectedSummary(selected).c_str()))
+    state.SkipWithError("the limit formed another summary");
 }
 
 // First refresh placing N history entries, nothing selected.
 
 void HistoryModule(benchmark::State& state, int entries) {
-  Bench bench(0, entries);
+  BenchSession session(0, entries);
   for (auto _ : state) {
-    SetLoadingStatus(0);
-    bench.Copy()->RefreshCombo();
+    BenchSession::ResetLoadingStatus();
+    session.Copy()->RefreshCombo();
   }
-  if (bench.Combo()->GetLineCount() != entries + 1)
+  if (session.Combo()->GetLineCount() != entries + 1)
     state.SkipWithError("the history was not placed");
 }
 
 void HistoryBaseline(benchmark::State& state, int entries) {
-  Bench bench(0, entries);
-  const ZEQUnicodeString separator("/");
+  BenchSession session(0, entries);
   for (auto _ : state) {
-    SetLoadingStatus(0); // as the module's run does, to compare like with like
-    ZEQAfrComboWrapper* combo = bench.Combo();
-    combo->ClearLine();
-    ZEQUnicodeString stored[2];
-    ZEQListValZEQUnicodeString lists[2];
-    const char* keys[2] = {"MRUName", "MRUNameTYPE"};
-    for (int k = 0; k < 2; ++k) {
-      Repository()->ReadPreference(keys[k], &stored[k]);
-      ZEQToken token(stored[k], 0);
-      for (ZEQUnicodeString piece = token.GetNextToken(separator, nullptr);
-           piece.GetLengthInChar() > 0; piece = token.GetNextToken(separator, nullptr))
-        lists[k].Append(std::move(piece));
+    BenchSession::ResetLoadingStatus(); // as the module's run does
+    HistorySplit::Run(*BenchSession::Repository(), *session.Combo());
+  }
+  if (session.Combo()->GetLineCount() != entries + 1)
+    state.SkipWithError("the history was not placed");
+}
+
+// A later refresh, nothing selected, with N history lines in the combo.
+
+void LaterRefresh(benchmark::State& state, int entries) {
+  BenchSession session(0, entries);
+  for (auto _ : state)
+    session.Copy()->RefreshCombo();
+  if (session.Combo()->GetLineCount() != entries + 1)
+    state.SkipWithError("the history lines moved");
+}
+
+// Windows opened, each then activated once, in a fresh host.
+
+void OpenAndActivate(benchmark::State& state, bool withModule) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    zeq_test::ResetHost();
+    ZEQPLMToolbarImpactAddin* addin = nullptr;
+    if (withModule) {
+      addin = static_cast<ZEQPLMToolbarImpactAddin*>(CreateAddinInstance());
+      addin->CreateHeaders();
+      ZEQApplicationFrame::Instance().AddStatusBarAccess(addin->CreateStatusBarAccess());
     }
-    for (int i = lists[0].Size(); i >= 1; --i)
-      combo->SetLine(lists[0][i], ZEQString(lists[1][i].ConvertToChar()), -1,
-                     ZEQAfrComboWrapper::ModeInsert, nullptr);
+    std::vector<ZEQFrmWindow*> windows;
+    windows.reserve(Windows);
+    state.ResumeTiming();
+
+    ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
+    for (int i = 0; i < Windows; ++i) {
+      ZEQFrmEditor* editor = ZEQFrmEditor::Make(ZEQFrmEditor::TopElement::Selection, true);
+      windows.push_back(frame.OpenWindow("Document " + std::to_string(i) + ".model", editor));
+      editor->Release();
+    }
+    for (ZEQFrmWindow* window : windows)
+      frame.ActivateWindow(window);
+
+    state.PauseTiming();
+    if (withModule && frame.GetCopies(windows.back()).size() != 1)
+      state.SkipWithError("a window has no copy of the combo header");
+    frame.Reset();
+    if (addin)
+      addin->Release();
+    zeq_test::ResetHost();
+    state.ResumeTiming();
   }
 }
 
-// MetaObject() once created, beside a mutex-guarded read.
+// MetaObject() once created, beside a plain acquire load.
 
 void MetaObjectModule(benchmark::State& state) {
   ZEQPLMToolbarImpactAddin::MetaObject();
@@ -164,89 +157,108 @@ void MetaObjectModule(benchmark::State& state) {
     benchmark::DoNotOptimize(ZEQPLMToolbarImpactAddin::MetaObject());
 }
 
-std::mutex guardedLock;
-ZEQMetaClass* guardedValue = nullptr;
+std::atomic<ZEQMetaClass*> loadedValue{nullptr};
 
-void MetaObjectMutex(benchmark::State& state) {
-  if (state.thread_index() == 0) {
-    std::lock_guard<std::mutex> lock(guardedLock);
-    guardedValue = ZEQPLMToolbarImpactAddin::MetaObject();
-  }
-  for (auto _ : state) {
-    std::lock_guard<std::mutex> lock(guardedLock);
-    benchmark::DoNotOptimize(guardedValue);
-  }
-}
-
-const int Selections[] = {1, 1000, 100000};
-const int Histories[] = {10, 1000, 100000};
-
-std::string Name(const char* what, const char* side, int n) {
-  return std::string(what) + "/" + side + "/" + std::to_string(n);
+void MetaObjectLoad(benchmark::State& state) {
+  if (state.thread_index() == 0)
+    loadedValue.store(ZEQPLMToolbarImpactAddin::MetaObject(), std::memory_order_release);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(loadedValue.load(std::memory_order_acquire));
 }
 
 void Register() {
   for (int n : Selections) {
     benchmark::RegisterBenchmark(Name("refresh", "module", n).c_str(), RefreshModule, n)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(Name("refresh", "baseline", n).c_str(), RefreshBaseline, n)
+    benchmark::RegisterBenchmark(Name("refresh", "floor", n).c_str(), RefreshFloorRun, n)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(Name("refresh", "limit", n).c_str(), RefreshLimitRun, n)
         ->Unit(benchmark::kMicrosecond);
   }
   for (int n : Histories) {
     benchmark::RegisterBenchmark(Name("history", "module", n).c_str(), HistoryModule, n)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(Name("history", "baseline", n).c_str(), HistoryBaseline, n)
+    benchmark::RegisterBenchmark(Name("history", "split", n).c_str(), HistoryBaseline, n)
         ->Unit(benchmark::kMicrosecond);
   }
+  for (int n : {10, 1000})
+    benchmark::RegisterBenchmark(Name("later", "module", n).c_str(), LaterRefresh, n)
+        ->Unit(benchmark::kMicrosecond);
+  for (bool with : {true, false})
+    benchmark::RegisterBenchmark(Name("windows", with ? "module" : "host", Windows).c_str(),
+                                 OpenAndActivate, with)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   for (int threads : {1, 8}) {
     benchmark::RegisterBenchmark(Name("metaobject", "module", threads).c_str(), MetaObjectModule)
         ->Threads(threads)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(Name("metaobject", "mutex", threads).c_str(), MetaObjectMutex)
+    benchmark::RegisterBenchmark(Name("metaobject", "load", threads).c_str(), MetaObjectLoad)
         ->Threads(threads)
         ->UseRealTime();
   }
 }
 
-std::string RunName(const std::string& name, int threads = 0) {
-  std::string full = name + "/real_time";
-  return threads ? full + "/threads:" + std::to_string(threads) : name;
+std::string Threaded(const std::string& name, int threads) {
+  return name + "/real_time/threads:" + std::to_string(threads);
+}
+
+std::string Count(int n) {
+  std::string text = std::to_string(n);
+  for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
+    text.insert(static_cast<std::size_t>(at), ",");
+  return text;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+  // Repetitions, interleaved, unless the command line says otherwise: the
+  // table gives each ratio's spread over them.
+  std::vector<char*> args{argv[0]};
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  args.push_back(repetitions);
+  args.push_back(interleaving);
+  for (int i = 1; i < argc; ++i)
+    args.push_back(argv[i]);
+  int count = static_cast<int>(args.size());
   Register();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data()))
     return 1;
-  TimeCollector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
+  TimeCollector times;
+  benchmark::RunSpecifiedBenchmarks(&times);
   benchmark::Shutdown();
 
-  auto ns = [&](const std::string& name) { return collector.Nanoseconds(name); };
   std::vector<RatioLine> lines;
-  for (int n : Selections)
-    lines.push_back({"refresh, " + std::to_string(n) + " selected: module / baseline",
-                     ns(Name("refresh", "module", n)), ns(Name("refresh", "baseline", n)), "<= 3"});
-  lines.push_back({"refresh, per component: 100,000 / 1,000 selected",
-                   ns(Name("refresh", "module", 100000)) / 100000,
-                   ns(Name("refresh", "module", 1000)) / 1000, "<= 1.3"});
+  for (int n : {1000, 100000})
+    lines.push_back({"refresh, " + Count(n) + " selected: module / limit",
+                     Name("refresh", "module", n), Name("refresh", "limit", n), 2.0});
+  lines.push_back({"refresh, 1 selected: module / specified floor", Name("refresh", "module", 1),
+                   Name("refresh", "floor", 1), 1.2});
+  // Shown for what they tell, without a target of their own.
+  for (int n : {1000, 100000})
+    lines.push_back({"refresh, " + Count(n) + " selected: module / specified floor",
+                     Name("refresh", "module", n), Name("refresh", "floor", n)});
+  lines.push_back({"refresh, 1 selected: module / limit", Name("refresh", "module", 1),
+                   Name("refresh", "limit", 1)});
   for (int n : Histories)
-    lines.push_back({"first refresh, " + std::to_string(n) + " entries: module / baseline",
-                     ns(Name("history", "module", n)), ns(Name("history", "baseline", n)), "<= 2"});
-  lines.push_back({"first refresh, per entry: 100,000 / 1,000 entries",
-                   ns(Name("history", "module", 100000)) / 100000,
-                   ns(Name("history", "module", 1000)) / 1000, "~ 1 (linear)"});
-  // Per call: a threaded run's real time is per iteration of all threads.
-  auto perCall = [&](const char* side, int threads) {
-    return ns(RunName(Name("metaobject", side, threads), threads)) * threads;
-  };
+    lines.push_back({"first refresh, " + Count(n) + " entries (5 keys): module / split",
+                     Name("history", "module", n), Name("history", "split", n), 1.3});
+  lines.push_back({"later refresh: 1,000 history lines / 10", Name("later", "module", 1000),
+                   Name("later", "module", 10), 1.5});
+  lines.push_back({"10,000 windows opened and activated: with / without module",
+                   Name("windows", "module", Windows) + "/iterations:1",
+                   Name("windows", "host", Windows) + "/iterations:1", 2.0});
   for (int threads : {1, 8})
-    lines.push_back({"MetaObject, " + std::to_string(threads) + " thread(s): mutex / module",
-                     perCall("mutex", threads), perCall("module", threads), ">= 10"});
-  lines.push_back({"MetaObject per call: 8 threads / 1 thread", perCall("module", 8),
-                   perCall("module", 1), "~ 1 (flat)"});
-  PrintRatioTable(lines);
-  return 0;
+    lines.push_back({"MetaObject, " + std::to_string(threads) + " thread(s): module / acquire load",
+                     Threaded(Name("metaobject", "module", threads), threads),
+                     Threaded(Name("metaobject", "load", threads), threads), 1.5});
+  const int missed = PrintRatioTable(times, lines);
+  std::printf("\n%d target(s) missed\n", missed);
+  for (const std::string& failure : times.Failures())
+    std::printf("FAILED: %s\n", failure.c_str());
+  // A failed run is a fault; a missed target is a finding, printed above.
+  return times.Failures().empty() ? 0 : 1;
 }

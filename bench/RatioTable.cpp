@@ -1,21 +1,26 @@
 #include "RatioTable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void TimeCollector::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
-    if (run.error_occurred || run.iterations == 0)
+    if (run.run_type != Run::RT_Iteration)
       continue;
-    nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                         benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                                         benchmark::GetTimeUnitMultiplier(run.time_unit);
+    if (run.error_occurred || run.iterations == 0) {
+      failures_.push_back(run.benchmark_name());
+      continue;
+    }
+    nanoseconds_[run.benchmark_name()].push_back(
+        run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+        benchmark::GetTimeUnitMultiplier(run.time_unit));
   }
   ConsoleReporter::ReportRuns(runs);
 }
 
-double TimeCollector::Nanoseconds(const std::string& name) const {
+std::vector<double> TimeCollector::Nanoseconds(const std::string& name) const {
   auto found = nanoseconds_.find(name);
-  return found == nanoseconds_.end() ? 0 : found->second;
+  return found == nanoseconds_.end() ? std::vector<double>() : found->second;
 }
 
 namespace {
@@ -27,23 +32,52 @@ std::string Time(double ns) {
   else if (ns >= 1e3)
     std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
   else
-    std::snprintf(text, sizeof text, "%.1f ns", ns);
+    std::snprintf(text, sizeof text, "%.2f ns", ns);
   return text;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
 
-void PrintRatioTable(const std::vector<RatioLine>& lines) {
-  std::printf("\n%-52s %12s %12s %8s  %s\n", "measure", "numerator", "denominator", "ratio",
-              "target");
+int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& lines) {
+  std::printf("\n%-58s %11s %11s %7s %15s %7s  %s\n", "measure", "numerator", "denominator",
+              "ratio", "spread", "target", "");
+  int missed = 0;
   for (const RatioLine& line : lines) {
-    if (line.numerator <= 0 || line.denominator <= 0) {
-      std::printf("%-52s %12s %12s %8s  %s\n", line.measure.c_str(), "-", "-", "-",
-                  line.target.c_str());
+    const std::vector<double> top = times.Nanoseconds(line.numerator);
+    const std::vector<double> bottom = times.Nanoseconds(line.denominator);
+    // Repetitions pair up in the order they ran; with interleaving, the two
+    // sides of a pair ran close together.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < top.size() && i < bottom.size(); ++i)
+      if (bottom[i] > 0)
+        ratios.push_back(top[i] / bottom[i]);
+    char target[16] = "-";
+    if (line.most > 0)
+      std::snprintf(target, sizeof target, "<= %.1f", line.most);
+    if (ratios.empty()) {
+      ++missed;
+      std::printf("%-58s %11s %11s %7s %15s %7s  %s\n", line.measure.c_str(), "-", "-", "-", "-",
+                  target, "MISSED (no data)");
       continue;
     }
-    std::printf("%-52s %12s %12s %8.2f  %s\n", line.measure.c_str(), Time(line.numerator).c_str(),
-                Time(line.denominator).c_str(), line.numerator / line.denominator,
-                line.target.c_str());
+    const double ratio = Median(ratios);
+    char spread[32];
+    std::snprintf(spread, sizeof spread, "%.2f..%.2f",
+                  *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end()));
+    const bool met = line.most <= 0 || ratio <= line.most;
+    missed += met ? 0 : 1;
+    std::printf("%-58s %11s %11s %7.2f %15s %7s  %s\n", line.measure.c_str(),
+                Time(Median(top)).c_str(), Time(Median(bottom)).c_str(), ratio, spread, target,
+                line.most <= 0 ? ""
+                : met          ? "met"
+                               : "MISSED");
   }
+  return missed;
 }

@@ -7,30 +7,37 @@
 #include <string>
 #include <vector>
 
-/// Passes every run on to the console and keeps its wall time per
-/// iteration, by benchmark name, for the table printed at the end.
+/// Passes every run on to the console and keeps the wall time per iteration
+/// of each repetition, by benchmark name, for the table printed at the end.
 class TimeCollector : public benchmark::ConsoleReporter {
 public:
   /// Plain text: the output goes to files and pipes as often as to a terminal.
   TimeCollector() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override;
-  /// Nanoseconds per iteration of `name`; 0 when it did not run.
-  double Nanoseconds(const std::string& name) const;
+  /// Nanoseconds per iteration of `name`, one per repetition in the order
+  /// they ran; empty when it did not run or failed.
+  std::vector<double> Nanoseconds(const std::string& name) const;
+  /// Benchmarks that reported an error.
+  const std::vector<std::string>& Failures() const { return failures_; }
 
 private:
-  std::map<std::string, double> nanoseconds_;
+  std::map<std::string, std::vector<double>> nanoseconds_;
+  std::vector<std::string> failures_;
 };
 
-/// One line of the table: what is compared, the two times, their ratio
-/// and the target it is held against.
+/// One line of the table: a cost beside its baseline, each a benchmark
+/// name, and the most the ratio of the two may be (0: shown, no target).
 struct RatioLine {
   std::string measure;
-  double numerator;   // ns
-  double denominator; // ns
-  std::string target;
+  std::string numerator;
+  std::string denominator;
+  double most = 0;
 };
 
-/// Prints the lines as a table, ratios to two decimals.
-void PrintRatioTable(const std::vector<RatioLine>& lines);
+/// Prints, for each line, the median times of both sides, the median of the
+/// per-repetition ratios with their lowest and highest, the target and
+/// whether the median meets it. Returns the number of targets missed (a
+/// line without data counts as missed).
+int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& lines);
 
 #endif

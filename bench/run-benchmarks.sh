@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (developer build, build/default), runs each once and
-# prints the ratio of the module's time to its baseline's as a table; then
-# times whole zeq-host sessions with and without the module.
+# Builds the benchmarks (developer build, build/default), runs them (five
+# repetitions, interleaved, unless the arguments say otherwise) and prints
+# each ratio of the module's time to its baseline's with its spread and
+# whether its target is met; then times whole zeq-host sessions with and
+# without the module, interleaved, beside an empty program on the same
+# libraries. Exits non-zero when a benchmark or a session fails.
 #   bench/run-benchmarks.sh [extra Google Benchmark arguments]
 # Ratios come from one run on this machine: compare them, not the times.
 set -euo pipefail
@@ -9,25 +12,41 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target impact_benchmarks >/dev/null
-build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@"
+status=0
+build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@" || status=$?
 
-# Whole session: a journal whose host has a 1,000-entry history, replayed
-# with the module loaded and started, beside the same journal without it
-# (and without the commands that need it).
+# Whole session: a journal whose host has a 1,000-entry history in the five
+# keys the impact command writes, replayed with the module loaded and
+# started, beside the same journal without it (and without the commands that
+# need it), beside an empty program linked to the host's libraries. The
+# three run in turn, so that a change of machine load reaches all of them.
 host=build/default/bin/zeq-host
-if ! cmake --build --preset default -j "$(nproc)" --target zeq-host >/dev/null 2>&1 ||
-   [ ! -x "$host" ]; then
-  echo "whole session: zeq-host is not built here; skipped"
-  exit 0
+floor=build/default/bin/empty_host
+if ! cmake --build --preset default -j "$(nproc)" --target zeq-host empty_host >/dev/null ||
+   [ ! -x "$host" ] || [ ! -x "$floor" ]; then
+  echo "whole session: zeq-host could not be built" >&2
+  exit 1
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-names="Entry0" types="Part"
-for i in $(seq 1 999); do names+="/Entry$i"; types+="/Part"; done
+awk 'BEGIN {
+  for (i = 0; i < 1000; i++) {
+    sep = i ? "/" : ""
+    names = names sep "Bracket " (10000 + i) " rev B"
+    types = types sep (i % 10 == 9 ? "MimeType:application\342\210\225pdf" : (i % 2 ? "MechanicalPart" : "AssemblyInstance"))
+    uuids = uuids sep sprintf("%08x-0000-4000-a000-%012d", i * 2654435761 % 4294967296, i)
+    cnames = cnames sep "Engine assembly " (i % 50)
+    cuuids = cuuids sep sprintf("%08x-0000-4000-b000-%012d", (i % 50) * 40503, i % 50)
+  }
+  printf "prefs set MRUName \"%s\"\nprefs set MRUNameTYPE \"%s\"\n", names, types
+  printf "prefs set MRUNameUUID \"%s\"\nprefs set MRUNameContextName \"%s\"\n", uuids, cnames
+  printf "prefs set MRUNameContextUUID \"%s\"\n", cuuids
+}' >"$work/history"
 session() { # $1: 1 with the module
-  printf 'prefs set MRUName "%s"\nprefs set MRUNameTYPE "%s"\n' "$names" "$types"
+  cat "$work/history"
   [ "$1" = 1 ] && printf 'load\nstart\n'
-  printf 'component bolt name=Bolt type=Part\ncomponent engine name=Engine type=Product\n'
+  printf 'component bolt name="Bolt M8x20" type=Fastener\n'
+  printf 'component engine name="Engine block" type=AssemblyInstance\n'
   printf 'window open A.doc\nselect A.doc bolt in engine\n'
   printf 'window open B.doc\nselect B.doc bolt engine\n'
   [ "$1" = 1 ] && printf 'refresh\ncombo\n'
@@ -36,16 +55,37 @@ session() { # $1: 1 with the module
 session 1 >"$work/with.journal"
 session 0 >"$work/without.journal"
 runs=30
-time_runs() { # mean nanoseconds of one replay of $1
-  local start end
+: >"$work/times"
+run_once() { # $1: label, then the command; appends "label nanoseconds"
+  local label=$1 start end
+  shift
   start=$(date +%s%N)
-  for _ in $(seq "$runs"); do "$host" --memory "$1" >/dev/null 2>&1 || true; done
+  if ! "$@" >"$work/out" 2>"$work/err"; then
+    echo "whole session ($label) failed:" >&2
+    cat "$work/err" >&2
+    exit 1
+  fi
   end=$(date +%s%N)
-  echo $(((end - start) / runs))
+  echo "$label $((end - start))" >>"$work/times"
 }
-with=$(time_runs "$work/with.journal")
-without=$(time_runs "$work/without.journal")
-awk -v w="$with" -v o="$without" 'BEGIN {
-  printf "%-52s %9.2f ms %9.2f ms %8.2f  %s\n", "whole session, 1,000 history entries: with / without module",
-         w / 1e6, o / 1e6, w / o, "what loading costs"
-}'
+for _ in $(seq "$runs"); do
+  run_once with "$host" --memory "$work/with.journal"
+  run_once without "$host" --memory "$work/without.journal"
+  run_once floor "$floor"
+done
+awk -v runs="$runs" '
+function median(a, n,   i, j, t) {
+  for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+{ k = ++count[$1]; t[$1, k] = $2 }
+END {
+  for (i = 1; i <= runs; i++) { w[i] = t["with", i]; o[i] = t["without", i]; f[i] = t["floor", i]; r[i] = w[i] / o[i] }
+  lo = r[1]; hi = r[1]
+  for (i = 1; i <= runs; i++) { if (r[i] < lo) lo = r[i]; if (r[i] > hi) hi = r[i] }
+  mw = median(w, runs); mo = median(o, runs); mf = median(f, runs)
+  printf "\nwhole session, 1,000 history entries (5 keys), %d interleaved runs, medians:\n", runs
+  printf "  with the module %8.2f ms   without %8.2f ms   empty program (floor) %8.2f ms\n", mw / 1e6, mo / 1e6, mf / 1e6
+  printf "  with / without %.2f (spread %.2f..%.2f); the module adds %.2f ms, the host beyond the floor %.2f ms\n", median(r, runs), lo, hi, (mw - mo) / 1e6, (mo - mf) / 1e6
+}' "$work/times"
+exit "$status"

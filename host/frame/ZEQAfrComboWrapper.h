@@ -4,9 +4,9 @@
 #include "ZEQString.h"
 #include "ZEQUnicodeString.h"
 
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 class ZEQPixelImage;
 
@@ -18,6 +18,10 @@ class ZEQPixelImage;
 /// and at an index equal to the line count adds the line there. Any other
 /// index or mode changes nothing and answers 0. The selected line follows
 /// inserts and removals before it and is gone once it is removed.
+///
+/// The lines are kept in a double-ended queue: the summary line at the top is
+/// replaced on every refresh, and that must not cost a shift of every history
+/// line below it.
 class ZEQAfrComboWrapper {
 public:
   enum Mode { ModeInsert = 64, ModeSetText = 128 };
@@ -45,7 +49,8 @@ public:
   /// The selected line, or -1.
   int GetSelect() const { return selected_; }
   const Line& GetLine(int index) const { return lines_.at(static_cast<std::size_t>(index)); }
-  const std::vector<Line>& GetLines() const { return lines_; }
+  using Lines = std::deque<Line>;
+  const Lines& GetLines() const { return lines_; }
   int GetDropDownTextWidth() const { return dropDownWidth_; }
 
   /// Host side: `hook` runs after each call that changed the combo (null: none).
@@ -53,7 +58,7 @@ public:
 
 private:
   int Place(Line line, int index, int mode, bool withIcon);
-  std::vector<Line> lines_;
+  Lines lines_;
   int selected_ = -1;
   int dropDownWidth_ = 0;
   std::function<void()> changeHook_;

@@ -85,9 +85,13 @@ bool HostMonitor::AllocationFails() {
   return false;
 }
 
-void HostMonitor::FailAllAllocations(bool fail) { failAll_.store(fail); }
+void HostMonitor::FailAllAllocations(bool fail) {
+  failAll_.store(fail);
+}
 
-void HostMonitor::FailAllocationAt(long k) { failAt_.store(k); }
+void HostMonitor::FailAllocationAt(long k) {
+  failAt_.store(k);
+}
 
 void HostMonitor::UpdateWatching() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -108,4 +112,38 @@ void HostMonitor::Reset() {
   failAll_.store(false);
   failAt_.store(0);
   UpdateWatching();
+}
+
+void HostMonitor::ObjectCreated(HostObjectRecord& record) {
+  std::lock_guard<std::mutex> lock(objectsMutex_);
+  record.previous = nullptr;
+  record.next = objects_;
+  if (objects_)
+    objects_->previous = &record;
+  objects_ = &record;
+  ++live_;
+}
+
+void HostMonitor::ObjectDestroyed(HostObjectRecord& record) {
+  std::lock_guard<std::mutex> lock(objectsMutex_);
+  if (record.previous)
+    record.previous->next = record.next;
+  else
+    objects_ = record.next;
+  if (record.next)
+    record.next->previous = record.previous;
+  --live_;
+}
+
+long HostMonitor::LiveObjects() const {
+  std::lock_guard<std::mutex> lock(objectsMutex_);
+  return live_;
+}
+
+long HostMonitor::OutstandingReferences() const {
+  std::lock_guard<std::mutex> lock(objectsMutex_);
+  long sum = 0;
+  for (const HostObjectRecord* r = objects_; r; r = r->next)
+    sum += static_cast<long>(r->references.load(std::memory_order_acquire));
+  return sum;
 }

@@ -1,6 +1,8 @@
 #ifndef ZEQ_HOST_MONITOR_H
 #define ZEQ_HOST_MONITOR_H
 
+#include "ZEQResult.h"
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -17,6 +19,16 @@ struct HostCall {
   bool operator==(const HostCall& other) const {
     return operation == other.operation && arguments == other.arguments;
   }
+};
+
+/// What the monitor keeps of one live object: its reference count, which
+/// the object counts on alone, and the links of the list of live objects.
+/// The list is touched only when an object is made or destroyed, so that
+/// counting references costs one atomic operation on the object itself.
+struct HostObjectRecord {
+  std::atomic<ULONG> references{1};
+  HostObjectRecord* previous = nullptr;
+  HostObjectRecord* next = nullptr;
 };
 
 /// The exception that an injected fault raises from a host operation.
@@ -41,8 +53,7 @@ public:
   void Call(const char* operation, std::vector<std::string> arguments = {});
 
   /// Reports `operation` only when watched; `arguments` is evaluated lazily.
-  template <class ArgumentsFn>
-  static void Report(const char* operation, ArgumentsFn&& arguments) {
+  template <class ArgumentsFn> static void Report(const char* operation, ArgumentsFn&& arguments) {
     if (Watching())
       Instance().Call(operation, arguments());
   }
@@ -74,15 +85,11 @@ public:
   long AllocationCount() const { return allocations_.load(); }
 
   // Object accounting, kept by the object base.
-  void ObjectCreated() { live_.fetch_add(1); references_.fetch_add(1); }
-  void ObjectDestroyed(long remainingReferences) {
-    live_.fetch_sub(1);
-    references_.fetch_sub(remainingReferences);
-  }
-  void ReferenceAdded() { references_.fetch_add(1); }
-  void ReferenceDropped() { references_.fetch_sub(1); }
-  long LiveObjects() const { return live_.load(); }
-  long OutstandingReferences() const { return references_.load(); }
+  void ObjectCreated(HostObjectRecord& record);
+  void ObjectDestroyed(HostObjectRecord& record);
+  long LiveObjects() const;
+  /// The references that live objects hold, summed when asked.
+  long OutstandingReferences() const;
 
   /// Clears recording, faults and counters. Object accounting is kept,
   /// because objects that outlive a reset are still alive.
@@ -103,8 +110,9 @@ private:
   std::atomic<long> allocations_{0};
   std::atomic<bool> failAll_{false};
   std::atomic<long> failAt_{0};
-  std::atomic<long> live_{0};
-  std::atomic<long> references_{0};
+  mutable std::mutex objectsMutex_;
+  HostObjectRecord* objects_ = nullptr; // newest first
+  long live_ = 0;
 };
 
 #endif

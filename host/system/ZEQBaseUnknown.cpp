@@ -18,10 +18,12 @@ std::string FormatGUID(const GUID& id) {
   return text;
 }
 
-ZEQBaseUnknown::ZEQBaseUnknown() : references_(1) { HostMonitor::Instance().ObjectCreated(); }
+ZEQBaseUnknown::ZEQBaseUnknown() {
+  HostMonitor::Instance().ObjectCreated(record_);
+}
 
 ZEQBaseUnknown::~ZEQBaseUnknown() {
-  HostMonitor::Instance().ObjectDestroyed(static_cast<long>(references_.load()));
+  HostMonitor::Instance().ObjectDestroyed(record_);
 }
 
 HRESULT ZEQBaseUnknown::QueryInterface(const IID& iid, void** out) {
@@ -54,20 +56,9 @@ HRESULT ZEQBaseUnknown::QueryInterface(const char* interfaceName, void** out) {
   return E_NOINTERFACE;
 }
 
-ULONG ZEQBaseUnknown::AddRef() {
-  HostMonitor::Instance().ReferenceAdded();
-  return references_.fetch_add(1) + 1;
+ZEQMetaClass* ZEQBaseUnknown::GetMetaObject() const {
+  return MetaObject();
 }
-
-ULONG ZEQBaseUnknown::Release() {
-  HostMonitor::Instance().ReferenceDropped();
-  ULONG left = references_.fetch_sub(1) - 1;
-  if (left == 0)
-    delete this;
-  return left;
-}
-
-ZEQMetaClass* ZEQBaseUnknown::GetMetaObject() const { return MetaObject(); }
 
 ZEQClassIdentity ZEQBaseUnknown::GetClassIdentity() const {
   ZEQMetaClass* meta = GetMetaObject();
@@ -79,9 +70,13 @@ int ZEQBaseUnknown::IsAKindOf(const char* className) const {
   return meta ? meta->IsAKindOf(className) : 0;
 }
 
-void* ZEQBaseUnknown::GetImpl() { return this; }
+void* ZEQBaseUnknown::GetImpl() {
+  return this;
+}
 
-int ZEQBaseUnknown::ChangeComponentState(int, int) { return 0; }
+int ZEQBaseUnknown::ChangeComponentState(int, int) {
+  return 0;
+}
 
 ZEQMetaClass* ZEQBaseUnknown::MetaObject() {
   static std::atomic<ZEQMetaClass*> cache{nullptr};
@@ -96,7 +91,9 @@ void* ZEQBaseUnknown::operator new(std::size_t size) noexcept {
   return std::malloc(size);
 }
 
-void ZEQBaseUnknown::operator delete(void* memory) noexcept { std::free(memory); }
+void ZEQBaseUnknown::operator delete(void* memory) noexcept {
+  std::free(memory);
+}
 
 void ZEQBaseUnknown::SetAdhesion(ZEQBaseUnknown* host, ZEQBaseUnknown* outer) {
   adhesionHost_ = host;

@@ -1,6 +1,7 @@
 #ifndef ZEQ_BASE_UNKNOWN_H
 #define ZEQ_BASE_UNKNOWN_H
 
+#include "HostMonitor.h"
 #include "IUnknown.h"
 #include "ZEQMetaClass.h"
 
@@ -21,9 +22,16 @@ public:
 
   /// Answers from FindInterface; the answer carries one reference.
   HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override;
+  // Inline, and on the object's own count only: every interface call of a
+  // client pays for these.
+  ULONG AddRef() override { return record_.references.fetch_add(1, std::memory_order_relaxed) + 1; }
   /// Deletes the object when the count reaches zero.
-  ULONG Release() override;
+  ULONG Release() override {
+    ULONG left = record_.references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+      delete this;
+    return left;
+  }
 
 protected:
   /// The interface `iid` as this object implements it, without a reference;
@@ -56,10 +64,10 @@ public:
   ZEQBaseUnknown* GetAdhesionHost() const { return adhesionHost_; }
   ZEQBaseUnknown* GetAdhesionOuter() const { return adhesionOuter_; }
 
-  ULONG GetReferenceCount() const { return references_.load(); }
+  ULONG GetReferenceCount() const { return record_.references.load(); }
 
 private:
-  std::atomic<ULONG> references_;
+  HostObjectRecord record_;
   ZEQBaseUnknown* adhesionHost_ = nullptr;
   ZEQBaseUnknown* adhesionOuter_ = nullptr;
 };

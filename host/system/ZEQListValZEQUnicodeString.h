@@ -3,6 +3,7 @@
 
 #include "ZEQUnicodeString.h"
 
+#include <cassert>
 #include <vector>
 
 /// A list of strings held by value, indexed from 1.
@@ -14,8 +15,14 @@ public:
   void Append(ZEQUnicodeString&& value) { items_.push_back(std::move(value)); }
   int Size() const { return static_cast<int>(items_.size()); }
   /// Entry `i`, 1 <= i <= Size(); other indexes are a programming error.
-  ZEQUnicodeString& operator[](int i);
-  const ZEQUnicodeString& operator[](int i) const;
+  ZEQUnicodeString& operator[](int i) {
+    assert(i >= 1 && i <= Size());
+    return items_[static_cast<std::size_t>(i - 1)];
+  }
+  const ZEQUnicodeString& operator[](int i) const {
+    assert(i >= 1 && i <= Size());
+    return items_[static_cast<std::size_t>(i - 1)];
+  }
   void RemoveAll() { items_.clear(); }
   void Reserve(int n) { items_.reserve(n > 0 ? static_cast<std::size_t>(n) : 0); }
 

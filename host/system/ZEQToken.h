@@ -9,10 +9,14 @@
 /// separators, before the first or after the last) are skipped, so
 /// "Pump//Valve/" yields "Pump", "Valve". Once the text is used up every call
 /// gives the empty text.
+///
+/// The text is read in place, not copied: it must outlive the tokenizer and
+/// stay unchanged while it is used. A temporary text is refused.
 class ZEQToken {
 public:
   /// `flags` is reserved and must be 0.
   ZEQToken(const ZEQUnicodeString& text, int flags = 0);
+  ZEQToken(const ZEQUnicodeString&& text, int flags = 0) = delete;
 
   /// The next piece, ended by any character of `separators`. When
   /// `endedBy` is not null it receives the separator that ended the piece,
@@ -21,7 +25,7 @@ public:
                                 ZEQUnicodeChar* endedBy = nullptr);
 
 private:
-  ZEQUnicodeString text_;
+  const ZEQUnicodeString& text_;
   std::size_t position_ = 0;
 };
 

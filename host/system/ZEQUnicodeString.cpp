@@ -48,11 +48,17 @@ Lead Classify(unsigned char b) {
 } // namespace
 
 std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* replaced) {
-  std::u16string out;
-  out.reserve(size);
-  std::size_t bad = 0;
   const auto* s = reinterpret_cast<const unsigned char*>(data);
+  // The ASCII lead, most often the whole text, is widened in one go.
   std::size_t i = 0;
+  while (i < size && s[i] < 0x80)
+    ++i;
+  std::u16string out(i, u'\0');
+  for (std::size_t k = 0; k < i; ++k)
+    out[k] = s[k];
+  std::size_t bad = 0;
+  if (i < size)
+    out.reserve(size);
   while (i < size) {
     unsigned char b = s[i];
     if (b < 0x80) {
@@ -159,12 +165,26 @@ ZEQUnicodeString& ZEQUnicodeString::operator=(const char* utf8) {
 }
 
 const char* ZEQUnicodeString::ConvertToChar() const {
-  // Views handed out earlier stay valid while the text is unchanged, so the
-  // buffer is only replaced when the text differs.
-  std::string narrow = zeq_utf::EncodeUtf8(units_);
-  if (narrow != narrow_)
-    narrow_ = std::move(narrow);
-  return narrow_.c_str();
+  if (!narrow_)
+    narrow_ = std::make_unique<std::string>();
+  std::string& narrow = *narrow_;
+  // Views handed out earlier stay valid while the text is unchanged: ASCII
+  // text is written over the buffer in place (the same bytes at the same
+  // place), any other text replaces it only when it differs.
+  const std::size_t n = units_.size();
+  std::size_t ascii = 0;
+  while (ascii < n && units_[ascii] < 0x80)
+    ++ascii;
+  if (ascii == n) {
+    narrow.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+      narrow[i] = static_cast<char>(units_[i]);
+    return narrow.c_str();
+  }
+  std::string encoded = zeq_utf::EncodeUtf8(units_);
+  if (encoded != narrow)
+    narrow = std::move(encoded);
+  return narrow.c_str();
 }
 
 ZEQString ZEQUnicodeString::ConvertToString() const {
@@ -184,40 +204,25 @@ ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b) {
   return a + ZEQUnicodeString(b);
 }
 
-namespace {
-bool IsAscii(const char* text, std::size_t* length) {
-  // Literals are short and checked on every comparison: measure with the C
-  // library, then test eight bytes at a time for a high bit.
-  std::size_t n = std::strlen(text);
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i, 8);
-    if (word & 0x8080808080808080ull)
-      return false;
-  }
-  for (; i < n; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80)
-      return false;
-  *length = n;
-  return true;
-}
-} // namespace
-
-// Literals are compared in place: comparing against a constant text is the
-// common case and should not cost a conversion.
+// Literals are compared in place, in one pass that reads the literal no
+// further than the text could match it: comparing against a constant text
+// is the common case and should cost neither a conversion nor a scan.
 bool operator==(const ZEQUnicodeString& a, const char* b) {
   if (!b)
     return a.units_.empty();
-  std::size_t length = 0;
-  if (!IsAscii(b, &length))
-    return a == ZEQUnicodeString(b);
-  if (a.units_.size() != length)
+  const std::size_t n = a.units_.size();
+  const char16_t* units = a.units_.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (c == units[i] && c != 0)
+      continue;
+    // Up to here both are the same ASCII; a non-ASCII byte decodes to a unit
+    // of 0x80 or more, so only then can the texts still be equal.
+    if (c >= 0x80 && units[i] >= 0x80)
+      return a == ZEQUnicodeString(b);
     return false;
-  for (std::size_t i = 0; i < length; ++i)
-    if (a.units_[i] != static_cast<unsigned char>(b[i]))
-      return false;
-  return true;
+  }
+  return b[n] == '\0';
 }
 
 int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) const {
@@ -227,28 +232,59 @@ int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) c
   return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
-int ZEQUnicodeString::FindPosition(const char* pattern, int start) const {
-  if (!pattern)
-    return -1;
-  std::size_t length = 0;
-  if (!IsAscii(pattern, &length))
-    return FindPosition(ZEQUnicodeString(pattern), start);
+namespace {
+/// True when the `length` bytes at `text` are all ASCII, tested eight at a time.
+bool IsAscii(const char* text, std::size_t length) {
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (word & 0x8080808080808080ull)
+      return false;
+  }
+  for (; i < length; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80)
+      return false;
+  return true;
+}
+} // namespace
+
+int ZEQUnicodeString::FindPattern(const char* pattern, std::size_t length, int start) const {
   if (start < 0 || static_cast<std::size_t>(start) > units_.size())
     return -1;
+  if (!IsAscii(pattern, length))
+    return FindPosition(ZEQUnicodeString(pattern), start);
   const std::size_t begin = static_cast<std::size_t>(start);
   if (length > units_.size() - begin)
     return -1;
   if (length == 0)
     return start;
+  const char16_t* text = units_.data();
   const char16_t first = static_cast<unsigned char>(pattern[0]);
-  for (std::size_t at = begin; at + length <= units_.size(); ++at) {
-    if (units_[at] != first)
-      continue;
-    std::size_t i = 1;
-    while (i < length && units_[at + i] == static_cast<unsigned char>(pattern[i]))
-      ++i;
-    if (i == length)
-      return static_cast<int>(at);
+  // Candidates for the first unit are sought four units at a time: a word
+  // without that unit in any of its lanes is skipped whole.
+  constexpr std::uint64_t Ones = 0x0001000100010001ull;
+  constexpr std::uint64_t Highs = 0x8000800080008000ull;
+  const std::uint64_t spread = first * Ones;
+  const std::size_t last = units_.size() - length;
+  for (std::size_t at = begin; at <= last;) {
+    if (last - at >= 3) {
+      std::uint64_t word;
+      std::memcpy(&word, text + at, 8);
+      const std::uint64_t x = word ^ spread;
+      if (((x - Ones) & ~x & Highs) == 0) {
+        at += 4;
+        continue;
+      }
+    }
+    if (text[at] == first) {
+      std::size_t i = 1;
+      while (i < length && text[at + i] == static_cast<unsigned char>(pattern[i]))
+        ++i;
+      if (i == length)
+        return static_cast<int>(at);
+    }
+    ++at;
   }
   return -1;
 }

@@ -3,6 +3,7 @@
 
 #include "ZEQUnicodeChar.h"
 
+#include <memory>
 #include <string>
 
 class ZEQString;
@@ -26,7 +27,7 @@ public:
   explicit ZEQUnicodeString(std::u16string units) : units_(std::move(units)) {}
 
   ZEQUnicodeString(const ZEQUnicodeString& other) : units_(other.units_) {}
-  ZEQUnicodeString(ZEQUnicodeString&& other) noexcept : units_(std::move(other.units_)) {}
+  ZEQUnicodeString(ZEQUnicodeString&& other) noexcept = default;
   ZEQUnicodeString& operator=(const ZEQUnicodeString& other);
   ZEQUnicodeString& operator=(ZEQUnicodeString&& other) noexcept;
   ZEQUnicodeString& operator=(const char* utf8);
@@ -36,6 +37,8 @@ public:
   bool IsEmpty() const { return units_.empty(); }
 
   /// The narrow (UTF-8) view, valid until the string changes or goes.
+  /// Its buffer is made on the first call only, so that the many strings
+  /// that are never narrowed carry no more than a null pointer for it.
   const char* ConvertToChar() const;
   /// The narrow form as a ZEQString.
   ZEQString ConvertToString() const;
@@ -57,9 +60,12 @@ public:
   /// Position of the first occurrence of `pattern` at or after `start`, or
   /// -1. An empty pattern is found at `start` when it lies within the text.
   int FindPosition(const ZEQUnicodeString& pattern, int start = 0) const;
-  /// The same with a UTF-8 pattern; an ASCII pattern is compared in place,
-  /// without building a string.
-  int FindPosition(const char* pattern, int start = 0) const;
+  /// The same with a UTF-8 pattern, compared in place when it is ASCII. The
+  /// pattern's length is taken where the call is compiled, so for a literal
+  /// it costs nothing, and a pattern longer than the text is answered at once.
+  int FindPosition(const char* pattern, int start = 0) const {
+    return pattern ? FindPattern(pattern, __builtin_strlen(pattern), start) : -1;
+  }
 
   /// Search modes of SearchSubString.
   enum SearchMode { SearchForward = 1, SearchBackward = 2 };
@@ -77,8 +83,10 @@ public:
   const std::u16string& Units() const { return units_; }
 
 private:
+  int FindPattern(const char* pattern, std::size_t length, int start) const;
+
   std::u16string units_;
-  mutable std::string narrow_;
+  mutable std::unique_ptr<std::string> narrow_;
 };
 
 /// Helpers of the conversion, shared with the host's readers of outside text.

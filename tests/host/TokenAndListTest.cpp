@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -26,7 +27,8 @@ ZEQUnicodeString Separator(ZEQUnicodeChar c) {
 
 std::vector<std::string> Tokens(const char* text, const ZEQUnicodeString& separators,
                                 int extraCalls = 2) {
-  ZEQToken token(ZEQUnicodeString(text), 0);
+  ZEQUnicodeString whole(text);
+  ZEQToken token(whole, 0);
   std::vector<std::string> pieces;
   for (;;) {
     ZEQUnicodeString piece = token.GetNextToken(separators, nullptr);
@@ -71,7 +73,8 @@ TEST(TokenTest, AnyCharacterOfTheSeparatorsEndsAPiece) {
 }
 
 TEST(TokenTest, TellsWhichSeparatorEndedThePiece) {
-  ZEQToken token(ZEQUnicodeString("Pump//Valve;Gear"), 0);
+  ZEQUnicodeString text("Pump//Valve;Gear");
+  ZEQToken token(text, 0);
   ZEQUnicodeString separators("/;");
   ZEQUnicodeChar endedBy = u'x';
   EXPECT_EQ(token.GetNextToken(separators, &endedBy), "Pump");
@@ -84,12 +87,21 @@ TEST(TokenTest, TellsWhichSeparatorEndedThePiece) {
   EXPECT_EQ(endedBy, 0);
 }
 
-TEST(TokenTest, TheTokenizerKeepsItsOwnCopyOfTheText) {
-  ZEQUnicodeString text("Pump/Valve");
-  ZEQToken token(text, 0);
-  text = "Gear";
-  EXPECT_EQ(token.GetNextToken(Separator(u'/')), "Pump");
-  EXPECT_EQ(token.GetNextToken(Separator(u'/')), "Valve");
+// The tokenizer reads the text in place, so a temporary, which would be gone
+// before the first piece is read, is refused when the code is compiled.
+static_assert(!std::is_constructible_v<ZEQToken, ZEQUnicodeString, int>);
+static_assert(std::is_constructible_v<ZEQToken, const ZEQUnicodeString&, int>);
+
+TEST(TokenTest, PiecesOutliveTheTextTheyWereCutFrom) {
+  ZEQUnicodeString first, second;
+  {
+    ZEQUnicodeString text("Pump/Valve");
+    ZEQToken token(text, 0);
+    first = token.GetNextToken(Separator(u'/'));
+    second = token.GetNextToken(Separator(u'/'));
+  }
+  EXPECT_EQ(first, "Pump");
+  EXPECT_EQ(second, "Valve");
 }
 
 TEST(ListTest, StringListIsOneBased) {

@@ -398,6 +398,34 @@ TEST(UnicodeStringTest, FindPositionGivesTheFirstOccurrenceOrMinusOne) {
   EXPECT_EQ(ZEQUnicodeString("").FindPosition(ZEQUnicodeString("a")), -1);
 }
 
+// Literals are compared in place, without a conversion; they must answer as
+// their converted forms do, whatever their length beside the text's, and
+// wherever in a long text the pattern lies.
+TEST(UnicodeStringTest, LiteralsAnswerAsTheirConvertedForms) {
+  std::vector<ZEQUnicodeString> texts = {
+      ZEQUnicodeString(""), ZEQUnicodeString("a"), ZEQUnicodeString("xxa\xE2\x82\xAC"),
+      ZEQUnicodeString("\xE2\x82\xAC"), ZEQUnicodeString("Simulation Folder"),
+      ZEQUnicodeString(u"a\0b")};
+  for (int at = 0; at < 12; ++at) { // the pattern at each offset of a long text
+    std::u16string units(40, u'x');
+    units.replace(static_cast<std::size_t>(at) * 3, 3, u"ROQ");
+    texts.emplace_back(std::move(units));
+  }
+  const char* const patterns[] = {"",      "a",      "a\xE2\x82\xAC", "\xE2\x82\xAC",
+                                  "ROQ",   "ROQx",   "xROQ",       "Simulation Folder",
+                                  "Simulation Folders", "\xFF",   "x\xE2\x82\xAC"};
+  for (const ZEQUnicodeString& text : texts) {
+    for (const char* pattern : patterns) {
+      const ZEQUnicodeString converted(pattern);
+      for (int start : {0, 1, 3}) {
+        EXPECT_EQ(text.FindPosition(pattern, start), text.FindPosition(converted, start))
+            << text.ConvertToChar() << " / " << pattern << " from " << start;
+      }
+      EXPECT_EQ(text == pattern, text == converted) << text.ConvertToChar() << " == " << pattern;
+    }
+  }
+}
+
 TEST(UnicodeStringTest, SearchSubStringBackwardAndUnknownModes) {
   const ZEQUnicodeString text("Pump/Valve/Pump");
   EXPECT_EQ(text.SearchSubString(ZEQUnicodeString("Pump"), 0, 2), 11);

@@ -1,0 +1,77 @@
+#include "BenchSession.h"
+
+#include "BenchData.h"
+#include "HostReset.h"
+#include "ZEQApplicationFrame.h"
+#include "ZEQCmdStarter.h"
+#include "ZEQFrmEditor.h"
+#include "ZEQFrmSelectionRoot.h"
+#include "ZEQFrmWindow.h"
+#include "ZEQPLMToolbarImpactAddin.h"
+#include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
+#include "ZEQStaticIcons.h"
+#include "ZEQSysPreferenceRepository.h"
+
+#include <cstdlib>
+#include <vector>
+
+BenchSession::BenchSession(int selected, int history) {
+  unsetenv("ROQNav_IG_ClearHistory");
+  zeq_test::ResetHost();
+  for (const std::string& icon : BenchData::KnownIcons())
+    ZEQStaticIcons::Add(icon);
+  BenchData::History h = BenchData::MakeHistory(history);
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"MRUName", &h.names},
+      {"MRUNameTYPE", &h.types},
+      {"MRUNameUUID", &h.uuids},
+      {"MRUNameContextName", &h.contextNames},
+      {"MRUNameContextUUID", &h.contextUuids}};
+  for (const auto& key : keys) {
+    ZEQUnicodeString value(key.second->c_str());
+    Repository()->WritePreference(key.first, &value);
+  }
+
+  addin_ = static_cast<ZEQPLMToolbarImpactAddin*>(CreateAddinInstance());
+  addin_->CreateHeaders();
+  ZEQApplicationFrame::Instance().AddStatusBarAccess(addin_->CreateStatusBarAccess());
+  ZEQFrmEditor* editor = ZEQFrmEditor::Make(ZEQFrmEditor::TopElement::Selection, true);
+  window_ = ZEQApplicationFrame::Instance().OpenWindow("W1", editor);
+  editor->Release();
+  copy_ = static_cast<ZEQPLMToolbarImpactBottomToolbarHeader*>(
+      ZEQApplicationFrame::Instance().GetCopies(window_).front());
+
+  std::vector<ZEQFrmPLMComponent*> components;
+  for (int i = 0; i < selected; ++i) {
+    const bool last = selected > 1 && i == selected - 1;
+    components.push_back(parts_.Add("c" + std::to_string(i), BenchData::ComponentName(i),
+                                    last ? BenchData::RejectedType() : BenchData::AcceptedType(i)));
+  }
+  std::vector<ZEQFrmPLMComponent*> contexts;
+  if (selected > 0)
+    contexts.push_back(parts_.Add("context", "Engine assembly 7", "AssemblyInstance"));
+  editor->Select(components, contexts);
+}
+
+BenchSession::~BenchSession() {
+  ZEQApplicationFrame::Instance().Reset();
+  addin_->Release();
+  zeq_test::ResetHost();
+}
+
+ZEQFrmSelectionRoot* BenchSession::Root() const {
+  return window_->GetEditor()->GetSelectionRoot();
+}
+
+ZEQAfrComboWrapper* BenchSession::Combo() const {
+  return ZEQApplicationFrame::Instance().GetCombo("PLMToolbarImpactHdr");
+}
+
+ZEQSysPreferenceRepository* BenchSession::Repository() {
+  return ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
+}
+
+void BenchSession::ResetLoadingStatus() {
+  int zero = 0;
+  Repository()->WritePreference("LoadingStatus", &zero, 1);
+}

@@ -1,0 +1,46 @@
+#include "HistorySplit.h"
+
+#include "ZEQAfrComboWrapper.h"
+#include "ZEQListValZEQUnicodeString.h"
+#include "ZEQPreferenceStorage.h"
+#include "ZEQStaticIcons.h"
+#include "ZEQSysPreferenceRepository.h"
+
+void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrapper& combo) {
+  static const char* const keys[5] = {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
+                                      "MRUNameContextUUID"};
+  static const ZEQUnicodeString ready("Ready for selection");
+  combo.ClearLine();
+  combo.SetLine(ready, 0, ZEQAfrComboWrapper::ModeInsert);
+
+  ZEQListValZEQUnicodeString lists[5];
+  for (int k = 0; k < 5; ++k) {
+    const ZEQPreferenceValue* value = repository.Find(keys[k]);
+    if (!value || value->kind != ZEQPreferenceValue::Text)
+      continue;
+    const std::u16string& text = value->text.Units();
+    const char16_t* units = text.data();
+    const std::size_t size = text.size();
+    for (std::size_t at = 0; at < size;) {
+      std::size_t end = at;
+      while (end < size && units[end] != u'/')
+        ++end;
+      if (end > at)
+        lists[k].Append(ZEQUnicodeString(units + at, static_cast<int>(end - at)));
+      at = end + 1;
+    }
+  }
+
+  const ZEQListValZEQUnicodeString& names = lists[0];
+  const ZEQListValZEQUnicodeString& types = lists[1];
+  for (int i = names.Size(); i >= 1; --i) {
+    ZEQString icon;
+    if (i <= types.Size()) {
+      icon = types[i].ConvertToString();
+      if (icon.Std().find("MimeType:") != std::string::npos && !ZEQGetStaticIcon(icon, 16, 1.0))
+        continue;
+    }
+    combo.SetLine(names[i], icon, -1, ZEQAfrComboWrapper::ModeInsert, nullptr);
+  }
+  combo.SetSelect(0, 1);
+}
