@@ -402,18 +402,26 @@ TEST(UnicodeStringTest, FindPositionGivesTheFirstOccurrenceOrMinusOne) {
 // their converted forms do, whatever their length beside the text's, and
 // wherever in a long text the pattern lies.
 TEST(UnicodeStringTest, LiteralsAnswerAsTheirConvertedForms) {
-  std::vector<ZEQUnicodeString> texts = {
-      ZEQUnicodeString(""), ZEQUnicodeString("a"), ZEQUnicodeString("xxa\xE2\x82\xAC"),
-      ZEQUnicodeString("\xE2\x82\xAC"), ZEQUnicodeString("Simulation Folder"),
-      ZEQUnicodeString(u"a\0b")};
+  std::vector<ZEQUnicodeString> texts;
+  for (const char* text : {"", "a", "xxa\xE2\x82\xAC", "\xE2\x82\xAC", "Simulation Folder"})
+    texts.emplace_back(text);
+  texts.emplace_back(u"a\0b", 3);   // a NUL unit inside
   for (int at = 0; at < 12; ++at) { // the pattern at each offset of a long text
     std::u16string units(40, u'x');
     units.replace(static_cast<std::size_t>(at) * 3, 3, u"ROQ");
-    texts.emplace_back(std::move(units));
+    texts.emplace_back(units.data(), static_cast<int>(units.size()));
   }
-  const char* const patterns[] = {"",      "a",      "a\xE2\x82\xAC", "\xE2\x82\xAC",
-                                  "ROQ",   "ROQx",   "xROQ",       "Simulation Folder",
-                                  "Simulation Folders", "\xFF",   "x\xE2\x82\xAC"};
+  const char* const patterns[] = {"",
+                                  "a",
+                                  "a\xE2\x82\xAC",
+                                  "\xE2\x82\xAC",
+                                  "ROQ",
+                                  "ROQx",
+                                  "xROQ",
+                                  "Simulation Folder",
+                                  "Simulation Folders",
+                                  "\xFF",
+                                  "x\xE2\x82\xAC"};
   for (const ZEQUnicodeString& text : texts) {
     for (const char* pattern : patterns) {
       const ZEQUnicodeString converted(pattern);
