@@ -114,4 +114,36 @@ TEST(ShellTerminal, CtrlDOnAnEmptyLineEndsBelowThePrompt) {
   EXPECT_NE(screen.find('\n', prompt), std::string::npos) << screen;
 }
 
+struct ColourCase {
+  std::vector<std::string> options;
+  zeq_edges::Environment environment;
+  bool colour;
+};
+
+TEST(ShellTerminal, ColoursOnlyWhereTheyAreWanted) {
+  const ColourCase cases[] = {
+      {{}, {"TERM=xterm"}, true},
+      {{}, {"TERM=xterm", "NO_COLOR="}, true},
+      {{}, {"TERM=xterm", "NO_COLOR=1"}, false},
+      {{}, {"TERM=dumb"}, false},
+      {{"--color=never"}, {"TERM=xterm"}, false},
+      {{"--color=always"}, {"TERM=dumb", "NO_COLOR=1"}, true},
+  };
+  for (const ColourCase& c : cases) {
+    ScratchFolder scratch;
+    std::vector<std::string> args = {"-i", "--memory"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    TerminalHost shell(args, scratch.Path(), c.environment);
+    EXPECT_EQ(shell.Finish("quit\r"), 0);
+    // The status line's label is dim when colours are on.
+    const bool painted = shell.Screen().find("\x1B[2mstatus bar:") != std::string::npos;
+    std::string what;
+    for (const std::string& part : c.options)
+      what += part + " ";
+    for (const std::string& part : c.environment)
+      what += part + " ";
+    EXPECT_EQ(painted, c.colour) << what << "\n" << shell.Screen();
+  }
+}
+
 } // namespace
