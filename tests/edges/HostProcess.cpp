@@ -206,8 +206,56 @@ HostResult RunHost(const std::vector<std::string>& args, const std::string& inpu
   return result;
 }
 
-LiveHost::LiveHost(const std::vector<std::string>& args, const std::string& folder) {
-  pid_ = Spawn(Command(args, folder, {}), in_, out_, err_);
+HostResult RunHostPrepared(const std::vector<std::string>& args, const std::string& input,
+                           const std::string& folder, const Environment& extra,
+                           const std::function<bool()>& prepare) {
+  Command command(args, folder, extra);
+  std::signal(SIGPIPE, SIG_IGN);
+  Pipe input_, output, error;
+  const pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(input_.read, STDIN_FILENO);
+    dup2(output.write, STDOUT_FILENO);
+    dup2(error.write, STDERR_FILENO);
+    if (!prepare())
+      _exit(125);
+    command.Exec();
+  }
+  close(input_.read);
+  close(output.write);
+  close(error.write);
+  int in = input_.write, out = output.read, err = error.read;
+  HostResult result;
+  if (!Pump(in, input, out, result.out, err, result.err))
+    kill(pid, SIGKILL);
+  CloseFd(in);
+  CloseFd(out);
+  CloseFd(err);
+  result.status = WaitFor(pid);
+  return result;
+}
+
+LiveHost::LiveHost(const std::vector<std::string>& args, const std::string& folder,
+                   const Environment& extra) {
+  pid_ = Spawn(Command(args, folder, extra), in_, out_, err_);
+}
+
+bool LiveHost::WaitForError(const std::string& text) {
+  while (errText_.find(text) == std::string::npos) {
+    if (err_ < 0)
+      return false;
+    pollfd fd = {err_, POLLIN, 0};
+    int ready = poll(&fd, 1, StallMilliseconds);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0)
+      return false;
+    if (!ReadSome(err_, errText_))
+      CloseFd(err_);
+  }
+  return true;
 }
 
 LiveHost::~LiveHost() {
@@ -264,6 +312,8 @@ HostResult LiveHost::Finish() {
   CloseFd(in_);
   result.out = pending_;
   pending_.clear();
+  result.err = errText_;
+  errText_.clear();
   if (!Pump(in_, "", out_, result.out, err_, result.err))
     kill(pid_, SIGKILL);
   CloseFd(out_);

@@ -1,6 +1,7 @@
 #ifndef ZEQ_TESTS_EDGES_HOST_PROCESS_H
 #define ZEQ_TESTS_EDGES_HOST_PROCESS_H
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -31,10 +32,18 @@ struct HostResult {
 HostResult RunHost(const std::vector<std::string>& args, const std::string& input = "",
                    const std::string& folder = ".", const Environment& extra = {});
 
+/// RunHost, with `prepare` run in the child before zeq-host replaces it (to
+/// drop privileges, or mount a file system of its own). When `prepare`
+/// returns false the child exits with status 125 instead.
+HostResult RunHostPrepared(const std::vector<std::string>& args, const std::string& input,
+                           const std::string& folder, const Environment& extra,
+                           const std::function<bool()>& prepare);
+
 /// A zeq-host kept running, fed through a pipe, read line by line.
 class LiveHost {
 public:
-  LiveHost(const std::vector<std::string>& args, const std::string& folder);
+  LiveHost(const std::vector<std::string>& args, const std::string& folder,
+           const Environment& extra = {});
   /// Kills the process if it still runs.
   ~LiveHost();
   LiveHost(const LiveHost&) = delete;
@@ -45,6 +54,9 @@ public:
   /// The next line of standard output; false at its end or after a minute
   /// without one.
   bool ReadLine(std::string& line);
+  /// Reads standard error until it holds `text`; false when it ends or stays
+  /// silent for a minute first. What was read stays in Finish's result.
+  bool WaitForError(const std::string& text);
   void Kill(int signal);
   /// Closes its input, reads what is left and waits for it.
   HostResult Finish();
@@ -56,6 +68,7 @@ private:
   int err_ = -1;
   std::string pending_; // read from standard output, not yet a whole line
   std::string rest_;    // everything read after the last ReadLine
+  std::string errText_; // read from standard error so far
 };
 
 /// zeq-host -i on a pseudo-terminal: what a user at a terminal sees.

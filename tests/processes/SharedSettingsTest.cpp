@@ -1,0 +1,376 @@
+// Hosts sharing one settings folder, as real processes: many recording at
+// once, a database another program keeps locked, saves that cannot succeed,
+// and many hosts meeting one damaged file.
+#include "ComponentUuid.h"
+#include "HostProcess.h"
+#include "ScratchFolder.h"
+#include "StoredPreferences.h"
+#include "TextChecks.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zeq_edges;
+
+namespace {
+
+using Stored = std::map<std::string, std::string>;
+
+const char* const HistoryLists[] = {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
+                                    "MRUNameContextUUID"};
+
+// A session that selects `ids` (each named as itself, of type "T" + its ID),
+// runs the impact command on them, then writes `key` (when not empty).
+std::string Recording(const std::vector<std::string>& ids, const std::string& key = "") {
+  std::string journal = "load\nstart\nwindow open doc\n";
+  for (const std::string& id : ids)
+    journal += "component " + id + " name=" + id + " type=T" + id + "\n";
+  journal += "select doc";
+  for (const std::string& id : ids)
+    journal += " " + id;
+  journal += "\nimpact\n";
+  if (!key.empty())
+    journal += "prefs set " + key + " " + key + "\n";
+  return journal;
+}
+
+std::vector<std::string> Entries(const Stored& stored, const char* key) {
+  auto found = stored.find(key);
+  return found == stored.end() || found->second.empty() ? std::vector<std::string>()
+                                                        : Split(found->second, '/');
+}
+
+// The history's names, after checking that the five lists are aligned:
+// entry i of each list belongs to name i.
+std::vector<std::string> AlignedHistory(const Stored& stored) {
+  const std::vector<std::string> names = Entries(stored, "MRUName");
+  for (const char* list : HistoryLists)
+    EXPECT_EQ(Entries(stored, list).size(), names.size()) << list;
+  const auto types = Entries(stored, "MRUNameTYPE");
+  const auto uuids = Entries(stored, "MRUNameUUID");
+  for (std::size_t i = 0; i < names.size() && i < types.size() && i < uuids.size(); ++i) {
+    EXPECT_EQ(types[i], "T" + names[i]) << i;
+    EXPECT_EQ(uuids[i], ComponentUuid(names[i])) << i;
+  }
+  return names;
+}
+
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string verdict = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return verdict;
+}
+
+/// Another program's write lock on a database: held from construction to
+/// Release.
+class HeldLock {
+public:
+  explicit HeldLock(const std::string& path) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (db_)
+      sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+private:
+  sqlite3* db_ = nullptr;
+};
+
+class SharedSettings : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // Readable by the other user some cases run the host as.
+    chmod(scratch_.Path().c_str(), 0755);
+  }
+
+  /// A folder holding the history a1 ... a5 and the key Seed; returns what is stored.
+  Stored Seed() {
+    HostResult seeded = RunHost({"--settings", settings_, "-"},
+                                Recording({"a1", "a2", "a3", "a4", "a5"}, "Seed"), scratch_.Path());
+    EXPECT_EQ(seeded.status, 0) << seeded.err;
+    return ReadStored(path_);
+  }
+
+  ScratchFolder scratch_;
+  std::string settings_ = scratch_ / "settings";
+  std::string path_ = settings_ + "/" + RepositoryFile;
+};
+
+const std::vector<std::string> SeededHistory = {"a1", "a2", "a3", "a4", "a5"};
+
+// Hosts at once, in rounds, each recording a component of its own (the same
+// every round, so that it moves to the most recent place) and one new one
+// per round, and writing a key per round. The newest round's entries and
+// every host's own one are the 16 most recent; the cap of 20 keeps four more,
+// from the round before.
+TEST_F(SharedSettings, ManyHostsRecordingAtOnceLoseNoEntryAndNoKey) {
+  constexpr int Hosts = 8;
+  constexpr int Rounds = 3;
+  for (int round = 0; round < Rounds; ++round) {
+    std::vector<HostResult> results(Hosts);
+    std::vector<std::thread> hosts;
+    for (int h = 0; h < Hosts; ++h)
+      hosts.emplace_back([&, h] {
+        const std::string own = "h" + std::to_string(h);
+        const std::string id = own + "r" + std::to_string(round);
+        results[h] = RunHost({"--settings", settings_, "-"}, Recording({own, id}, "k" + id),
+                             scratch_.Path());
+      });
+    for (std::thread& host : hosts)
+      host.join();
+    for (const HostResult& result : results) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      for (const std::string& line : result.ErrLines())
+        EXPECT_NE(line.find("in use by another program; waiting"), std::string::npos) << line;
+    }
+  }
+  const Stored stored = ReadStored(path_);
+  EXPECT_EQ(IntegrityCheck(path_), "ok");
+  const std::vector<std::string> names = AlignedHistory(stored);
+  const std::set<std::string> distinct(names.begin(), names.end());
+  EXPECT_EQ(names.size(), 20u);
+  EXPECT_EQ(distinct.size(), names.size()) << stored.at("MRUName");
+  int fromRoundBefore = 0;
+  for (int h = 0; h < Hosts; ++h) {
+    const std::string own = "h" + std::to_string(h);
+    EXPECT_TRUE(distinct.count(own)) << own;
+    EXPECT_TRUE(distinct.count(own + "r" + std::to_string(Rounds - 1))) << own;
+    fromRoundBefore += static_cast<int>(distinct.count(own + "r" + std::to_string(Rounds - 2)));
+    for (int round = 0; round < Rounds; ++round) {
+      const std::string key = "k" + own + "r" + std::to_string(round);
+      EXPECT_TRUE(stored.count(key)) << key;
+    }
+  }
+  EXPECT_EQ(fromRoundBefore, 4);
+}
+
+// The other program lets go while the host waits: the host reads everything
+// and says only that it waited.
+TEST_F(SharedSettings, TheHostWaitsForALockReleasedWhileItStarts) {
+  const Stored before = Seed();
+  HeldLock lock(path_);
+  LiveHost host({"-i", "--settings", settings_}, scratch_.Path());
+  ASSERT_TRUE(host.Send("load\nstart\n"));
+  ASSERT_TRUE(host.WaitForError("in use by another program; waiting for it (at most 5 s)"));
+  lock.Release();
+  ASSERT_TRUE(host.Send(Recording({"b"}).substr(std::string("load\nstart\n").size())));
+  HostResult run = host.Finish();
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+  const Stored after = ReadStored(path_);
+  std::vector<std::string> expected = SeededHistory;
+  expected.push_back("b");
+  EXPECT_EQ(AlignedHistory(after), expected);
+  EXPECT_EQ(after.at("Seed"), before.at("Seed"));
+}
+
+// Locked past every wait of the session: nothing stored is touched, the
+// session says which keys it could not save, and the exit status says so.
+TEST_F(SharedSettings, ALockHeldThroughTheWholeSessionCostsNoStoredKey) {
+  const Stored before = Seed();
+  HostResult run;
+  {
+    HeldLock lock(path_);
+    run = RunHost({"--settings", settings_, "-"}, Recording({"b"}, "New"), scratch_.Path(),
+                  {"ZEQ_SETTINGS_WAIT_MS=50"});
+  }
+  EXPECT_EQ(run.status, 3);
+  const std::vector<std::string> lines = run.ErrLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(StartsWith(lines.front(), "zeq-host: warning: cannot read the preferences " + path_ +
+                                            ": database is locked (waited 50 ms)"))
+      << lines.front();
+  const std::string& last = lines.back();
+  EXPECT_TRUE(StartsWith(last, "zeq-host: error: cannot save the preferences " + path_ + ": "))
+      << last;
+  EXPECT_NE(last.find("; not saved: "), std::string::npos) << last;
+  EXPECT_NE(last.find("MRUName"), std::string::npos) << last;
+  EXPECT_EQ(ReadStored(path_), before);
+}
+
+// Unreadable at the start, readable later: what the session changed is
+// merged into what is stored, the history included.
+TEST_F(SharedSettings, ALockHeldAtTheStartOnlyDelaysTheSessionsChanges) {
+  const Stored before = Seed();
+  HeldLock lock(path_);
+  LiveHost host({"-i", "--settings", settings_}, scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=50"});
+  ASSERT_TRUE(host.Send("load\nstart\n"));
+  ASSERT_TRUE(host.WaitForError("starts empty"));
+  lock.Release();
+  ASSERT_TRUE(host.Send(Recording({"b"}, "New").substr(std::string("load\nstart\n").size())));
+  HostResult run = host.Finish();
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Stored after = ReadStored(path_);
+  std::vector<std::string> expected = SeededHistory;
+  expected.push_back("b");
+  EXPECT_EQ(AlignedHistory(after), expected);
+  EXPECT_EQ(after.at("Seed"), before.at("Seed"));
+  EXPECT_EQ(after.at("New"), "New");
+}
+
+// Locked while the impact command saves: the change waits for the next save
+// and is then made against what is stored.
+TEST_F(SharedSettings, ALockDuringASaveKeepsTheChangeForTheNextSave) {
+  Seed();
+  LiveHost host({"-i", "--settings", settings_}, scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=50"});
+  std::string journal = Recording({"b"});
+  journal.erase(journal.rfind("impact\n"));
+  ASSERT_TRUE(host.Send(journal + "prefs show\n"));
+  std::string line;
+  while (host.ReadLine(line) && !StartsWith(line, "Seed = "))
+    ;
+  ASSERT_TRUE(StartsWith(line, "Seed = ")) << line;
+  HeldLock lock(path_);
+  ASSERT_TRUE(host.Send("impact\n"));
+  ASSERT_TRUE(host.WaitForError("cannot save the preferences"));
+  // Another host records meanwhile, once the lock is gone.
+  lock.Release();
+  HostResult other = RunHost({"--settings", settings_, "-"}, Recording({"c"}), scratch_.Path());
+  EXPECT_EQ(other.status, 0) << other.err;
+  HostResult run = host.Finish();
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> expected = SeededHistory;
+  expected.push_back("c");
+  expected.push_back("b");
+  EXPECT_EQ(AlignedHistory(ReadStored(path_)), expected);
+}
+
+// The host run as a user who may not write what root seeded, when the test
+// runs as root; as the test's own user otherwise.
+bool AsAnotherUser() {
+  if (geteuid() != 0)
+    return true;
+  return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
+  struct Case {
+    const char* what;
+    mode_t folder;
+    mode_t file;
+  } cases[] = {
+      {"a read-only folder", 0555, 0644},
+      {"a read-only file", 0777, 0444},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Stored before = Seed();
+    chmod(path_.c_str(), c.file);
+    chmod((path_ + ".lock").c_str(), c.file);
+    chmod(settings_.c_str(), c.folder);
+    HostResult run = RunHostPrepared({"--settings", settings_, "-"}, Recording({"b"}, "New"),
+                                     scratch_.Path(), {}, AsAnotherUser);
+    chmod(settings_.c_str(), 0755);
+    chmod(path_.c_str(), 0644);
+    EXPECT_EQ(run.status, 3) << run.err;
+    const std::vector<std::string> lines = run.ErrLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(
+        StartsWith(lines.back(), "zeq-host: error: cannot save the preferences " + path_ + ": "))
+        << lines.back();
+    EXPECT_NE(lines.back().find("; not saved: "), std::string::npos) << lines.back();
+    EXPECT_EQ(ReadStored(path_), before);
+  }
+}
+
+// A file system of its own, in a mount namespace of its own, filled up.
+bool OnAFullDisk(const std::string& folder) {
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+    return false;
+  std::ofstream filler(folder + "/filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  while (filler.write(block.data(), block.size()))
+    ;
+  return true;
+}
+
+TEST_F(SharedSettings, AFullDiskIsReportedAsAFailedSave) {
+  ASSERT_EQ(mkdir(settings_.c_str(), 0755), 0);
+  const pid_t probe = fork();
+  if (probe == 0)
+    _exit(OnAFullDisk(settings_) ? 0 : 1);
+  int status = 0;
+  waitpid(probe, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    GTEST_SKIP() << "this machine does not let the test mount a small tmpfs of its own";
+  HostResult run = RunHostPrepared({"--settings", settings_, "-"}, Recording({"b"}, "New"),
+                                   scratch_.Path(), {}, [&] { return OnAFullDisk(settings_); });
+  EXPECT_EQ(run.status, 3) << run.err;
+  const std::vector<std::string> lines = run.ErrLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(
+      StartsWith(lines.back(), "zeq-host: error: cannot save the preferences " + path_ + ": "))
+      << lines.back();
+}
+
+// Hosts starting at once on a damaged file: one of them moves it aside, and
+// no valid database one of them made is ever taken for damage.
+TEST_F(SharedSettings, ManyHostsStartingOnADamagedFileMoveOnlyItAside) {
+  constexpr int Hosts = 16;
+  constexpr int Tries = 4;
+  for (int attempt = 0; attempt < Tries; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt));
+    const std::string folder = scratch_ / ("damaged" + std::to_string(attempt));
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string garbage = "these are not preferences " + std::to_string(attempt) + "\n";
+    WriteFile(folder + "/" + RepositoryFile, garbage);
+    std::vector<HostResult> results(Hosts);
+    std::vector<std::thread> hosts;
+    for (int h = 0; h < Hosts; ++h)
+      hosts.emplace_back([&, h] {
+        results[h] = RunHost({"--settings", folder, "-"},
+                             "prefs set K" + std::to_string(h) + " v\n", scratch_.Path());
+      });
+    for (std::thread& host : hosts)
+      host.join();
+    int warned = 0;
+    for (const HostResult& result : results) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      warned += result.err.find("moved aside") != std::string::npos;
+    }
+    EXPECT_EQ(warned, 1);
+    const FolderSnapshot files = Snapshot(folder);
+    std::vector<std::string> names;
+    for (const auto& entry : files)
+      names.push_back(entry.first);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{RepositoryFile, std::string(RepositoryFile) + ".damaged",
+                                        std::string(RepositoryFile) + ".lock"}));
+    EXPECT_EQ(ReadFile(folder + "/" + RepositoryFile + ".damaged"), garbage);
+    const Stored stored = ReadStored(folder + "/" + RepositoryFile);
+    for (int h = 0; h < Hosts; ++h)
+      EXPECT_TRUE(stored.count("K" + std::to_string(h))) << h;
+  }
+}
+
+} // namespace
