@@ -17,6 +17,9 @@ needs=(
   "libsqlite3-dev:zeq-host keeps the preferences in SQLite"
   "libedit-dev:zeq-host's shell edits lines and keeps their history"
   "uuid-dev:the impact command derives component UUIDs"
+  "qt6-base-dev:zeq-desktop's widgets and its tests (Qt 6 Widgets, Qt Test)"
+  "qt6-svg-dev:zeq-desktop draws its SVG icons at every scale"
+  "fonts-dejavu-core:zeq-desktop's text on the offscreen platform (tests, screenshots)"
   "dpkg-dev:dpkg-shlibdeps, which works out the .deb's dependencies"
 )
 

@@ -7,7 +7,8 @@
 #include "TextEscaper.h"
 
 int JournalReplay::Run(HostSession& session, const std::vector<std::string>& paths, bool echo,
-                       std::istream& in, std::ostream& out, std::ostream& err) {
+                       std::istream& in, std::ostream& out, std::ostream& err,
+                       const std::function<void()>& atEnd) {
   std::vector<std::vector<JournalLine>> journals(paths.size());
   for (std::size_t j = 0; j < paths.size(); ++j) {
     JournalReader::Problem problem;
@@ -27,6 +28,9 @@ int JournalReplay::Run(HostSession& session, const std::vector<std::string>& pat
         JournalCommand command = JournalCommand::Parse(line.text);
         if (echo && !command.IsEmpty())
           out << "+ " << TextEscaper::EscapeControls(line.text) << '\n';
+        const auto& words = command.Words();
+        if (atEnd && words.size() == 1 && words[0].Is("quit") && !session.HasEnded())
+          atEnd();
         if (!session.Execute(command))
           return 0;
       } catch (const CommandError& error) {
@@ -38,6 +42,8 @@ int JournalReplay::Run(HostSession& session, const std::vector<std::string>& pat
       }
     }
   }
+  if (atEnd && !session.HasEnded())
+    atEnd();
   session.End();
   return 0;
 }

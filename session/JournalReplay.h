@@ -1,6 +1,7 @@
 #ifndef ZEQ_HOST_JOURNAL_REPLAY_H
 #define ZEQ_HOST_JOURNAL_REPLAY_H
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -18,10 +19,12 @@ public:
   /// that is not text runs no line at all; then carries out each line. A
   /// line that fails prints "FILE:LINE: error: MESSAGE" on `err`, and the
   /// session ends. With `echo`, each command line is printed on `out` as
-  /// "+ LINE" before what it prints. Returns 0 or UserError; the session has
-  /// ended either way.
+  /// "+ LINE" before what it prints. `atEnd` runs when the journals end (at
+  /// `quit` or after the last line), before the session ends. Returns 0 or
+  /// UserError; the session has ended either way.
   static int Run(HostSession& session, const std::vector<std::string>& paths, bool echo,
-                 std::istream& in, std::ostream& out, std::ostream& err);
+                 std::istream& in, std::ostream& out, std::ostream& err,
+                 const std::function<void()>& atEnd = {});
 };
 
 #endif

@@ -27,6 +27,8 @@ set -uo pipefail
 case_file=$1
 expected=$2
 : "${ZEQ_HOST:?}" "${ZEQ_SOURCE_DIR:?}" "${ZEQ_BINARY_DIR:?}"
+# The shell steps need a program with a shell; ZEQ_HOST may be one without.
+ZEQ_SHELL_HOST=${ZEQ_SHELL_HOST:-$ZEQ_HOST}
 
 # A case that reads the decoder stress file says so with a line "#needs DATA".
 if grep -q '^#needs DATA' "$case_file" && [ -z "${ZEQ_UTF8_STRESS:-}" ]; then
@@ -78,7 +80,7 @@ start_host() {
   local name=$1
   shift
   mkfifo "$WORK/$name.in" "$WORK/$name.out"
-  (cd "$WORK" && eval "exec \"\$ZEQ_HOST\" -i $*" <"$WORK/$name.in" >"$WORK/$name.out" \
+  (cd "$WORK" && eval "exec \"\$ZEQ_SHELL_HOST\" -i $*" <"$WORK/$name.in" >"$WORK/$name.out" \
     2>"$WORK/$name.err") &
   host_pid[$name]=$!
   local in out

@@ -1,0 +1,82 @@
+#ifndef ZEQ_DESKTOP_DOCUMENT_WINDOW_H
+#define ZEQ_DESKTOP_DOCUMENT_WINDOW_H
+
+#include "ProductFile.h"
+
+#include <QMdiSubWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class IconLibrary;
+class QItemSelection;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+class ZEQFrmWindow;
+
+/// One document window of the frame: the tree of its product's components
+/// in a view, each with the icon of its type. The window only reports what
+/// the user does (a new selection, a wish to close); the main window turns
+/// that into session calls.
+class DocumentWindow : public QMdiSubWindow {
+  Q_OBJECT
+public:
+  /// One selected item: its component, and the component it stands under
+  /// ("" at the top of the tree).
+  struct Picked {
+    std::string component;
+    std::string context;
+  };
+
+  DocumentWindow(ZEQFrmWindow& window, const QString& productPath,
+                 const std::vector<ProductFile::Component>& tree, IconLibrary& icons,
+                 QWidget* parent = nullptr);
+
+  /// The frame's window, null once the frame has closed it.
+  ZEQFrmWindow* Window() const { return window_; }
+  const QString& ProductPath() const { return productPath_; }
+  QTreeView* View() const { return view_; }
+
+  /// The tree's selection, in the order the items were selected.
+  std::vector<Picked> Selection() const;
+  /// Whether the tree holds component i of `components` under context i of
+  /// `contexts` (at the top when there is no context i), each once, with no
+  /// null entry, so that selecting those items gives the same lists back.
+  bool Holds(const std::vector<std::string>& components,
+             const std::vector<std::string>& contexts) const;
+  /// Selects those items through the view's selection model, in order,
+  /// telling the user-selection callback nothing.
+  void SelectItems(const std::vector<std::string>& components,
+                   const std::vector<std::string>& contexts);
+  /// Clears the tree's selection, telling nothing.
+  void ClearSelectionQuietly();
+
+  /// Called with each selection the user makes in the tree.
+  std::function<void(DocumentWindow&)> onUserSelection;
+  /// Called when the user asks to close the window; the window stays until
+  /// the frame has closed it (Release).
+  std::function<void(DocumentWindow&)> onCloseRequest;
+
+  /// The frame has closed the window: it closes for good.
+  void Release();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void AddItems(QStandardItem* parent, const std::vector<ProductFile::Component>& tree,
+                IconLibrary& icons);
+  QStandardItem* Find(const std::string& component, const std::string& context) const;
+  void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+
+  ZEQFrmWindow* window_;
+  QString productPath_;
+  QTreeView* view_;
+  QStandardItemModel* model_;
+  std::vector<QPersistentModelIndex> order_; // selected items, oldest first
+  bool quiet_ = false;
+};
+
+#endif

@@ -1,0 +1,37 @@
+#ifndef ZEQ_DESKTOP_IMPACT_COMBO_MODEL_H
+#define ZEQ_DESKTOP_IMPACT_COMBO_MODEL_H
+
+#include "ZEQAfrComboWrapper.h"
+
+#include <QAbstractListModel>
+
+#include <vector>
+
+class IconLibrary;
+
+/// The lines of a status-bar combo as a model for a QComboBox. It keeps its
+/// own copy of the frame's lines and follows them with Sync, which changes
+/// only the rows that differ, in one step each for the rows removed,
+/// inserted and rewritten, so that a long history is placed in bulk and an
+/// ordinary refresh touches a row or two.
+class ImpactComboModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  /// The icon name kept with a line (a QString), and whether the line was
+  /// placed with one (a bool).
+  enum Role { IconNameRole = Qt::UserRole + 1, HasIconRole };
+
+  ImpactComboModel(IconLibrary& icons, QObject* parent = nullptr);
+
+  /// Makes the rows the same as `lines`.
+  void Sync(const std::vector<ZEQAfrComboWrapper::Line>& lines);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+  IconLibrary& icons_;
+  std::vector<ZEQAfrComboWrapper::Line> rows_;
+};
+
+#endif

@@ -1,0 +1,562 @@
+#include "MainWindow.h"
+
+#include "CommandError.h"
+#include "DocumentWindow.h"
+#include "HostSession.h"
+#include "IconLibrary.h"
+#include "ImpactComboModel.h"
+#include "JournalCommand.h"
+#include "ZEQAfrComboWrapper.h"
+#include "ZEQApplicationFrame.h"
+#include "ZEQCommandHeader.h"
+#include "ZEQFrmAdpType.h"
+#include "ZEQFrmLayout.h"
+#include "ZEQFrmPLMComponent.h"
+#include "ZEQFrmWindow.h"
+#include "ZEQMsgCatalog.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListView>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+const char* const ComboHeaderId = "PLMToolbarImpactHdr";
+const char* const CommandHeaderId = "PLMToolbarImpact1";
+constexpr int RecentCount = 8;
+
+ZEQFrmWindow* CurrentFrameWindow() {
+  ZEQFrmLayout* layout = ZEQApplicationFrame::Instance().GetLayout();
+  return layout ? layout->GetCurrentWindow() : nullptr;
+}
+
+// The components the session defined so far, as the tree of a window that
+// no product file describes: every one at the top.
+std::vector<ProductFile::Component> SessionComponents(const HostSession& session) {
+  std::vector<ProductFile::Component> tree;
+  for (const std::string& id : session.ComponentIds()) {
+    const ZEQFrmPLMComponent* component = session.FindComponent(id);
+    ProductFile::Component item;
+    item.id = id;
+    item.name = component->DisplayName().ConvertToString().Std();
+    if (ZEQFrmAdpType* type = component->Type()) {
+      ZEQUnicodeString name;
+      type->GetTypeModelerName(name);
+      item.hasType = true;
+      item.type = name.ConvertToString().Std();
+    }
+    tree.push_back(std::move(item));
+  }
+  return tree;
+}
+
+// A text of the command header's catalog, else `fallback`.
+QString HeaderText(ZEQCommandHeader& header, const char* what, const char* fallback) {
+  const std::string catalog = header.GetResourceFile(0).Std();
+  const std::string key = header.GetID().Std() + "." + what;
+  const ZEQUnicodeString text = ZEQMsgCatalog::BuildMessage(catalog.c_str(), key.c_str(), nullptr,
+                                                            0, ZEQUnicodeString(fallback));
+  return QString::fromStdString(text.ConvertToString().Std());
+}
+} // namespace
+
+MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& settingsFolder,
+                       QWidget* parent)
+    : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
+      combo_(new QComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
+      report_(new QPlainTextEdit(this)) {
+  setWindowTitle(tr("ZEQ Desktop"));
+  setObjectName("MainWindow");
+  showError = [this](const QString& title, const QString& text) {
+    QMessageBox::warning(this, title, text);
+  };
+
+  area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(area_);
+  connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::SubWindowActivated);
+
+  // The impact combo: the frame's lines through a model, so that a long
+  // history is placed in one step; its width does not follow its contents.
+  combo_->setModel(comboModel_);
+  combo_->setObjectName("ImpactCombo");
+  combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo_->setMinimumContentsLength(28);
+  combo_->setMaxVisibleItems(16);
+  if (auto* list = qobject_cast<QListView*>(combo_->view()))
+    list->setUniformItemSizes(true);
+  combo_->setAccessibleName(tr("Impact"));
+  combo_->setToolTip(tr("What is selected, and the components analysed for impact lately, "
+                        "most recent first"));
+  connect(combo_, &QComboBox::activated, this, &MainWindow::ComboActivated);
+  statusBar()->addPermanentWidget(combo_);
+
+  report_->setReadOnly(true);
+  report_->setObjectName("ImpactReport");
+  report_->setAccessibleName(tr("Impact report"));
+  auto* dock = new QDockWidget(tr("Impact report"), this);
+  dock->setObjectName("ImpactReportDock");
+  dock->setWidget(report_);
+  addDockWidget(Qt::BottomDockWidgetArea, dock);
+
+  MakeActions();
+  MakeMenus();
+  RefreshActions();
+
+  resize(800, 560);
+  if (!settingsFolder.isEmpty()) {
+    settings_ =
+        std::make_unique<QSettings>(settingsFolder + "/zeq-desktop.ini", QSettings::IniFormat);
+    restoreGeometry(settings_->value("window/geometry").toByteArray());
+    restoreState(settings_->value("window/state").toByteArray());
+    recent_ = settings_->value("recentProducts").toStringList();
+  }
+  FillRecentMenu();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::MakeActions() {
+  open_ = new QAction(QIcon(icons_.Icon("Product")), tr("&Open product..."), this);
+  open_->setShortcut(QKeySequence::Open);
+  connect(open_, &QAction::triggered, this, &MainWindow::AskForProduct);
+  close_ = new QAction(tr("&Close"), this);
+  close_->setShortcut(QKeySequence::Close);
+  connect(close_, &QAction::triggered, this, [this] {
+    if (QMdiSubWindow* sub = area_->activeSubWindow())
+      sub->close();
+  });
+  quit_ = new QAction(tr("&Quit"), this);
+  quit_->setShortcut(QKeySequence::Quit);
+  connect(quit_, &QAction::triggered, this, &QWidget::close);
+  impact_ = new QAction(tr("Impact"), this);
+  impact_->setObjectName("ImpactAction");
+  connect(impact_, &QAction::triggered, this, &MainWindow::RunImpact);
+  tile_ = new QAction(tr("&Tile"), this);
+  connect(tile_, &QAction::triggered, area_, &QMdiArea::tileSubWindows);
+  cascade_ = new QAction(tr("&Cascade"), this);
+  connect(cascade_, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
+  about_ = new QAction(tr("&About"), this);
+  connect(about_, &QAction::triggered, this, [this] {
+    QMessageBox::about(this, tr("About ZEQ Desktop"),
+                       tr("ZEQ Desktop %1\n\nA host for the impact tool: the module's combo in "
+                          "the status bar of a CAD/PLM application's document windows.")
+                           .arg(QApplication::applicationVersion()));
+  });
+}
+
+void MainWindow::MakeMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  file->addAction(open_);
+  recentMenu_ = file->addMenu(tr("&Recent products"));
+  file->addSeparator();
+  file->addAction(close_);
+  file->addSeparator();
+  file->addAction(quit_);
+  QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+  tools->addAction(impact_);
+  windowMenu_ = menuBar()->addMenu(tr("&Window"));
+  connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::FillWindowMenu);
+  FillWindowMenu();
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  help->addAction(about_);
+
+  QToolBar* bar = addToolBar(tr("Main"));
+  bar->setObjectName("MainToolBar");
+  bar->addAction(open_);
+  bar->addAction(impact_);
+}
+
+void MainWindow::FillWindowMenu() {
+  windowMenu_->clear();
+  windowMenu_->addAction(tile_);
+  windowMenu_->addAction(cascade_);
+  const QList<QMdiSubWindow*> windows = area_->subWindowList(QMdiArea::CreationOrder);
+  if (!windows.isEmpty())
+    windowMenu_->addSeparator();
+  auto* group = new QActionGroup(windowMenu_);
+  for (QMdiSubWindow* sub : windows) {
+    QAction* action = windowMenu_->addAction(sub->windowTitle());
+    action->setCheckable(true);
+    action->setChecked(sub == area_->activeSubWindow());
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, sub] { area_->setActiveSubWindow(sub); });
+  }
+}
+
+void MainWindow::FillRecentMenu() {
+  recentMenu_->clear();
+  for (const QString& path : recent_) {
+    QAction* action = recentMenu_->addAction(QFileInfo(path).fileName());
+    action->setToolTip(path);
+    action->setData(path);
+    connect(action, &QAction::triggered, this, [this, path] { OpenProduct(path); });
+  }
+  recentMenu_->setEnabled(!recent_.isEmpty());
+}
+
+void MainWindow::RememberProduct(const QString& path) {
+  const QString full = QFileInfo(path).absoluteFilePath();
+  recent_.removeAll(full);
+  recent_.prepend(full);
+  while (recent_.size() > RecentCount)
+    recent_.removeLast();
+  FillRecentMenu();
+}
+
+void MainWindow::RefreshActions() {
+  ZEQCommandHeader* header =
+      session_.IsStarted() ? ZEQCommandHeader::Find(CommandHeaderId) : nullptr;
+  impact_->setEnabled(header != nullptr);
+  if (!header)
+    return;
+  impact_->setText(HeaderText(*header, "Title", "Impact"));
+  impact_->setToolTip(
+      HeaderText(*header, "ShortHelp", "Analyse the impact of the selected components"));
+  impact_->setIcon(icons_.Icon("Impact"));
+}
+
+void MainWindow::Call(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const CommandError& error) {
+    if (fromJournal_) {
+      if (keptError_.isEmpty())
+        keptError_ = QString::fromUtf8(error.what());
+      return;
+    }
+    showError(tr("ZEQ Desktop"), QString::fromUtf8(error.what()));
+  }
+}
+
+void MainWindow::RethrowKept() {
+  fromJournal_ = false;
+  if (keptError_.isEmpty())
+    return;
+  const std::string message = keptError_.toStdString();
+  keptError_.clear();
+  throw CommandError(message);
+}
+
+bool MainWindow::StartTool() {
+  bool started = false;
+  Call([&] {
+    if (!session_.IsLoaded())
+      session_.Execute(JournalCommand::Parse("load"));
+    if (!session_.IsStarted())
+      session_.Execute(JournalCommand::Parse("start"));
+    started = true;
+  });
+  if (!started)
+    statusBar()->showMessage(tr("The impact tool is not available."));
+  RefreshActions();
+  SyncCombo();
+  return started;
+}
+
+void MainWindow::AskForProduct() {
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open product"), QString(),
+                                                    tr("Products (*.json);;All files (*)"));
+  if (!path.isEmpty())
+    OpenProduct(path);
+}
+
+bool MainWindow::OpenProduct(const QString& path) {
+  const QString full = QFileInfo(path).absoluteFilePath();
+  for (const auto& entry : documents_)
+    if (entry.second->ProductPath() == full) {
+      area_->setActiveSubWindow(entry.second);
+      return true;
+    }
+  ProductFile product;
+  QString error;
+  if (!ProductFile::Read(path, product, error)) {
+    showError(tr("Open product"), error);
+    statusBar()->showMessage(error);
+    return false;
+  }
+  product.path = full;
+  bool opened = false;
+  Call([&] {
+    // A component's identifier names it in every product: one already
+    // known is the same component again.
+    std::function<void(const std::vector<ProductFile::Component>&)> define =
+        [&](const std::vector<ProductFile::Component>& tree) {
+          for (const ProductFile::Component& c : tree) {
+            if (!session_.FindComponent(c.id))
+              session_.DefineComponent(c.id, c.name, c.hasType ? &c.type : nullptr, c.alias);
+            define(c.children);
+          }
+        };
+    define(product.components);
+    std::string name = product.name;
+    for (int n = 2; session_.FindWindow(name); ++n)
+      name = product.name + " (" + std::to_string(n) + ")";
+    opening_ = &product;
+    session_.OpenWindow(name);
+    opened = true;
+  });
+  opening_ = nullptr;
+  SyncCombo();
+  if (opened) {
+    RememberProduct(full);
+    statusBar()->showMessage(tr("Opened %1").arg(full), 4000);
+  }
+  return opened;
+}
+
+void MainWindow::RunImpact() {
+  report_->appendPlainText(QString());
+  Call([&] { session_.StartImpact(); });
+  SyncCombo();
+}
+
+void MainWindow::AppendReport(const QString& line) {
+  report_->appendPlainText(line);
+}
+
+void MainWindow::ComboActivated(int line) {
+  Call([&] { session_.PickLine(line); });
+  // The frame's combo is the truth: a pick it did not follow is undone.
+  SyncCombo();
+}
+
+void MainWindow::SyncCombo() {
+  comboDirty_ = false;
+  const ZEQAfrComboWrapper* combo = session_.Combo();
+  static const std::vector<ZEQAfrComboWrapper::Line> none;
+  comboModel_->Sync(combo ? combo->GetLines() : none);
+  const int selected = combo ? combo->GetSelect() : -1;
+  if (combo_->currentIndex() != selected)
+    combo_->setCurrentIndex(selected);
+  if (combo && combo->GetDropDownTextWidth() > 0)
+    combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() *
+                                        combo->GetDropDownTextWidth() +
+                                    combo_->iconSize().width() + 24);
+}
+
+std::vector<ComboPrinter::Row> MainWindow::ComboRows() const {
+  std::vector<ComboPrinter::Row> rows;
+  for (int i = 0; i < combo_->count(); ++i)
+    rows.push_back({combo_->itemText(i).toStdString(),
+                    combo_->itemData(i, ImpactComboModel::HasIconRole).toBool(),
+                    combo_->itemData(i, ImpactComboModel::IconNameRole).toString().toStdString()});
+  return rows;
+}
+
+DocumentWindow* MainWindow::Document(const std::string& name) const {
+  for (const auto& entry : documents_)
+    if (entry.first->GetName() == name)
+      return entry.second;
+  return nullptr;
+}
+
+void MainWindow::ComboChanged(const std::string& headerIdentifier) {
+  if (headerIdentifier != ComboHeaderId)
+    return;
+  comboDirty_ = true;
+  if (syncQueued_)
+    return;
+  // One repaint for all the changes of a refresh.
+  syncQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    syncQueued_ = false;
+    if (comboDirty_)
+      SyncCombo();
+  });
+}
+
+void MainWindow::WindowOpened(ZEQFrmWindow& window) {
+  const std::vector<ProductFile::Component> tree =
+      opening_ ? opening_->components : SessionComponents(session_);
+  auto* document = new DocumentWindow(window, opening_ ? opening_->path : QString(), tree, icons_);
+  document->onUserSelection = [this](DocumentWindow& d) { UserSelected(d); };
+  document->onCloseRequest = [this](DocumentWindow& d) { CloseRequested(d); };
+  documents_[&window] = document;
+  following_ = true;
+  area_->addSubWindow(document);
+  document->resize(360, 260);
+  document->show();
+  area_->setActiveSubWindow(document);
+  following_ = false;
+}
+
+void MainWindow::WindowActivated(ZEQFrmWindow& window) {
+  auto found = documents_.find(&window);
+  if (found == documents_.end() || area_->activeSubWindow() == found->second)
+    return;
+  following_ = true;
+  area_->setActiveSubWindow(found->second);
+  following_ = false;
+}
+
+void MainWindow::WindowClosing(ZEQFrmWindow& window) {
+  auto found = documents_.find(&window);
+  if (found == documents_.end())
+    return;
+  DocumentWindow* document = found->second;
+  documents_.erase(found);
+  document->Release();
+  following_ = true;
+  area_->removeSubWindow(document);
+  following_ = false;
+  document->deleteLater();
+}
+
+void MainWindow::FollowCurrentWindow() {
+  ZEQFrmWindow* current = CurrentFrameWindow();
+  auto found = documents_.find(current);
+  following_ = true;
+  area_->setActiveSubWindow(found == documents_.end() ? nullptr : found->second);
+  following_ = false;
+}
+
+void MainWindow::SubWindowActivated(QMdiSubWindow* sub) {
+  auto* document = qobject_cast<DocumentWindow*>(sub);
+  if (following_ || closing_ || !document || !document->Window())
+    return;
+  // The area also re-activates its window when the application comes back
+  // to the front; only a change, or an activation asked for, is the frame's.
+  if (!activationWanted_ && CurrentFrameWindow() == document->Window())
+    return;
+  activationWanted_ = false;
+  Call([&] { session_.ActivateWindow(*document->Window()); });
+  SyncCombo();
+}
+
+void MainWindow::UserSelected(DocumentWindow& document) {
+  if (!document.Window())
+    return;
+  std::vector<std::string> components, contexts;
+  for (const DocumentWindow::Picked& picked : document.Selection()) {
+    components.push_back(picked.component);
+    contexts.push_back(picked.context);
+  }
+  // Items at the top have no context: the list ends at the last one that has.
+  while (!contexts.empty() && contexts.back().empty())
+    contexts.pop_back();
+  Call([&] { session_.SelectComponents(*document.Window(), components, contexts); });
+  SyncCombo();
+}
+
+void MainWindow::CloseRequested(DocumentWindow& document) {
+  if (!document.Window())
+    return;
+  closing_ = true;
+  Call([&] { session_.CloseWindow(*document.Window()); });
+  closing_ = false;
+  FollowCurrentWindow();
+  SyncCombo();
+}
+
+void MainWindow::ActivateWindow(ZEQFrmWindow& window) {
+  auto found = documents_.find(&window);
+  if (found == documents_.end() || area_->activeSubWindow() == found->second) {
+    session_.ActivateWindow(window);
+    SyncCombo();
+    return;
+  }
+  fromJournal_ = true;
+  activationWanted_ = true;
+  area_->setActiveSubWindow(found->second);
+  if (activationWanted_) { // the area did not tell: the frame hears it anyway
+    activationWanted_ = false;
+    Call([&] { session_.ActivateWindow(window); });
+  }
+  RethrowKept();
+}
+
+void MainWindow::CloseWindow(ZEQFrmWindow& window) {
+  auto found = documents_.find(&window);
+  if (found == documents_.end()) {
+    session_.CloseWindow(window);
+    SyncCombo();
+    return;
+  }
+  fromJournal_ = true;
+  found->second->close();
+  RethrowKept();
+}
+
+void MainWindow::Select(ZEQFrmWindow& window, const std::vector<std::string>& components,
+                        const std::vector<std::string>& contexts) {
+  auto found = documents_.find(&window);
+  DocumentWindow* document = found == documents_.end() ? nullptr : found->second;
+  if (document && document->Holds(components, contexts)) {
+    document->SelectItems(components, contexts);
+    fromJournal_ = true;
+    UserSelected(*document);
+    RethrowKept();
+    return;
+  }
+  // Null entries, or components the tree does not hold where the journal
+  // puts them: the editor's selection is set directly.
+  if (document)
+    document->ClearSelectionQuietly();
+  session_.SelectComponents(window, components, contexts);
+  SyncCombo();
+}
+
+void MainWindow::Pick(int line) {
+  SyncCombo();
+  fromJournal_ = true;
+  combo_->setCurrentIndex(line);
+  emit combo_->activated(line);
+  RethrowKept();
+}
+
+void MainWindow::PrintCombo(std::ostream& out) {
+  SyncCombo();
+  ComboPrinter::Print(ComboRows(), combo_->currentIndex(), out);
+}
+
+bool MainWindow::Screenshot(const QString& path, QString& error) {
+  SyncCombo();
+  QPixmap picture = grab();
+  QWidget* popup = combo_->view()->window();
+  if (popup && popup != this && popup->isVisible()) {
+    QPainter painter(&picture);
+    painter.drawPixmap(mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+  }
+  if (!picture.save(path, "PNG")) {
+    error = path + ": the picture cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool MainWindow::SaveSettings(QString& error) {
+  if (!settings_)
+    return true;
+  settings_->setValue("window/geometry", saveGeometry());
+  settings_->setValue("window/state", saveState());
+  settings_->setValue("recentProducts", recent_);
+  settings_->sync();
+  if (settings_->status() == QSettings::NoError)
+    return true;
+  error = settings_->fileName() + ": the window settings cannot be saved";
+  return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QString error;
+  if (!SaveSettings(error))
+    showError(tr("ZEQ Desktop"), error);
+  event->accept();
+}

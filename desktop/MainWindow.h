@@ -1,0 +1,140 @@
+#ifndef ZEQ_DESKTOP_MAIN_WINDOW_H
+#define ZEQ_DESKTOP_MAIN_WINDOW_H
+
+#include "ComboPrinter.h"
+#include "ProductFile.h"
+#include "SessionFrontEnd.h"
+#include "ZEQFrameObserver.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class DocumentWindow;
+class HostSession;
+class IconLibrary;
+class ImpactComboModel;
+class QAction;
+class QComboBox;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPlainTextEdit;
+class QSettings;
+class ZEQFrmWindow;
+
+/// The desktop's application window: menus, tool bar, the document windows
+/// in a multi-document area, the status bar with the impact combo, and a
+/// panel for what the impact command reports. It shows what the frame tells
+/// it and turns what the user does into session calls; it keeps no state of
+/// the session's own.
+class MainWindow : public QMainWindow, public ZEQFrameObserver, public SessionFrontEnd {
+  Q_OBJECT
+public:
+  /// `settingsFolder` keeps the window's geometry and the recent products;
+  /// empty keeps nothing.
+  MainWindow(HostSession& session, IconLibrary& icons, const QString& settingsFolder,
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  /// Loads the module and starts its tool; a failure is shown and the
+  /// window goes on without the tool. False on failure.
+  bool StartTool();
+  /// Opens a product file in a document window of its own (or shows the
+  /// window it is open in). False, with the error shown, when it cannot.
+  bool OpenProduct(const QString& path);
+  /// Makes the status bar's combo box show the frame's combo now.
+  void SyncCombo();
+  /// Updates what depends on the tool being there (the impact action).
+  void RefreshActions();
+  /// Writes a picture of the window, with the combo's drop-down when it is
+  /// open, to `path` as PNG.
+  bool Screenshot(const QString& path, QString& error);
+  /// Writes the geometry and the recent products; false with a message
+  /// naming the file when they could not be saved.
+  bool SaveSettings(QString& error);
+
+  QComboBox* Combo() const { return combo_; }
+  QMdiArea* Area() const { return area_; }
+  QAction* ImpactAction() const { return impact_; }
+  QPlainTextEdit* Report() const { return report_; }
+  QMenu* RecentMenu() const { return recentMenu_; }
+  /// The document window of the frame's window `name`, or null.
+  DocumentWindow* Document(const std::string& name) const;
+  /// The combo box's lines as `combo` prints them.
+  std::vector<ComboPrinter::Row> ComboRows() const;
+  /// Adds a line to the report panel.
+  void AppendReport(const QString& line);
+
+  /// Shows an error the user caused; a message box unless replaced.
+  std::function<void(const QString& title, const QString& text)> showError;
+
+  // ZEQFrameObserver
+  void ComboChanged(const std::string& headerIdentifier) override;
+  void WindowOpened(ZEQFrmWindow& window) override;
+  void WindowActivated(ZEQFrmWindow& window) override;
+  void WindowClosing(ZEQFrmWindow& window) override;
+
+  // SessionFrontEnd
+  void ActivateWindow(ZEQFrmWindow& window) override;
+  void CloseWindow(ZEQFrmWindow& window) override;
+  void Select(ZEQFrmWindow& window, const std::vector<std::string>& components,
+              const std::vector<std::string>& contexts) override;
+  void Pick(int line) override;
+  void PrintCombo(std::ostream& out) override;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void MakeActions();
+  void MakeMenus();
+  void AskForProduct();
+  void RunImpact();
+  void ComboActivated(int line);
+  void SubWindowActivated(QMdiSubWindow* sub);
+  void UserSelected(DocumentWindow& document);
+  void CloseRequested(DocumentWindow& document);
+  void FillWindowMenu();
+  void FillRecentMenu();
+  void RememberProduct(const QString& path);
+  void FollowCurrentWindow();
+  /// Runs a session call for the user: an error is shown, or kept for the
+  /// journal when the call came from one through the widgets.
+  void Call(const std::function<void()>& call);
+  /// After a journal's action went through the widgets: its error, if any.
+  void RethrowKept();
+
+  HostSession& session_;
+  IconLibrary& icons_;
+  std::unique_ptr<QSettings> settings_;
+  QMdiArea* area_;
+  QComboBox* combo_;
+  ImpactComboModel* comboModel_;
+  QPlainTextEdit* report_;
+  QAction* open_ = nullptr;
+  QAction* close_ = nullptr;
+  QAction* quit_ = nullptr;
+  QAction* impact_ = nullptr;
+  QAction* tile_ = nullptr;
+  QAction* cascade_ = nullptr;
+  QAction* about_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  QMenu* windowMenu_ = nullptr;
+  QStringList recent_;
+  std::map<ZEQFrmWindow*, DocumentWindow*> documents_;
+  const ProductFile* opening_ = nullptr; // the product the next window shows
+  bool comboDirty_ = false;
+  bool syncQueued_ = false;
+  bool following_ = false; // moving the area's activation to the frame's
+  bool activationWanted_ = false;
+  bool closing_ = false;
+  bool fromJournal_ = false;
+  QString keptError_;
+};
+
+#endif

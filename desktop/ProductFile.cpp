@@ -1,0 +1,129 @@
+#include "ProductFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+// A product is a document a person edits, not a data dump.
+constexpr qint64 LargestFile = 16 * 1024 * 1024;
+
+class TreeReader {
+public:
+  explicit TreeReader(QString& error) : error_(error) {}
+
+  bool Components(const QJsonValue& value, const QString& where,
+                  std::vector<ProductFile::Component>& out, int depth) {
+    if (!value.isArray())
+      return Fail(where + " is not a list");
+    if (depth > 64)
+      return Fail(where + " is nested more than 64 deep");
+    const QJsonArray list = value.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      const QString at = QString("component %1 of %2").arg(i + 1).arg(where);
+      ProductFile::Component component;
+      if (!Component(list[i], at, component, depth))
+        return false;
+      out.push_back(std::move(component));
+    }
+    return true;
+  }
+
+private:
+  bool Component(const QJsonValue& value, const QString& where, ProductFile::Component& out,
+                 int depth) {
+    if (!value.isObject())
+      return Fail(where + " is not an object");
+    const QJsonObject object = value.toObject();
+    for (const QString& key : object.keys())
+      if (key != "id" && key != "name" && key != "type" && key != "alias" && key != "children")
+        return Fail(where + " has an unknown field \"" + key + "\"");
+    const QJsonValue id = object.value("id");
+    if (!id.isString() || id.toString().isEmpty())
+      return Fail(where + " has no \"id\" (a text that is not empty)");
+    out.id = id.toString().toStdString();
+    const QString named = "component \"" + id.toString() + "\"";
+    if (ids_.contains(id.toString()))
+      return Fail(named + " appears twice");
+    ids_.insert(id.toString());
+    out.name = out.id;
+    if (object.contains("name")) {
+      if (!object.value("name").isString())
+        return Fail(named + ": \"name\" is not a text");
+      out.name = object.value("name").toString().toStdString();
+    }
+    if (object.contains("type")) {
+      if (!object.value("type").isString())
+        return Fail(named + ": \"type\" is not a text");
+      out.hasType = true;
+      out.type = object.value("type").toString().toStdString();
+    }
+    if (object.contains("alias")) {
+      if (!object.value("alias").isBool())
+        return Fail(named + ": \"alias\" is not true or false");
+      out.alias = object.value("alias").toBool();
+    }
+    if (object.contains("children"))
+      return Components(object.value("children"), "the children of " + named, out.children,
+                        depth + 1);
+    return true;
+  }
+
+  bool Fail(const QString& message) {
+    error_ = message;
+    return false;
+  }
+
+  QString& error_;
+  QSet<QString> ids_;
+};
+} // namespace
+
+bool ProductFile::Read(const QString& path, ProductFile& product, QString& error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = path + ": cannot be read: " + file.errorString();
+    return false;
+  }
+  if (file.size() > LargestFile) {
+    error = path + ": is larger than 16 MiB; it is not a product file";
+    return false;
+  }
+  const QByteArray bytes = file.read(LargestFile + 1);
+  if (file.error() != QFileDevice::NoError) {
+    error = path + ": cannot be read: " + file.errorString();
+    return false;
+  }
+  return Parse(bytes, path, product, error);
+}
+
+bool ProductFile::Parse(const QByteArray& bytes, const QString& path, ProductFile& product,
+                        QString& error) {
+  QJsonParseError parse;
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
+  if (parse.error != QJsonParseError::NoError) {
+    error = QString("%1: not a product file: %2 at byte %3")
+                .arg(path, parse.errorString())
+                .arg(parse.offset);
+    return false;
+  }
+  const QJsonObject top = document.object();
+  if (!document.isObject() || !top.value("product").isString() ||
+      top.value("product").toString().isEmpty()) {
+    error = path + ": not a product file: it needs \"product\", the product's name";
+    return false;
+  }
+  ProductFile read;
+  read.path = path;
+  read.name = top.value("product").toString().toStdString();
+  QString problem;
+  TreeReader reader(problem);
+  if (!reader.Components(top.value("components"), "the product", read.components, 0)) {
+    error = path + ": " + problem;
+    return false;
+  }
+  product = std::move(read);
+  return true;
+}

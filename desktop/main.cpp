@@ -1,0 +1,178 @@
+// zeq-desktop: the desktop front end of the host. It loads the impact
+// toolbar module as zeq-host does and shows its combo as a real combo box in
+// the status bar of a multi-document frame, or replays journals through the
+// same widgets.
+#include "DesktopCommandLine.h"
+#include "HostSession.h"
+#include "IconLibrary.h"
+#include "JournalReplay.h"
+#include "MainWindow.h"
+#include "ReportBuffer.h"
+#include "SessionSetup.h"
+#include "TextEscaper.h"
+#include "ZEQApplicationFrame.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#if !defined(ZEQ_RESOURCES_FROM_PROGRAM) || !defined(ZEQ_MODULES_FROM_PROGRAM)
+#error "ZEQ_RESOURCES_FROM_PROGRAM and ZEQ_MODULES_FROM_PROGRAM must be defined"
+#endif
+#ifndef ZEQ_VERSION
+#define ZEQ_VERSION "unknown"
+#endif
+
+namespace {
+constexpr int UserError = JournalReplay::UserError;
+
+QStringList warnings; // shown to the user once the window is up
+
+void Warn(const std::string& text) {
+  std::cerr << "zeq-desktop: warning: " << TextEscaper::EscapeControls(text) << '\n';
+  warnings << QString::fromStdString(text);
+}
+
+int Fail(const std::string& text) {
+  std::cerr << "zeq-desktop: error: " << TextEscaper::EscapeControls(text) << '\n';
+  return UserError;
+}
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// A replay prints only what the journal asks for; Qt's own notes about the
+// platform would blur the transcript.
+void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::cerr << "zeq-desktop: Qt: " << message.toStdString() << '\n';
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  DesktopCommandLine line;
+  std::string error;
+  if (!DesktopCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
+    Fail(error);
+    std::cerr << "Try 'zeq-desktop --help'.\n";
+    return UserError;
+  }
+  if (line.help) {
+    std::cout << DesktopCommandLine::Usage();
+    return 0;
+  }
+  if (line.version) {
+    std::cout << "zeq-desktop " << ZEQ_VERSION << '\n';
+    return 0;
+  }
+  const bool display = Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+  if (!display && !line.journal) {
+    std::cerr << "zeq-desktop: there is no display to open the window on (DISPLAY and "
+                 "WAYLAND_DISPLAY are not set).\n"
+                 "Run it in a desktop session, replay a journal without one with\n"
+                 "  zeq-desktop --journal FILE [--screenshot PNG]\n"
+                 "or choose a platform with QT_QPA_PLATFORM (offscreen draws nowhere).\n";
+    return UserError;
+  }
+  if (!display)
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (line.journal)
+    qInstallMessageHandler(QuietQt);
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("zeq-desktop");
+  QApplication::setApplicationVersion(ZEQ_VERSION);
+
+  const std::string programFolder = SessionSetup::ProgramFolder();
+  const std::string resources =
+      SessionSetup::ResourcesFolder(line.resources, programFolder + "/" ZEQ_RESOURCES_FROM_PROGRAM);
+  struct stat info;
+  if (stat(resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    const std::string message = "the resources folder " + resources + " does not exist";
+    if (!line.journal)
+      QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromStdString(message));
+    return Fail(message);
+  }
+  const std::string settings =
+      line.memory ? std::string() : SessionSetup::SettingsFolder(line.settings);
+  if (!line.memory)
+    SessionSetup::InstallStorage(settings, Warn);
+  SessionSetup::InstallResources(resources, Warn);
+  HostSession::Options options;
+  options.commandFolders =
+      SessionSetup::ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
+  options.modulePath = SessionSetup::ModulePath(line.module, options.commandFolders);
+
+  // What the session prints: the transcript of a journal, and in any case
+  // the report panel.
+  ReportBuffer report(line.journal ? &std::cout : nullptr);
+  std::ostream out(&report);
+  int status = 0;
+  try {
+    HostSession session(options, out, std::cerr);
+    IconLibrary icons(QString::fromStdString(resources + "/icons"));
+    MainWindow window(session, icons, line.journal ? QString() : QString::fromStdString(settings));
+    report.onLine = [&window](const std::string& text) {
+      window.AppendReport(QString::fromStdString(text));
+    };
+    ZEQApplicationFrame::Instance().SetObserver(&window);
+    session.SetFrontEnd(&window);
+    window.show();
+
+    if (line.journal) {
+      window.showError = [](const QString&, const QString& text) {
+        std::cerr << "zeq-desktop: error: " << text.toStdString() << '\n';
+      };
+      bool pictured = true;
+      auto atEnd = [&] {
+        window.SyncCombo();
+        window.RefreshActions();
+        if (line.dropDown)
+          window.Combo()->showPopup();
+        if (line.screenshot.empty())
+          return;
+        QString problem;
+        if (!window.Screenshot(QString::fromStdString(line.screenshot), problem)) {
+          Fail(problem.toStdString());
+          pictured = false;
+        }
+      };
+      status = JournalReplay::Run(session,
+                                  line.files.empty() ? std::vector<std::string>{"-"} : line.files,
+                                  line.echo, std::cin, out, std::cerr, atEnd);
+      if (status == 0 && !pictured)
+        status = UserError;
+    } else {
+      window.StartTool();
+      for (const std::string& product : line.files)
+        window.OpenProduct(QString::fromStdString(product));
+      if (!warnings.isEmpty())
+        window.showError("ZEQ Desktop", warnings.join('\n'));
+      status = application.exec();
+      session.End();
+      QString problem;
+      if (!window.SaveSettings(problem))
+        status = Fail(problem.toStdString());
+    }
+    session.End();
+    out.flush();
+    session.SetFrontEnd(nullptr);
+    ZEQApplicationFrame::Instance().SetObserver(nullptr);
+  } catch (const std::exception& failure) {
+    ZEQApplicationFrame::Instance().SetObserver(nullptr);
+    std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
+    return 1;
+  }
+  return status;
+}
