@@ -19,7 +19,7 @@ QString Text(const ZEQUnicodeString& text) {
 ImpactComboModel::ImpactComboModel(IconLibrary& icons, QObject* parent)
     : QAbstractListModel(parent), icons_(icons) {}
 
-void ImpactComboModel::Sync(const std::vector<ZEQAfrComboWrapper::Line>& lines) {
+void ImpactComboModel::Sync(const ZEQAfrComboWrapper::Lines& lines) {
   const std::size_t before = rows_.size();
   const std::size_t after = lines.size();
   std::size_t head = 0;
@@ -35,7 +35,7 @@ void ImpactComboModel::Sync(const std::vector<ZEQAfrComboWrapper::Line>& lines) 
     return;
   if (before > 0 && removed == before) {
     beginResetModel();
-    rows_ = lines;
+    rows_.assign(lines.begin(), lines.end());
     endResetModel();
     return;
   }

@@ -24,7 +24,7 @@ public:
   ImpactComboModel(IconLibrary& icons, QObject* parent = nullptr);
 
   /// Makes the rows the same as `lines`.
-  void Sync(const std::vector<ZEQAfrComboWrapper::Line>& lines);
+  void Sync(const ZEQAfrComboWrapper::Lines& lines);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;

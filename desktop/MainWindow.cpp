@@ -340,7 +340,7 @@ void MainWindow::ComboActivated(int line) {
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
   const ZEQAfrComboWrapper* combo = session_.Combo();
-  static const std::vector<ZEQAfrComboWrapper::Line> none;
+  static const ZEQAfrComboWrapper::Lines none;
   comboModel_->Sync(combo ? combo->GetLines() : none);
   const int selected = combo ? combo->GetSelect() : -1;
   if (combo_->currentIndex() != selected)

@@ -33,6 +33,8 @@
 
 namespace {
 constexpr int UserError = JournalReplay::UserError;
+// The session ran, but some of its preference changes are not on disk.
+constexpr int PreferencesNotSaved = 3;
 
 QStringList warnings; // shown to the user once the window is up
 
@@ -106,8 +108,15 @@ int main(int argc, char** argv) {
   }
   const std::string settings =
       line.memory ? std::string() : SessionSetup::SettingsFolder(line.settings);
-  if (!line.memory)
+  if (!line.memory) {
+    const std::string problem = SessionSetup::StorageProblem(settings);
+    if (!problem.empty()) {
+      if (!line.journal)
+        QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromStdString(problem));
+      return Fail(problem);
+    }
     SessionSetup::InstallStorage(settings, Warn);
+  }
   SessionSetup::InstallResources(resources, Warn);
   HostSession::Options options;
   options.commandFolders =
@@ -167,6 +176,14 @@ int main(int argc, char** argv) {
     }
     session.End();
     out.flush();
+    if (!session.SaveFailure().empty()) {
+      std::cout.flush();
+      if (!line.journal)
+        QMessageBox::critical(nullptr, "ZEQ Desktop",
+                              QString::fromStdString(session.SaveFailure()));
+      Fail(session.SaveFailure());
+      status = PreferencesNotSaved;
+    }
     session.SetFrontEnd(nullptr);
     ZEQApplicationFrame::Instance().SetObserver(nullptr);
   } catch (const std::exception& failure) {
