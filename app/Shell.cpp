@@ -9,6 +9,7 @@
 #include "ZEQAfrComboWrapper.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -159,8 +160,14 @@ bool Shell::ReadLine(std::string& line) {
     std::free(read);
     if (line.find_first_not_of(" \t") != std::string::npos) {
       add_history(line.c_str());
-      if (!style_.historyFile.empty())
-        write_history(style_.historyFile.c_str());
+      // A history that cannot be kept is told once; the shell goes on.
+      if (!style_.historyFile.empty() && write_history(style_.historyFile.c_str()) != 0 &&
+          !historyRefused_) {
+        historyRefused_ = true;
+        err_ << "warning: cannot keep the history in "
+             << TextEscaper::EscapeControls(style_.historyFile) << ": " << std::strerror(errno)
+             << '\n';
+      }
     }
     return true;
   }

@@ -52,6 +52,7 @@ private:
   std::ostream& out_;
   std::ostream& err_;
   Style style_;
+  bool historyRefused_ = false;
 };
 
 #endif

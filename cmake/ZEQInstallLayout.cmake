@@ -60,4 +60,5 @@ function(zeq_install_program target)
     ZEQ_MODULES_FROM_PROGRAM="${ZEQ_MODULES_FROM_PROGRAM}"
     ZEQ_RESOURCES_FROM_PROGRAM="${ZEQ_RESOURCES_FROM_PROGRAM}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  set_target_properties(${target} PROPERTIES ZEQ_INSTALLED_PROGRAM TRUE)
 endfunction()

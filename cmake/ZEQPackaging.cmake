@@ -18,6 +18,15 @@ add_custom_target(zeq_resources DEPENDS ${zeq_resource_copies})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${ZEQ_INSTALL_RESOURCEDIR}
   COMPONENT Runtime)
 
+# The desktop front end, where it is built, is installed beside zeq-host and
+# finds its modules and resources the same way.
+if(TARGET zeq-desktop)
+  get_target_property(zeq_desktop_installed zeq-desktop ZEQ_INSTALLED_PROGRAM)
+  if(NOT zeq_desktop_installed)
+    zeq_install_program(zeq-desktop)
+  endif()
+endif()
+
 if(TARGET zeq-host)
   install(FILES ${PROJECT_SOURCE_DIR}/app/zeq-host.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT Runtime)

@@ -25,12 +25,18 @@ for file in bin/zeq-host lib/libZEQSystem.so.0 lib/libZEQFrame.so.0 lib/libZEQSy
   lib/cmake/ZEQHost/ZEQHostConfigVersion.cmake lib/pkgconfig/zeq-host.pc; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
+# The desktop program comes with the build where Qt was found.
+if [ -e "$build/bin/zeq-desktop" ] && [ ! -e "$prefix/bin/zeq-desktop" ]; then
+  fail "bin/zeq-desktop is built but not installed"
+fi
 for library in ZEQSystem ZEQFrame; do
   [[ $(readelf -d "$prefix/lib/lib$library.so.0") == *"Library soname: [lib$library.so.0]"* ]] ||
     fail "lib$library.so.0 has no versioned SONAME"
 done
-for binary in bin/zeq-host lib/zeq-host/modules/libZEQImmToolbarImpact.so \
-  lib/zeq-host/modules/libZEQImmROQServices.so; do
+binaries=(bin/zeq-host lib/zeq-host/modules/libZEQImmToolbarImpact.so
+  lib/zeq-host/modules/libZEQImmROQServices.so)
+[ -e "$prefix/bin/zeq-desktop" ] && binaries+=(bin/zeq-desktop)
+for binary in "${binaries[@]}"; do
   runpath=$(readelf -d "$prefix/$binary" | sed -n 's/.*RUNPATH.*\[\(.*\)\]/\1/p')
   [[ $runpath == '$ORIGIN'* ]] || fail "$binary has the RUNPATH '$runpath', not one from \$ORIGIN"
 done

@@ -73,6 +73,21 @@ TEST(ShellTerminal, KeepsTheHistoryUnderHomeAndBounded) {
   EXPECT_EQ(lines[lines.size() - 3], "combo#1499");
 }
 
+TEST(ShellTerminal, AHistoryThatCannotBeKeptIsToldOnceAndTheShellGoesOn) {
+  ScratchFolder scratch;
+  const std::string state = scratch / "state";
+  ASSERT_EQ(system(("mkdir -p '" + state + "/zeq-host/history'").c_str()), 0); // not a file
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + state});
+  ASSERT_TRUE(shell.Type("combo\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("combo\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  const std::string screen = shell.Screen();
+  const std::string warning = "warning: cannot keep the history in " + state + "/zeq-host/history";
+  const std::size_t first = screen.find(warning);
+  EXPECT_NE(first, std::string::npos) << screen;
+  EXPECT_EQ(screen.find(warning, first + 1), std::string::npos) << screen;
+}
+
 TEST(ShellTerminal, CtrlCDropsTheLineAndTheShellGoesOn) {
   ScratchFolder scratch;
   TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
