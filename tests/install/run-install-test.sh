@@ -2,7 +2,8 @@
 # Installs the build into a scratch prefix and uses it as a user would:
 # checks the layout, builds a module out of tree against the installed host
 # layer (with CMake and with pkg-config), replays a session with the real
-# module and loads the other one, then moves the prefix and does it again.
+# module (and with the desktop program, where it is built) and loads the
+# other one, then moves the prefix and does it again.
 #   run-install-test.sh BUILD_DIR SOURCE_DIR CXX_COMPILER
 set -euo pipefail
 build=$1 source=$2 cxx=$3
@@ -90,6 +91,13 @@ run_prefix() {
 $out
 instead of:
 $expected"
+  if [ -e "$at/bin/zeq-desktop" ]; then
+    out=$(printf 'load\nstart\nwindow open A.doc\ncombo\n' |
+      host QT_QPA_PLATFORM=offscreen "$at/bin/zeq-desktop" --memory --journal -) ||
+      fail "zeq-desktop in $at failed on a journal: $out"
+    [ "$out" = 'combo: 1 line
+* 0 "Prêt pour la sélection"' ] || fail "zeq-desktop in $at printed: $out"
+  fi
   printf 'load\nquit\n' | host "$at/bin/zeq-host" --memory --module SampleModule - ||
     fail "zeq-host in $at did not load the sample module from its modules folder"
   printf 'load\nquit\n' |
