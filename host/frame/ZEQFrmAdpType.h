@@ -5,7 +5,7 @@
 #include "ZEQIAdpType.h"
 
 /// The frame's PLM type: a type handle that knows its modeler name.
-class ZEQFrmAdpType : public ZEQBaseUnknown, public ZEQIAdpType {
+class ZEQFrmAdpType final : public ZEQBaseUnknown, public ZEQIAdpType {
 public:
   explicit ZEQFrmAdpType(const ZEQUnicodeString& modelerName) : modelerName_(modelerName) {}
 

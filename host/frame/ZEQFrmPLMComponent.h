@@ -9,7 +9,7 @@ class ZEQFrmAdpType;
 
 /// The frame's PLM component: a display name, an optional type, and
 /// optionally no ZEQIAlias at all.
-class ZEQFrmPLMComponent : public ZEQBaseUnknown, public ZEQIPLMComponent, public ZEQIAlias {
+class ZEQFrmPLMComponent final : public ZEQBaseUnknown, public ZEQIPLMComponent, public ZEQIAlias {
 public:
   /// Holds one reference to `type` when it is not null.
   ZEQFrmPLMComponent(const ZEQUnicodeString& displayName, ZEQFrmAdpType* type, bool hasAlias);

@@ -27,6 +27,7 @@ struct HostCall {
 /// counting references costs one atomic operation on the object itself.
 struct HostObjectRecord {
   std::atomic<ULONG> references{1};
+  bool adhered = false; // the object has an adhesion recorded beside it
   HostObjectRecord* previous = nullptr;
   HostObjectRecord* next = nullptr;
 };

@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
+#include <unordered_map>
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_ZEQBaseUnknown = {0x5a455100, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
@@ -18,11 +21,40 @@ std::string FormatGUID(const GUID& id) {
   return text;
 }
 
+namespace {
+struct Adhesion {
+  ZEQBaseUnknown* host;
+  ZEQBaseUnknown* outer;
+};
+
+struct Adhesions {
+  std::mutex mutex;
+  std::unordered_map<const ZEQBaseUnknown*, Adhesion> byObject;
+};
+
+Adhesions& AllAdhesions() {
+  static Adhesions* all = new Adhesions; // objects may outlive statics
+  return *all;
+}
+
+Adhesion AdhesionOf(const ZEQBaseUnknown* object) {
+  Adhesions& all = AllAdhesions();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  auto found = all.byObject.find(object);
+  return found == all.byObject.end() ? Adhesion{nullptr, nullptr} : found->second;
+}
+} // namespace
+
 ZEQBaseUnknown::ZEQBaseUnknown() {
   HostMonitor::Instance().ObjectCreated(record_);
 }
 
 ZEQBaseUnknown::~ZEQBaseUnknown() {
+  if (record_.adhered) {
+    Adhesions& all = AllAdhesions();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.byObject.erase(this);
+  }
   HostMonitor::Instance().ObjectDestroyed(record_);
 }
 
@@ -95,7 +127,22 @@ void ZEQBaseUnknown::operator delete(void* memory) noexcept {
   std::free(memory);
 }
 
-void ZEQBaseUnknown::SetAdhesion(ZEQBaseUnknown* host, ZEQBaseUnknown* outer) {
-  adhesionHost_ = host;
-  adhesionOuter_ = outer;
+bool ZEQBaseUnknown::SetAdhesion(ZEQBaseUnknown* host, ZEQBaseUnknown* outer) {
+  Adhesions& all = AllAdhesions();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  try {
+    all.byObject[this] = Adhesion{host, outer};
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  record_.adhered = true;
+  return true;
+}
+
+ZEQBaseUnknown* ZEQBaseUnknown::GetAdhesionHost() const {
+  return record_.adhered ? AdhesionOf(this).host : nullptr;
+}
+
+ZEQBaseUnknown* ZEQBaseUnknown::GetAdhesionOuter() const {
+  return record_.adhered ? AdhesionOf(this).outer : nullptr;
 }

@@ -60,16 +60,16 @@ public:
   static void operator delete(void*, void*) noexcept {}
 
   /// The objects an adhesion attached this object to (ToCreateBOA); borrowed.
-  void SetAdhesion(ZEQBaseUnknown* host, ZEQBaseUnknown* outer);
-  ZEQBaseUnknown* GetAdhesionHost() const { return adhesionHost_; }
-  ZEQBaseUnknown* GetAdhesionOuter() const { return adhesionOuter_; }
+  /// Few objects have one, so they are kept beside the objects, not in each.
+  /// False, with nothing recorded, when no memory could be had for it.
+  bool SetAdhesion(ZEQBaseUnknown* host, ZEQBaseUnknown* outer);
+  ZEQBaseUnknown* GetAdhesionHost() const;
+  ZEQBaseUnknown* GetAdhesionOuter() const;
 
   ULONG GetReferenceCount() const { return record_.references.load(); }
 
 private:
   HostObjectRecord record_;
-  ZEQBaseUnknown* adhesionHost_ = nullptr;
-  ZEQBaseUnknown* adhesionOuter_ = nullptr;
 };
 
 #endif

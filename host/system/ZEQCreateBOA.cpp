@@ -33,7 +33,8 @@ IUnknown* ToCreateBOA(ZEQBaseUnknown* host, ZEQBaseUnknown* outer, ZEQMetaClass*
   } release{object};
   if (object->GetMetaObject() != implementation)
     return nullptr;
-  object->SetAdhesion(host, outer);
+  if (!object->SetAdhesion(host, outer))
+    return nullptr;
   void* result = nullptr;
   HRESULT rc = object->QueryInterface(iid, &result);
   return SUCCEEDED(rc) ? static_cast<IUnknown*>(result) : nullptr;

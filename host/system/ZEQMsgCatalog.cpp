@@ -2,9 +2,11 @@
 
 #include "HostMonitor.h"
 
+#include <string_view>
+
 namespace {
 struct Catalogs {
-  std::map<std::string, ZEQMsgCatalog::Texts> loaded;
+  std::map<std::string, ZEQMsgCatalog::Texts, std::less<>> loaded;
   ZEQMsgCatalog::Loader loader;
 };
 
@@ -13,14 +15,15 @@ Catalogs& All() {
   return *all;
 }
 
-ZEQMsgCatalog::Texts& CatalogNamed(const std::string& name) {
+ZEQMsgCatalog::Texts& CatalogNamed(std::string_view name) {
   Catalogs& all = All();
   auto found = all.loaded.find(name);
   if (found != all.loaded.end())
     return found->second;
-  ZEQMsgCatalog::Texts& texts = all.loaded[name];
+  const std::string named(name);
+  ZEQMsgCatalog::Texts& texts = all.loaded[named];
   if (all.loader)
-    all.loader(name, texts);
+    all.loader(named, texts);
   return texts;
 }
 
@@ -47,8 +50,7 @@ ZEQUnicodeString Substitute(const ZEQUnicodeString& message, const ZEQUnicodeStr
 } // namespace
 
 ZEQUnicodeString ZEQMsgCatalog::BuildMessage(const char* catalog, const char* key,
-                                             const ZEQUnicodeString* parameters,
-                                             int parameterCount,
+                                             const ZEQUnicodeString* parameters, int parameterCount,
                                              const ZEQUnicodeString& defaultText, void*) {
   HostMonitor::Report("ZEQMsgCatalog::BuildMessage", [&] {
     return std::vector<std::string>{catalog ? catalog : "(null)", key ? key : "(null)",
@@ -57,7 +59,7 @@ ZEQUnicodeString ZEQMsgCatalog::BuildMessage(const char* catalog, const char* ke
   if (!catalog || !key)
     return defaultText;
   const Texts& texts = CatalogNamed(catalog);
-  auto found = texts.find(key);
+  auto found = texts.find(std::string_view(key));
   if (found == texts.end())
     return defaultText;
   return Substitute(found->second, parameters, parameterCount);
@@ -68,7 +70,9 @@ void ZEQMsgCatalog::SetMessage(const std::string& catalog, const std::string& ke
   CatalogNamed(catalog)[key] = text;
 }
 
-void ZEQMsgCatalog::SetLoader(Loader loader) { All().loader = std::move(loader); }
+void ZEQMsgCatalog::SetLoader(Loader loader) {
+  All().loader = std::move(loader);
+}
 
 void ZEQMsgCatalog::Clear() {
   All().loaded.clear();

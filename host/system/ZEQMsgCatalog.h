@@ -10,7 +10,8 @@
 /// The host's message catalogs: texts by catalog name and message key.
 class ZEQMsgCatalog {
 public:
-  using Texts = std::map<std::string, ZEQUnicodeString>;
+  /// Found by a key's text as given, without building a string for it.
+  using Texts = std::map<std::string, ZEQUnicodeString, std::less<>>;
   /// Fills the texts of one catalog on its first use.
   using Loader = std::function<void(const std::string& catalog, Texts& texts)>;
 

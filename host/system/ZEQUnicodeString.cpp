@@ -149,42 +149,47 @@ ZEQUnicodeString::ZEQUnicodeString(const ZEQUnicodeChar* chars, int count) {
     units_.assign(chars, static_cast<std::size_t>(count));
 }
 
-ZEQUnicodeString& ZEQUnicodeString::operator=(const ZEQUnicodeString& other) {
-  units_ = other.units_;
-  return *this;
-}
-
-ZEQUnicodeString& ZEQUnicodeString::operator=(ZEQUnicodeString&& other) noexcept {
-  units_ = std::move(other.units_);
-  return *this;
-}
-
 ZEQUnicodeString& ZEQUnicodeString::operator=(const char* utf8) {
   units_ = utf8 ? zeq_utf::DecodeUtf8(utf8, std::strlen(utf8)) : std::u16string();
   return *this;
 }
 
+namespace {
+constexpr std::size_t NarrowHeader = sizeof(std::size_t);
+
+/// Room for `bytes` bytes and a NUL in `buffer` (capacity first), reusing it
+/// when it is large enough: writing the same text at the same place keeps
+/// the views handed out earlier valid.
+char* NarrowRoom(std::unique_ptr<char[]>& buffer, std::size_t bytes) {
+  std::size_t capacity = 0;
+  if (buffer)
+    std::memcpy(&capacity, buffer.get(), NarrowHeader);
+  if (!buffer || capacity < bytes + 1) {
+    capacity = bytes + 1;
+    buffer.reset(new char[NarrowHeader + capacity]);
+    std::memcpy(buffer.get(), &capacity, NarrowHeader);
+  }
+  return buffer.get() + NarrowHeader;
+}
+} // namespace
+
 const char* ZEQUnicodeString::ConvertToChar() const {
-  if (!narrow_)
-    narrow_ = std::make_unique<std::string>();
-  std::string& narrow = *narrow_;
-  // Views handed out earlier stay valid while the text is unchanged: ASCII
-  // text is written over the buffer in place (the same bytes at the same
-  // place), any other text replaces it only when it differs.
   const std::size_t n = units_.size();
   std::size_t ascii = 0;
   while (ascii < n && units_[ascii] < 0x80)
     ++ascii;
-  if (ascii == n) {
-    narrow.resize(n);
+  if (ascii == n) { // one allocation at most, and none once the buffer is there
+    char* out = NarrowRoom(narrow_, n);
     for (std::size_t i = 0; i < n; ++i)
-      narrow[i] = static_cast<char>(units_[i]);
-    return narrow.c_str();
+      out[i] = static_cast<char>(units_[i]);
+    out[n] = '\0';
+    return out;
   }
-  std::string encoded = zeq_utf::EncodeUtf8(units_);
-  if (encoded != narrow)
-    narrow = std::move(encoded);
-  return narrow.c_str();
+  const std::string encoded = zeq_utf::EncodeUtf8(units_);
+  char* out = NarrowRoom(narrow_, encoded.size());
+  std::memcpy(out, encoded.data(), encoded.size());
+  out[encoded.size()] = '\0';
+  return out;
 }
 
 ZEQString ZEQUnicodeString::ConvertToString() const {
@@ -201,28 +206,23 @@ ZEQUnicodeString operator+(const ZEQUnicodeString& a, const ZEQUnicodeString& b)
 }
 
 ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b) {
-  return a + ZEQUnicodeString(b);
+  if (!b)
+    return a;
+  // Built in one string: the literal's ASCII is appended as it is.
+  const std::size_t length = std::strlen(b);
+  std::u16string units;
+  units.reserve(a.units_.size() + length);
+  units = a.units_;
+  std::size_t i = 0;
+  for (; i < length && static_cast<unsigned char>(b[i]) < 0x80; ++i)
+    units.push_back(static_cast<unsigned char>(b[i]));
+  if (i < length)
+    units += zeq_utf::DecodeUtf8(b + i, length - i);
+  return ZEQUnicodeString(std::move(units));
 }
 
-// Literals are compared in place, in one pass that reads the literal no
-// further than the text could match it: comparing against a constant text
-// is the common case and should cost neither a conversion nor a scan.
-bool operator==(const ZEQUnicodeString& a, const char* b) {
-  if (!b)
-    return a.units_.empty();
-  const std::size_t n = a.units_.size();
-  const char16_t* units = a.units_.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(b[i]);
-    if (c == units[i] && c != 0)
-      continue;
-    // Up to here both are the same ASCII; a non-ASCII byte decodes to a unit
-    // of 0x80 or more, so only then can the texts still be equal.
-    if (c >= 0x80 && units[i] >= 0x80)
-      return a == ZEQUnicodeString(b);
-    return false;
-  }
-  return b[n] == '\0';
+bool ZEQUnicodeString::EqualsConverted(const char* utf8) const {
+  return *this == ZEQUnicodeString(utf8);
 }
 
 int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) const {
@@ -232,28 +232,9 @@ int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) c
   return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
-namespace {
-/// True when the `length` bytes at `text` are all ASCII, tested eight at a time.
-bool IsAscii(const char* text, std::size_t length) {
-  std::size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i, 8);
-    if (word & 0x8080808080808080ull)
-      return false;
-  }
-  for (; i < length; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80)
-      return false;
-  return true;
-}
-} // namespace
-
-int ZEQUnicodeString::FindPattern(const char* pattern, std::size_t length, int start) const {
+int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int start) const {
   if (start < 0 || static_cast<std::size_t>(start) > units_.size())
     return -1;
-  if (!IsAscii(pattern, length))
-    return FindPosition(ZEQUnicodeString(pattern), start);
   const std::size_t begin = static_cast<std::size_t>(start);
   if (length > units_.size() - begin)
     return -1;

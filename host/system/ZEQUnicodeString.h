@@ -3,10 +3,30 @@
 
 #include "ZEQUnicodeChar.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
 class ZEQString;
+
+namespace zeq_utf {
+/// True when the `length` bytes at `text` are all ASCII. Inline, eight bytes
+/// at a time, so that for a literal the compiler answers it.
+inline bool IsAsciiText(const char* text, std::size_t length) {
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (word & 0x8080808080808080ull)
+      return false;
+  }
+  for (; i < length; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80)
+      return false;
+  return true;
+}
+} // namespace zeq_utf
 
 /// The host's Unicode string, held as UTF-16.
 ///
@@ -28,8 +48,15 @@ public:
 
   ZEQUnicodeString(const ZEQUnicodeString& other) : units_(other.units_) {}
   ZEQUnicodeString(ZEQUnicodeString&& other) noexcept = default;
-  ZEQUnicodeString& operator=(const ZEQUnicodeString& other);
-  ZEQUnicodeString& operator=(ZEQUnicodeString&& other) noexcept;
+  // The narrow view's buffer is not taken along: it belongs to this string.
+  ZEQUnicodeString& operator=(const ZEQUnicodeString& other) {
+    units_ = other.units_;
+    return *this;
+  }
+  ZEQUnicodeString& operator=(ZEQUnicodeString&& other) noexcept {
+    units_ = std::move(other.units_);
+    return *this;
+  }
   ZEQUnicodeString& operator=(const char* utf8);
 
   /// Length in UTF-16 code units.
@@ -52,7 +79,21 @@ public:
     return a.units_ == b.units_;
   }
   friend bool operator!=(const ZEQUnicodeString& a, const ZEQUnicodeString& b) { return !(a == b); }
-  friend bool operator==(const ZEQUnicodeString& a, const char* b);
+  /// Equality with a UTF-8 text. An ASCII literal is measured and checked
+  /// where the call is compiled and compared in place, its length first.
+  friend bool operator==(const ZEQUnicodeString& a, const char* b) {
+    if (!b)
+      return a.units_.empty();
+    const std::size_t length = __builtin_strlen(b);
+    if (!zeq_utf::IsAsciiText(b, length))
+      return a.EqualsConverted(b);
+    if (a.units_.size() != length)
+      return false;
+    for (std::size_t i = 0; i < length; ++i)
+      if (a.units_[i] != static_cast<unsigned char>(b[i]))
+        return false;
+    return true;
+  }
   friend bool operator<(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
     return a.units_ < b.units_;
   }
@@ -64,7 +105,11 @@ public:
   /// pattern's length is taken where the call is compiled, so for a literal
   /// it costs nothing, and a pattern longer than the text is answered at once.
   int FindPosition(const char* pattern, int start = 0) const {
-    return pattern ? FindPattern(pattern, __builtin_strlen(pattern), start) : -1;
+    if (!pattern)
+      return -1;
+    const std::size_t length = __builtin_strlen(pattern);
+    return zeq_utf::IsAsciiText(pattern, length) ? FindAscii(pattern, length, start)
+                                                 : FindPosition(ZEQUnicodeString(pattern), start);
   }
 
   /// Search modes of SearchSubString.
@@ -83,10 +128,13 @@ public:
   const std::u16string& Units() const { return units_; }
 
 private:
-  int FindPattern(const char* pattern, std::size_t length, int start) const;
+  /// FindPosition of `length` ASCII bytes at `pattern`.
+  int FindAscii(const char* pattern, std::size_t length, int start) const;
+  bool EqualsConverted(const char* utf8) const;
 
   std::u16string units_;
-  mutable std::unique_ptr<std::string> narrow_;
+  /// The narrow view: its capacity in bytes, then the text and a NUL.
+  mutable std::unique_ptr<char[]> narrow_;
 };
 
 /// Helpers of the conversion, shared with the host's readers of outside text.
