@@ -306,10 +306,12 @@ int Shell::Run() {
           const std::string& name = words.front().text;
           const bool known = std::any_of(std::begin(Entries), std::end(Entries),
                                          [&](const Entry& e) { return name == e.name; });
-          const std::string suggestion = known ? "" : Suggestion(name);
-          if (!suggestion.empty())
-            throw CommandError("unknown command " + TextEscaper::Quote(name) + " (did you mean " +
-                               suggestion + "?)");
+          if (!known) {
+            const std::string suggestion = Suggestion(name);
+            throw CommandError("unknown command " + TextEscaper::Quote(name) +
+                               (suggestion.empty() ? std::string(" (help lists the commands)")
+                                                   : " (did you mean " + suggestion + "?)"));
+          }
         }
         session_.Execute(command);
       }
