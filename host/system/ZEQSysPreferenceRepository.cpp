@@ -10,6 +10,7 @@ namespace {
 struct Repositories {
   std::map<std::string, std::unique_ptr<ZEQSysPreferenceRepository>> open;
   std::set<std::string> unavailable;
+  std::set<std::string> locked;
   ZEQSysPreferenceRepository::StorageFactory factory;
   bool refuseReads = false;
   bool refuseWrites = false;
@@ -86,7 +87,7 @@ int ZEQSysPreferenceRepository::WritePreference(const char* key, const ZEQUnicod
   HostMonitor::Report("WritePreference", [&] {
     return std::vector<std::string>{Key(key), value ? value->ConvertToChar() : "(null)"};
   });
-  if (!key || !value || All().refuseWrites || !FitsTextLimit(*value))
+  if (!key || !value || All().refuseWrites || All().locked.count(key) || !FitsTextLimit(*value))
     return 0;
   Store(key, ZEQPreferenceValue::OfText(*value));
   return 1;
@@ -113,7 +114,7 @@ int ZEQSysPreferenceRepository::WritePreference(const char* key, const int* valu
       args.push_back(std::to_string(values[i]));
     return args;
   });
-  if (!key || !values || count < 1 || All().refuseWrites)
+  if (!key || !values || count < 1 || All().refuseWrites || All().locked.count(key))
     return 0;
   Store(key, ZEQPreferenceValue::OfIntegers(std::vector<int>(values, values + count)));
   return 1;
@@ -253,10 +254,18 @@ void ZEQSysPreferenceRepository::SetRefusals(bool refuseReads, bool refuseWrites
   All().refuseWrites = refuseWrites;
 }
 
+void ZEQSysPreferenceRepository::SetLocked(const std::string& key, bool locked) {
+  if (locked)
+    All().locked.insert(key);
+  else
+    All().locked.erase(key);
+}
+
 void ZEQSysPreferenceRepository::ResetAll() {
   Repositories& all = All();
   all.open.clear();
   all.unavailable.clear();
+  all.locked.clear();
   all.factory = nullptr;
   all.refuseReads = false;
   all.refuseWrites = false;

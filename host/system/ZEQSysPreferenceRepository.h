@@ -76,6 +76,9 @@ public:
   static void SetAvailable(const std::string& name, bool available);
   /// Every repository refuses reads and/or writes while set.
   static void SetRefusals(bool refuseReads, bool refuseWrites);
+  /// Writes to `key`, in every repository, are refused while it is locked,
+  /// as a setting an administrator has locked.
+  static void SetLocked(const std::string& key, bool locked);
   /// True when `name` may name a repository.
   static bool IsValidName(const char* name);
   /// Forgets every repository and control; values not saved are lost.

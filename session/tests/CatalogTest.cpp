@@ -55,6 +55,25 @@ TEST(CatalogReaderTest, ReadsQuotedTextsAndReportsEachMalformedLine) {
                                       "test.catalog:7", "test.catalog:8", "test.catalog:10"}));
 }
 
+// A text of the longest size loads; one byte more is reported and skipped,
+// its line's neighbours loading as ever.
+TEST(CatalogReaderTest, ATextPastItsLimitIsReportedAndSkipped) {
+  const std::string longest(CatalogReader::MaxTextBytes, 't');
+  const std::string content =
+      "Longest = \"" + longest + "\"\nTooLong = \"" + longest + "t\"\nAfter = \"yes\"\n";
+  ZEQMsgCatalog::Texts texts;
+  std::vector<std::string> warnings;
+  EXPECT_EQ(CatalogReader::Parse(content, "big.catalog", texts,
+                                 [&](const std::string& w) { warnings.push_back(w); }),
+            2);
+  EXPECT_EQ(Text(texts, "Longest"), longest);
+  EXPECT_EQ(Text(texts, "TooLong"), "(none)");
+  EXPECT_EQ(Text(texts, "After"), "yes");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "big.catalog:2: the text is 65537 bytes long, more than the limit of "
+                         "65536; line ignored");
+}
+
 // Catalog texts reach the combo through BuildMessage, which must take them
 // literally even when they look like formats.
 TEST(CatalogReaderTest, TextsAreNeverFormats) {

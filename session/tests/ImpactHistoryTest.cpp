@@ -2,6 +2,7 @@
 // lists stay aligned when read back the way the combo reads them.
 #include "ImpactHistory.h"
 #include "ComponentUuid.h"
+#include "ZEQString.h"
 #include "ZEQSysPreferenceRepository.h"
 #include "ZEQToken.h"
 
@@ -113,6 +114,38 @@ TEST(ComponentUuidTest, IsTheNameBasedUuidOfTheIdentifier) {
   EXPECT_EQ(ComponentUuid("Engine block"), "6eb9ba34-c05a-581d-a8e1-ca93c6fe1cb6");
   EXPECT_NE(ComponentUuid("bolt"), ComponentUuid("Bolt"));
   EXPECT_EQ(ComponentUuid(""), "");
+}
+
+// A field keeps at most its limit of UTF-8 bytes, cut before the character
+// that would pass it: a character of several bytes, or of two UTF-16 units,
+// is never split.
+TEST_F(ImpactHistoryTest, LongFieldsAreShortenedAtACharacterBoundary) {
+  const std::size_t limit = ImpactHistory::MaxFieldBytes;
+  const std::string a(limit, 'a');
+  const struct {
+    const char* what;
+    std::string field;
+    std::string kept;
+  } cases[] = {
+      {"at the limit", a, a},
+      {"one byte past it", a + "b", a},
+      {"a two-byte character across it", a.substr(1) + "\xC3\xA9", a.substr(1)},
+      {"a three-byte character across it", a.substr(2) + "\xE2\x88\x95", a.substr(2)},
+      {"a four-byte character across it", a.substr(3) + "\xF0\x9F\x94\xA9", a.substr(3)},
+      {"a four-byte character just fitting", a.substr(4) + "\xF0\x9F\x94\xA9",
+       a.substr(4) + "\xF0\x9F\x94\xA9"},
+      {"a megabyte", std::string(1 << 20, 'm'), std::string(limit, 'm')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImpactHistory history;
+    ASSERT_TRUE(history.Record(Entry(c.field.c_str(), c.field.c_str(), "x", c.field.c_str(), "y")));
+    const HistoryEntry& entry = history.Entries().back();
+    EXPECT_TRUE(entry.name.ConvertToString().Std() == c.kept);
+    EXPECT_TRUE(entry.type.ConvertToString().Std() == c.kept);
+    EXPECT_TRUE(entry.contextName.ConvertToString().Std() == c.kept);
+    EXPECT_EQ(ImpactHistory::IsTooLong(ZEQUnicodeString(c.field.c_str())), c.field != c.kept);
+  }
 }
 
 } // namespace

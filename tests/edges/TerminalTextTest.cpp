@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -114,7 +115,25 @@ std::string WithoutColours(const std::string& screen) {
   return std::regex_replace(screen, std::regex("\x1B\\[[0-9;]*m"), "");
 }
 
-TEST(TerminalText, TheShellShowsThemEscapedInItsEchoAndStatusLine) {
+// The lines the shell printed itself, each from where its known beginning
+// is found: status lines, the impact command's result and the combo.
+std::vector<std::string> PrintedLines(const std::string& screen) {
+  std::vector<std::string> printed;
+  for (std::string line : SplitLines(screen)) {
+    while (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    for (const char* start : {"status bar:", "impact: ", "combo: ", "* 0 ", "  1 "}) {
+      const std::size_t at = line.find(start);
+      if (at != std::string::npos) {
+        printed.push_back(line.substr(at));
+        break;
+      }
+    }
+  }
+  return printed;
+}
+
+TEST(TerminalText, TheShellShowsThemEscapedInItsOutputAndStatusLine) {
   ScratchFolder scratch;
   const std::string resources = scratch / "resources";
   fs::copy(ZEQ_RESOURCES_FOLDER, resources, fs::copy_options::recursive);
@@ -146,17 +165,24 @@ TEST(TerminalText, TheShellShowsThemEscapedInItsEchoAndStatusLine) {
       ASSERT_TRUE(shell.Type(line + "\r")) << shell.Screen();
     EXPECT_EQ(shell.Finish("quit\r"), 0);
 
-    const std::string screen = shell.Screen();
-    EXPECT_EQ(RawControl(colour ? WithoutColours(screen) : screen, "\r"), "") << screen;
-    if (!colour) {
-      EXPECT_EQ(screen.find('\x1B'), std::string::npos) << screen;
+    // Only what the shell prints is checked: how libedit echoes and redraws
+    // the keys typed is libedit's, and depends on how the keys arrive.
+    const std::vector<std::string> printed = PrintedLines(shell.Screen());
+    for (const std::string& line : printed) {
+      EXPECT_EQ(RawControl(colour ? WithoutColours(line) : line), "") << line;
+      if (!colour) {
+        EXPECT_EQ(line.find('\x1B'), std::string::npos) << line;
+      }
     }
-    const std::string plain = WithoutColours(screen);
+    std::vector<std::string> plain;
+    for (const std::string& line : printed)
+      plain.push_back(WithoutColours(line));
     for (const std::string& shown :
          {With("status bar: combo \"@Ready\" (line 0 of 2) | no window", HostileShown),
           "status bar: combo \"" + nameShown + "\" (line 0 of 2) | window \"" + windowShown + "\"",
           "impact: 1 component: " + nameShown, With("  1 \"@Old\" icon=\"Part\"", HostileShown)})
-      EXPECT_NE(plain.find(shown), std::string::npos) << shown << "\n" << plain;
+      EXPECT_NE(std::find(plain.begin(), plain.end(), shown), plain.end()) << shown << "\n"
+                                                                           << shell.Screen();
   }
 }
 

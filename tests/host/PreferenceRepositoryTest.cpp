@@ -289,3 +289,41 @@ TEST_F(PreferenceRepositoryTest, WithoutStorageValuesLiveInMemoryAndSaveSucceeds
   EXPECT_EQ(repository->ReadPreference("Flag", &flag, 1), 1);
   EXPECT_EQ(flag, 1);
 }
+
+// An update runs against what is stored when it is saved, however old the
+// repository's copy; one the storage could not take is kept, shown in memory,
+// and runs again against what is stored at the next save.
+TEST_F(PreferenceRepositoryTest, AnUpdateRunsOnWhatIsStoredWhenItIsSaved) {
+  auto state = UseTestStorage();
+  state->stored["List"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("a"));
+  ZEQSysPreferenceRepository* repository = Repository();
+  state->stored["List"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("a/b"));
+  state->stored["Other"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("x"));
+  auto append = [](const char* piece) {
+    return [piece](ZEQSysPreferenceRepository& r) {
+      ZEQUnicodeString value;
+      r.ReadPreference("List", &value);
+      ZEQUnicodeString longer = value + (std::string("/") + piece).c_str();
+      r.WritePreference("List", &longer);
+    };
+  };
+  auto read = [&](const char* key) {
+    ZEQUnicodeString value;
+    repository->ReadPreference(key, &value);
+    return std::string(value.ConvertToChar());
+  };
+  EXPECT_EQ(repository->UpdatePreferences(append("c")), 1);
+  EXPECT_EQ(state->stored["List"].text, ZEQUnicodeString("a/b/c"));
+  EXPECT_EQ(read("List"), "a/b/c");
+  EXPECT_EQ(read("Other"), "x") << "the repository holds what was committed";
+
+  state->saveFails = true;
+  EXPECT_EQ(repository->UpdatePreferences(append("d")), 0);
+  EXPECT_EQ(read("List"), "a/b/c/d");
+  EXPECT_THAT(repository->UnsavedKeys(), ElementsAre("List"));
+  state->stored["List"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("z"));
+  state->saveFails = false;
+  EXPECT_EQ(repository->SaveRepository(nullptr), 1);
+  EXPECT_EQ(state->stored["List"].text, ZEQUnicodeString("z/d"));
+  EXPECT_THAT(repository->UnsavedKeys(), IsEmpty());
+}

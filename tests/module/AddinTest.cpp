@@ -16,6 +16,17 @@ protected:
   zeq_test::ScopedEnv noClear_{"ROQNav_IG_ClearHistory", nullptr};
 };
 
+TEST_F(AddinTest, ClassQueriesAnswerFromTheClassAndRefuseAnUnrelatedName) {
+  ZEQBaseUnknown* addin = CreateAddinInstance();
+  ASSERT_NE(addin, nullptr);
+  ZEQMetaClass* meta = ZEQPLMToolbarImpactAddin::MetaObject();
+  EXPECT_EQ(addin->GetClassIdentity(), meta->GetClassIdentity());
+  EXPECT_NE(addin->GetClassIdentity(), ZEQPLMToolbarImpactHeader::MetaObject()->GetClassIdentity());
+  for (const char* unrelated : {"ZEQPLMToolbarImpactHeader", "ZEQCSO", "Unrelated", ""})
+    EXPECT_EQ(addin->IsAKindOf(unrelated), 0) << unrelated;
+  addin->Release();
+}
+
 } // namespace
 
 TEST_F(AddinTest, CreateHeadersMakesBothHeadersAndBindsThem) {

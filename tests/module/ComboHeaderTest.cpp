@@ -40,6 +40,24 @@ protected:
   zeq_test::ScopedEnv noClear_{"ROQNav_IG_ClearHistory", nullptr};
 };
 
+// A copy bound while no window was current knows no window: window events,
+// a null sender's included, leave its combo alone.
+TEST_F(ComboHeaderTest, WindowEventsDoNothingWhileTheBoundWindowIsNull) {
+  StartTool();
+  ZEQApplicationFrame::Instance().SetLayoutAvailable(false);
+  ZEQFrmWindow* w = Open("W");
+  ZEQPLMToolbarImpactBottomToolbarHeader* copy = CopyFor(w);
+  ASSERT_EQ(copy->BoundWindow(), nullptr);
+  ZEQApplicationFrame::Instance().SetLayoutAvailable(true);
+  zeq_test::CallRecorder calls;
+  for (void* sender : {static_cast<void*>(nullptr), static_cast<void*>(w)}) {
+    copy->WindowActivatedCB(ZEQFrmWindow::WINDOW_ACTIVATED(), sender, nullptr, nullptr, 0);
+    copy->WindowDeletedCB(ZEQFrmWindow::WINDOW_DELETED(), sender, nullptr, nullptr, 0);
+  }
+  EXPECT_EQ(Refreshes(calls), 0);
+  EXPECT_EQ(copy->BoundWindow(), nullptr);
+}
+
 } // namespace
 
 TEST_F(ComboHeaderTest, SummaryLineIndexFollowsThePresenceOfTheVariable) {

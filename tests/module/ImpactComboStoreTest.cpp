@@ -49,6 +49,18 @@ protected:
   };
 };
 
+// A refused write does not stop the others: the keys after it are emptied.
+TEST_F(ImpactComboStoreTest, ClearHistoryGroupWritesTheOtherKeysAfterARefusedOne) {
+  for (const char* key : {"MRUName", "MRUNameTYPE", "MRUNameUUID"})
+    Put(key, "kept?");
+  ZEQSysPreferenceRepository::SetLocked("MRUNameTYPE", true);
+  EXPECT_EQ(ClearHistoryGroup(ZEQUnicodeString("MRUName")), 0);
+  ZEQSysPreferenceRepository::SetLocked("MRUNameTYPE", false);
+  EXPECT_EQ(Get("MRUName"), "");
+  EXPECT_EQ(Get("MRUNameTYPE"), "kept?");
+  EXPECT_EQ(Get("MRUNameUUID"), "");
+}
+
 } // namespace
 
 TEST_F(ImpactComboStoreTest, ReadsEachListOnItsOwnInStoredOrder) {

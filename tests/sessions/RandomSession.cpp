@@ -110,7 +110,6 @@ RandomSession::RandomSession(SessionChoices& choices, const std::vector<std::str
   tool_->Install();
   log_.push_back(std::string("start: clear-history line ") + (clearHistory_ ? "on" : "off") + ", " +
                  std::to_string(poolSize) + " components");
-  storedHistories_.insert({});
   Check();
 }
 
@@ -121,6 +120,7 @@ RandomSession::~RandomSession() {
 
 bool RandomSession::Step() {
   ++steps_;
+  loadingBefore_ = StoredLoadingStatus();
   unsigned pick = choices_.Below(100);
   if (pick < 12)
     OpenWindow();
@@ -260,6 +260,9 @@ void RandomSession::PickLine() {
   log_.push_back("pick line " + std::to_string(line) + " in " +
                  (window ? window->GetName() : std::string("the prototype")));
   header->ComboSelected(line);
+  // The clear-history line empties the combo; a refresh fills it again,
+  // with the history only when its flag was reset.
+  comboEmptied_ = comboEmptied_ || (clearHistory_ && line == 0);
 }
 
 void RandomSession::ChangeRepository() {
@@ -267,15 +270,19 @@ void RandomSession::ChangeRepository() {
   if (what == 0) {
     log_.push_back("repository gone");
     ZEQSysPreferenceRepository::SetAvailable("ROQImpactCombo", false);
+    available_ = false;
   } else if (what == 1) {
     bool reads = choices_.Chance(50), writes = choices_.Chance(50);
     log_.push_back(std::string("repository refuses") + (reads ? " reads" : "") +
                    (writes ? " writes" : "") + (reads || writes ? "" : " nothing"));
     ZEQSysPreferenceRepository::SetRefusals(reads, writes);
+    readsRefused_ = reads;
   } else {
     log_.push_back("repository back to normal");
     ZEQSysPreferenceRepository::SetAvailable("ROQImpactCombo", true);
     ZEQSysPreferenceRepository::SetRefusals(false, false);
+    available_ = true;
+    readsRefused_ = false;
   }
 }
 
@@ -377,8 +384,14 @@ std::vector<std::string> RandomSession::HistoryLinesOfStoredValue() const {
   return lines;
 }
 
+int RandomSession::StoredLoadingStatus() const {
+  const ZEQPreferenceValue* value = repository_->Find("LoadingStatus");
+  return value && value->kind == ZEQPreferenceValue::Integers && value->integers.size() == 1
+             ? value->integers[0]
+             : -1;
+}
+
 void RandomSession::Check() {
-  storedHistories_.insert(HistoryLinesOfStoredValue());
   CheckCombo();
   CheckReferences();
 }
@@ -423,14 +436,21 @@ void RandomSession::CheckCombo() {
     }
     history.push_back(text(i) + " [" + lines[static_cast<std::size_t>(i)].iconName + "]");
   }
-  bool known = std::any_of(storedHistories_.begin(), storedHistories_.end(),
-                           [&](const std::vector<std::string>& stored) {
-                             return stored.size() >= history.size() &&
-                                    std::equal(history.rbegin(), history.rend(), stored.rbegin());
-                           });
-  if (!known)
+  // Placed by a refresh of this step: exactly what the module could read.
+  const std::vector<std::string> placed =
+      available_ && !readsRefused_ ? HistoryLinesOfStoredValue() : std::vector<std::string>();
+  const bool fresh = combo != shownCombo_;
+  const bool justPlaced = loadingBefore_ == 0 && StoredLoadingStatus() == 1;
+  const bool expected = history == placed || (!justPlaced && !fresh && history == shownHistory_) ||
+                        (!justPlaced && (fresh || comboEmptied_) && history.empty());
+  if (!expected)
     Fail(std::to_string(history.size()) +
-         " history lines that no stored history gives, the first: " + history.front());
+         " history lines (the first: " + (history.empty() ? std::string("none") : history.front()) +
+         ") where the combo showed " + std::to_string(shownHistory_.size()) +
+         " and the stored history gives " + std::to_string(placed.size()));
+  shownHistory_ = history;
+  shownCombo_ = combo;
+  comboEmptied_ = false;
 
   int selected = combo->GetSelect();
   if (selected != -1 && (selected != summaryLine || selected >= count))

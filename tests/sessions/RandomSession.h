@@ -27,8 +27,11 @@ namespace zeq_test {
 ///  - the selected line exists and is the summary line;
 ///  - the summary lines come first and are never empty, the history lines
 ///    follow them;
-///  - the history lines are, in order, a tail of what one stored history
-///    gives (so never more lines than stored entries);
+///  - the history lines are exactly what the stored history gives now, as
+///    far as the module may read it, when the step set "LoadingStatus" from
+///    0 to 1 (a refresh placed them); otherwise that, or the lines the combo
+///    showed after the step before, or none at all on a combo that is new or
+///    was just emptied by the clear-history line;
 ///  - every reference handed out is released: a component is held exactly
 ///    by the selections of open editors.
 /// The host is reset when the session is destroyed; Finish then checks
@@ -73,6 +76,8 @@ private:
   void Fail(const std::string& what);
   /// The history lines that the stored history gives now.
   std::vector<std::string> HistoryLinesOfStoredValue() const;
+  /// "LoadingStatus" as stored, or -1.
+  int StoredLoadingStatus() const;
 
   SessionChoices& choices_;
   std::vector<std::string> outsideText_;
@@ -88,7 +93,13 @@ private:
   };
   std::vector<Window> windows_;
   int windowCounter_ = 0;
-  std::set<std::vector<std::string>> storedHistories_;
+  // What the last check saw, and what the module may read of the repository.
+  std::vector<std::string> shownHistory_;
+  const void* shownCombo_ = nullptr;
+  bool comboEmptied_ = false;
+  int loadingBefore_ = -1; // "LoadingStatus" as stored before the step
+  bool available_ = true;
+  bool readsRefused_ = false;
   std::vector<std::string> log_;
   std::vector<std::string> failures_;
   int steps_ = 0;
