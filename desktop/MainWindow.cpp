@@ -99,6 +99,9 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   combo_->setMinimumContentsLength(28);
   combo_->setMaxVisibleItems(16);
+  // A list that drops above or below the combo, as a status bar's does,
+  // rather than one laid over it around the current line.
+  combo_->setStyleSheet("QComboBox { combobox-popup: 0; }");
   if (auto* list = qobject_cast<QListView*>(combo_->view()))
     list->setUniformItemSizes(true);
   combo_->setAccessibleName(tr("Impact"));
@@ -322,8 +325,12 @@ bool MainWindow::OpenProduct(const QString& path) {
 }
 
 void MainWindow::RunImpact() {
-  report_->appendPlainText(QString());
-  Call([&] { session_.StartImpact(); });
+  Call([&] {
+    session_.StartImpact();
+    // As a frame does when a command it started ends: its status bar is
+    // refreshed, and shows what the command recorded.
+    session_.Execute(JournalCommand::Parse("refresh"));
+  });
   SyncCombo();
 }
 
@@ -531,8 +538,19 @@ bool MainWindow::Screenshot(const QString& path, QString& error) {
   QPixmap picture = grab();
   QWidget* popup = combo_->view()->window();
   if (popup && popup != this && popup->isVisible()) {
-    QPainter painter(&picture);
-    painter.drawPixmap(mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    // The drop-down is a window of its own: drawn in, the picture grown to
+    // hold it where it reaches past the main window.
+    const QRect own(QPoint(0, 0), picture.size() / picture.devicePixelRatio());
+    const QRect list(mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->size());
+    const QRect all = own.united(list);
+    QPixmap whole(all.size() * picture.devicePixelRatio());
+    whole.setDevicePixelRatio(picture.devicePixelRatio());
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    painter.drawPixmap(own.topLeft() - all.topLeft(), picture);
+    painter.drawPixmap(list.topLeft() - all.topLeft(), popup->grab());
+    painter.end();
+    picture = whole;
   }
   if (!picture.save(path, "PNG")) {
     error = path + ": the picture cannot be written";

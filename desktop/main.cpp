@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
 
 #include <cstdlib>
@@ -147,8 +148,13 @@ int main(int argc, char** argv) {
       auto atEnd = [&] {
         window.SyncCombo();
         window.RefreshActions();
-        if (line.dropDown)
+        if (line.dropDown) {
+          // At the foot of the screen, as a main window's status bar often
+          // is, the list drops upwards, over the window.
+          const QRect screen = window.screen()->availableGeometry();
+          window.move(window.x(), screen.bottom() + 1 - window.frameGeometry().height());
           window.Combo()->showPopup();
+        }
         if (line.screenshot.empty())
           return;
         QString problem;

@@ -1,0 +1,330 @@
+// The desktop's widgets driven as a user drives them: real mouse events on
+// the trees, the combo's drop-down, the document windows of the area, the
+// impact action, and the message a damaged product file gets.
+#include "DocumentWindow.h"
+#include "HostReset.h"
+#include "HostSession.h"
+#include "IconLibrary.h"
+#include "ImpactComboModel.h"
+#include "JournalCommand.h"
+#include "MainWindow.h"
+#include "ReportBuffer.h"
+#include "SessionSetup.h"
+#include "ZEQApplicationFrame.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+namespace {
+const QString Examples = ZEQ_SOURCE_DIR "/examples/";
+
+/// One line of the combo box as the user sees it: its text, and the icon
+/// name kept with it when it shows a picture.
+QString Shown(QComboBox* combo, int i) {
+  const bool pictured = !combo->itemIcon(i).isNull();
+  const QString icon = combo->itemData(i, ImpactComboModel::IconNameRole).toString();
+  return combo->itemText(i) + (pictured ? " [" + icon + "]" : QString());
+}
+
+QStringList Lines(QComboBox* combo) {
+  QStringList lines;
+  for (int i = 0; i < combo->count(); ++i)
+    lines << Shown(combo, i);
+  return lines;
+}
+} // namespace
+
+class DesktopTest : public QObject {
+  Q_OBJECT
+private slots:
+  void init();
+  void cleanup();
+
+  void OpeningAProductShowsItsTreeWithIcons();
+  void ClicksInTheTreeSelectAndTheComboFollows();
+  void ChoosingTheFirstLineOfTheDropDownClearsTheHistory();
+  void SwitchingAndClosingWindowsAreTheFramesEvents();
+  void TheImpactActionReportsAndShowsTheHistoryAtOnce();
+  void ADamagedProductFileIsRefusedWithItsName();
+  void TheTextsFollowTheUsersLanguage();
+
+private:
+  /// A new session and window, as the program starts them.
+  void Start();
+  DocumentWindow* Open(const QString& file);
+  void Click(DocumentWindow* document, const QString& text,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  void Run(const char* line) { session_->Execute(JournalCommand::Parse(line)); }
+
+  std::ostringstream out_, err_;
+  ReportBuffer report_{&out_};
+  std::ostream reported_{&report_};
+  std::unique_ptr<HostSession> session_;
+  std::unique_ptr<IconLibrary> icons_;
+  std::unique_ptr<MainWindow> window_;
+  QStringList errors_;
+};
+
+void DesktopTest::init() {
+  zeq_test::ResetHost();
+  unsetenv("ROQNav_IG_ClearHistory");
+  unsetenv("LANGUAGE");
+  setenv("LANG", "C", 1);
+  errors_.clear();
+}
+
+void DesktopTest::cleanup() {
+  if (session_)
+    session_->End();
+  report_.onLine = nullptr;
+  out_.str("");
+  ZEQApplicationFrame::Instance().SetObserver(nullptr);
+  window_.reset();
+  session_.reset();
+  zeq_test::ResetHost();
+}
+
+void DesktopTest::Start() {
+  SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {});
+  session_ = std::make_unique<HostSession>(
+      HostSession::Options{ZEQ_MODULE_PATH, {ZEQ_PROGRAM_FOLDER}}, reported_, err_);
+  icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
+  window_ = std::make_unique<MainWindow>(*session_, *icons_, QString());
+  window_->showError = [this](const QString&, const QString& text) { errors_ << text; };
+  report_.onLine = [this](const std::string& line) {
+    window_->AppendReport(QString::fromStdString(line));
+  };
+  ZEQApplicationFrame::Instance().SetObserver(window_.get());
+  session_->SetFrontEnd(window_.get());
+  window_->resize(900, 700);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  QVERIFY(window_->StartTool());
+}
+
+DocumentWindow* DesktopTest::Open(const QString& file) {
+  if (!window_->OpenProduct(Examples + file))
+    return nullptr;
+  auto* document = qobject_cast<DocumentWindow*>(window_->Area()->activeSubWindow());
+  if (document)
+    document->resize(420, 420);
+  return document;
+}
+
+void DesktopTest::Click(DocumentWindow* document, const QString& text,
+                        Qt::KeyboardModifiers modifiers) {
+  QTreeView* view = document->View();
+  const QModelIndexList found = view->model()->match(
+      view->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
+  QVERIFY2(!found.isEmpty(), qPrintable(text));
+  const QRect where = view->visualRect(found.first());
+  QVERIFY2(where.isValid(), qPrintable(text + " is not shown"));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, where.center());
+}
+
+void DesktopTest::OpeningAProductShowsItsTreeWithIcons() {
+  Start();
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  QCOMPARE(document->windowTitle(), QString("Engine"));
+  const QAbstractItemModel* model = document->View()->model();
+  QCOMPARE(model->rowCount(), 1);
+  const QModelIndex engine = model->index(0, 0);
+  QCOMPARE(engine.data().toString(), QString("Engine"));
+  QCOMPARE(model->rowCount(engine), 7);
+  QVERIFY(!engine.data(Qt::DecorationRole).value<QIcon>().isNull());
+  // A type without a picture (the simulation) shows none.
+  const QModelIndexList crash = model->match(engine, Qt::DisplayRole, "Crash simulation", 1,
+                                             Qt::MatchExactly | Qt::MatchRecursive);
+  QVERIFY(!crash.isEmpty());
+  QVERIFY(crash.first().data(Qt::DecorationRole).value<QIcon>().isNull());
+  QCOMPARE(Lines(window_->Combo()), QStringList{"Ready for selection"});
+  QVERIFY(window_->RecentMenu()->isEnabled());
+  // Opening it again shows the same window.
+  QVERIFY(Open("engine.json") == document);
+  QCOMPARE(window_->Area()->subWindowList().size(), 1);
+}
+
+void DesktopTest::ClicksInTheTreeSelectAndTheComboFollows() {
+  Start();
+  Run("prefs set MRUName Pump/Report");
+  Run("prefs set MRUNameTYPE Part/MimeType:PDF");
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  QComboBox* combo = window_->Combo();
+  const QStringList history{"Report [MimeType:PDF]", "Pump [Part]"};
+  QCOMPARE(Lines(combo), QStringList{"Ready for selection"} + history);
+
+  Click(document, "Bolt");
+  QCOMPARE(combo->currentText(), QString("Engine(Bolt)"));
+  QCOMPARE(combo->currentIndex(), 0);
+  QCOMPARE(Lines(combo), QStringList{"Engine(Bolt)"} + history);
+
+  Click(document, "Shaft", Qt::ControlModifier);
+  Click(document, "Valve", Qt::ControlModifier);
+  QCOMPARE(combo->currentText(), QString("3 element(s) selected"));
+  Click(document, "Valve", Qt::ControlModifier); // and off again
+  QCOMPARE(combo->currentText(), QString("2 element(s) selected"));
+
+  // A rejected type drops the whole selection.
+  Click(document, "Crash simulation", Qt::ControlModifier);
+  QCOMPARE(combo->currentText(), QString("Ready for selection"));
+
+  Click(document, "Bolt");
+  Click(document, "Gasket"); // no display name at all: nothing to summarise
+  QCOMPARE(combo->currentText(), QString("Ready for selection"));
+  QCOMPARE(document->View()->selectionModel()->selectedRows().size(), 1);
+
+  const QRect viewport = document->View()->viewport()->rect();
+  QTest::mouseClick(document->View()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(viewport.width() / 2, viewport.height() - 4));
+  QVERIFY(document->View()->selectionModel()->selectedIndexes().isEmpty());
+  QCOMPARE(Lines(combo), QStringList{"Ready for selection"} + history);
+
+  std::ostringstream printed;
+  window_->PrintCombo(printed);
+  QCOMPARE(QString::fromStdString(printed.str()),
+           QString("combo: 3 lines\n* 0 \"Ready for selection\"\n"
+                   "  1 \"Report\" icon=\"MimeType:PDF\"\n  2 \"Pump\" icon=\"Part\"\n"));
+}
+
+void DesktopTest::ChoosingTheFirstLineOfTheDropDownClearsTheHistory() {
+  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  Start();
+  Run("prefs set MRUName Pump/Valve");
+  Run("prefs set MRUNameTYPE Part/Part");
+  QVERIFY(Open("engine.json"));
+  QComboBox* combo = window_->Combo();
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", " ",
+                                      "Ready for selection", "Valve [Part]", "Pump [Part]"}));
+  QCOMPARE(combo->currentIndex(), 2);
+
+  combo->showPopup();
+  QAbstractItemView* list = combo->view();
+  QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+  QVERIFY(list->viewport()->minimumWidth() >= 0);
+  QVERIFY(list->width() >= combo->fontMetrics().averageCharWidth() * 50);
+  // The line under the mouse, then Return: a release right after the list
+  // opened is not taken as a choice.
+  const QRect first = list->visualRect(list->model()->index(0, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+  QCOMPARE(list->currentIndex().row(), 0);
+  if (list->window()->isVisible())
+    QTest::keyClick(list, Qt::Key_Return);
+  QVERIFY(!list->window()->isVisible());
+
+  QCOMPARE(Lines(combo),
+           (QStringList{"--- Click here to clear history ---", " ", "Ready for selection"}));
+  QCOMPARE(combo->currentIndex(), 2);
+  Run("prefs show");
+  QVERIFY(out_.str().find("MRUName = \"\"") != std::string::npos);
+}
+
+void DesktopTest::SwitchingAndClosingWindowsAreTheFramesEvents() {
+  Start();
+  DocumentWindow* engine = Open("engine.json");
+  DocumentWindow* pump = Open("pump.json");
+  QVERIFY(engine && pump);
+  QCOMPARE(QString::fromStdString(session_->CurrentWindowName()), QString("Pump"));
+  Click(pump, "Impeller");
+  QCOMPARE(window_->Combo()->currentText(), QString("Pump(Impeller)"));
+
+  // Clicking in the other window's tree activates it first, then selects.
+  Click(engine, "Bolt");
+  QCOMPARE(QString::fromStdString(session_->CurrentWindowName()), QString("Engine"));
+  QCOMPARE(window_->Combo()->currentText(), QString("Engine(Bolt)"));
+
+  window_->Area()->setActiveSubWindow(pump);
+  QCOMPARE(QString::fromStdString(session_->CurrentWindowName()), QString("Pump"));
+  QCOMPARE(window_->Combo()->currentText(), QString("Pump(Impeller)"));
+
+  window_->Area()->tileSubWindows();
+  QCOMPARE(QString::fromStdString(session_->CurrentWindowName()), QString("Pump"));
+
+  pump->close();
+  QCOMPARE(QString::fromStdString(session_->CurrentWindowName()), QString("Engine"));
+  QCOMPARE(window_->Area()->subWindowList().size(), 1);
+  QCOMPARE(window_->Area()->activeSubWindow(), engine);
+  QVERIFY(window_->Document("Pump") == nullptr);
+  QCOMPARE(window_->Combo()->currentText(), QString("Engine(Bolt)"));
+}
+
+void DesktopTest::TheImpactActionReportsAndShowsTheHistoryAtOnce() {
+  Start();
+  QAction* impact = window_->ImpactAction();
+  QVERIFY(impact->isEnabled());
+  QVERIFY(!impact->text().isEmpty());
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  Click(document, "Bolt");
+  impact->trigger();
+  QVERIFY(window_->Report()->toPlainText().contains("impact: 1 component: Bolt in Engine"));
+  QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
+
+  Click(document, "Service manual");
+  impact->trigger();
+  QCOMPARE(Lines(window_->Combo()),
+           (QStringList{"Engine(Service manual)", "Service manual [MimeType:PDF]", "Bolt [Part]"}));
+}
+
+void DesktopTest::ADamagedProductFileIsRefusedWithItsName() {
+  Start();
+  QTemporaryDir folder;
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* says;
+  } cases[] = {
+      {"truncated.json", R"({"product": "Engine", "components": [)", "not a product file"},
+      {"noname.json", R"({"components": []})", "needs \"product\""},
+      {"noid.json", R"({"product": "P", "components": [{"name": "x"}]})", "has no \"id\""},
+      {"twice.json", R"({"product": "P", "components": [{"id": "a"}, {"id": "a"}]})",
+       "appears twice"},
+      {"missing.json", QByteArray(), "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    const QString path = folder.filePath(c.name);
+    if (!c.bytes.isNull()) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(c.bytes);
+    }
+    errors_.clear();
+    QVERIFY2(!window_->OpenProduct(path), c.name);
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.first().startsWith(path + ": "), qPrintable(errors_.first()));
+    QVERIFY2(errors_.first().contains(c.says), qPrintable(errors_.first()));
+  }
+  QVERIFY(window_->Area()->subWindowList().isEmpty());
+  QVERIFY(session_->ComponentIds().empty());
+  QVERIFY(!window_->RecentMenu()->isEnabled());
+}
+
+void DesktopTest::TheTextsFollowTheUsersLanguage() {
+  setenv("LANGUAGE", "fr", 1);
+  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  Start();
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  QCOMPARE(window_->Combo()->itemText(0),
+           QString::fromUtf8("--- Cliquez ici pour effacer l'historique ---"));
+  QCOMPARE(window_->Combo()->currentText(), QString::fromUtf8("Prêt pour la sélection"));
+  Click(document, "Bolt");
+  Click(document, "Shaft", Qt::ControlModifier);
+  QCOMPARE(window_->Combo()->currentText(), QString::fromUtf8("2 élément(s) sélectionné(s)"));
+}
+
+QTEST_MAIN(DesktopTest)
+#include "DesktopTest.moc"
