@@ -88,4 +88,11 @@ END {
   printf "  with the module %8.2f ms   without %8.2f ms   empty program (floor) %8.2f ms\n", mw / 1e6, mo / 1e6, mf / 1e6
   printf "  with / without %.2f (spread %.2f..%.2f); the module adds %.2f ms, the host beyond the floor %.2f ms\n", median(r, runs), lo, hi, (mw - mo) / 1e6, (mo - mf) / 1e6
 }' "$work/times"
+
+# Peak memory of a session reading a large history from SQLite, beside the
+# database file. The storage refuses a stored text over 4 MiB, so the
+# largest history it can hold in five keys is about 110,000 entries (the
+# UUIDs' key is the longest): 100,000 are read here.
+cmake --build --preset default -j "$(nproc)" --target history_memory >/dev/null
+build/default/bin/history_memory "$host" 100000 || status=1
 exit "$status"

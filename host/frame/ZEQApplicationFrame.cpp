@@ -63,6 +63,7 @@ ZEQFrmWindow* ZEQApplicationFrame::OpenWindow(const std::string& name, ZEQFrmEdi
   window->Release(); // the layout holds it now
   layout_.MakeCurrent(window);
   copies_.push_back({window, {}});
+  copiesOf_[window] = std::prev(copies_.end());
   for (ZEQCmdAccess* access : accesses_) {
     ZEQCommandHeader* header = ZEQCommandHeader::Find(access->GetCommand());
     if (!header)
@@ -79,10 +80,7 @@ ZEQFrmWindow* ZEQApplicationFrame::OpenWindow(const std::string& name, ZEQFrmEdi
 }
 
 ZEQFrmWindow* ZEQApplicationFrame::FindWindow(const std::string& name) const {
-  for (ZEQFrmWindow* w : layout_.GetWindows())
-    if (w->GetName() == name)
-      return w;
-  return nullptr;
+  return layout_.FindWindow(name);
 }
 
 bool ZEQApplicationFrame::ActivateWindow(ZEQFrmWindow* window) {
@@ -106,20 +104,18 @@ bool ZEQApplicationFrame::CloseWindow(ZEQFrmWindow* window) {
 }
 
 std::vector<ZEQCommandHeader*> ZEQApplicationFrame::GetCopies(ZEQFrmWindow* window) const {
-  for (const auto& entry : copies_)
-    if (entry.first == window)
-      return entry.second;
-  return {};
+  auto found = copiesOf_.find(window);
+  return found == copiesOf_.end() ? std::vector<ZEQCommandHeader*>() : found->second->second;
 }
 
 void ZEQApplicationFrame::DestroyCopies(ZEQFrmWindow* window) {
-  auto found = std::find_if(copies_.begin(), copies_.end(),
-                            [&](const auto& entry) { return entry.first == window; });
-  if (found == copies_.end())
+  auto found = copiesOf_.find(window);
+  if (found == copiesOf_.end())
     return;
   std::vector<ZEQCommandHeader*> copies;
-  copies.swap(found->second);
-  copies_.erase(found);
+  copies.swap(found->second->second);
+  copies_.erase(found->second);
+  copiesOf_.erase(found);
   for (auto it = copies.rbegin(); it != copies.rend(); ++it)
     (*it)->Release();
 }

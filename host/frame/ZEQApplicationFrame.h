@@ -3,9 +3,11 @@
 
 #include "ZEQFrmLayout.h"
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ZEQAfrComboWrapper;
@@ -75,7 +77,10 @@ private:
   bool combosAvailable_ = true;
   std::map<std::string, std::unique_ptr<ZEQAfrComboWrapper>> combos_;
   std::vector<ZEQCmdAccess*> accesses_;
-  std::vector<std::pair<ZEQFrmWindow*, std::vector<ZEQCommandHeader*>>> copies_;
+  // Header copies by window, in the order the windows were opened.
+  using Copies = std::list<std::pair<ZEQFrmWindow*, std::vector<ZEQCommandHeader*>>>;
+  Copies copies_;
+  std::unordered_map<const ZEQFrmWindow*, Copies::iterator> copiesOf_;
   ZEQFrameObserver* observer_ = nullptr;
 };
 

@@ -23,14 +23,29 @@ ZEQFrmWindow* ZEQFrmLayout::GetCurrentWindow() const {
 }
 
 bool ZEQFrmLayout::Knows(ZEQFrmWindow* window) const {
-  return window && std::find(windows_.begin(), windows_.end(), window) != windows_.end();
+  return window && activatedAt_.count(window) != 0;
+}
+
+ZEQFrmWindow* ZEQFrmLayout::FindWindow(const std::string& name) const {
+  auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second;
 }
 
 void ZEQFrmLayout::AddWindow(ZEQFrmWindow* window) {
   if (!window || Knows(window))
     return;
-  window->AddRef();
   windows_.push_back(window);
+  activatedAt_.emplace(window, 0);
+  byName_.emplace(window->GetName(), window); // the first of a name stays found
+  window->AddRef();
+}
+
+void ZEQFrmLayout::Activated(ZEQFrmWindow* window) {
+  std::uint64_t& at = activatedAt_[window];
+  if (at)
+    activations_.erase(at);
+  at = ++activationCount_;
+  activations_.emplace(at, window);
 }
 
 bool ZEQFrmLayout::Activate(ZEQFrmWindow* window) {
@@ -44,9 +59,7 @@ bool ZEQFrmLayout::MakeCurrent(ZEQFrmWindow* window) {
   if (!Knows(window))
     return false;
   current_ = window;
-  activations_.erase(std::remove(activations_.begin(), activations_.end(), window),
-                     activations_.end());
-  activations_.push_back(window);
+  Activated(window);
   return true;
 }
 
@@ -57,7 +70,9 @@ void ZEQFrmLayout::Announce(ZEQFrmWindow* window) {
 void ZEQFrmLayout::RemoveAll() {
   std::vector<ZEQFrmWindow*> windows;
   windows.swap(windows_);
+  activatedAt_.clear();
   activations_.clear();
+  byName_.clear();
   current_ = nullptr;
   for (ZEQFrmWindow* w : windows)
     w->Release();
@@ -69,15 +84,26 @@ void ZEQFrmLayout::PublishDeleted(ZEQFrmWindow* window) {
 
 void ZEQFrmLayout::Forget(ZEQFrmWindow* window) {
   windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
-  activations_.erase(std::remove(activations_.begin(), activations_.end(), window),
-                     activations_.end());
+  auto at = activatedAt_.find(window);
+  if (at->second)
+    activations_.erase(at->second);
+  activatedAt_.erase(at);
+  auto named = byName_.find(window->GetName());
+  if (named != byName_.end() && named->second == window) {
+    byName_.erase(named);
+    for (ZEQFrmWindow* w : windows_) // another of the same name, added later
+      if (w->GetName() == window->GetName()) {
+        byName_.emplace(w->GetName(), w);
+        break;
+      }
+  }
   bool wasCurrent = current_ == window;
   window->Release();
   if (!wasCurrent)
     return;
   current_ = nullptr;
   if (!activations_.empty())
-    Activate(activations_.back());
+    Activate(activations_.rbegin()->second);
 }
 
 ZEQMetaClass* ZEQFrmLayout::MetaObject() {

@@ -3,6 +3,10 @@
 
 #include "ZEQEventPublisher.h"
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class ZEQFrmWindow;
@@ -39,6 +43,8 @@ public:
   template <class BeforeRemoval> bool Remove(ZEQFrmWindow* window, BeforeRemoval beforeRemoval);
 
   const std::vector<ZEQFrmWindow*>& GetWindows() const { return windows_; }
+  /// The window of that name added first among those still here, or null.
+  ZEQFrmWindow* FindWindow(const std::string& name) const;
 
   ZEQMetaClass* GetMetaObject() const override { return MetaObject(); }
   static ZEQMetaClass* MetaObject();
@@ -47,8 +53,15 @@ private:
   bool Knows(ZEQFrmWindow* window) const;
   void PublishDeleted(ZEQFrmWindow* window);
   void Forget(ZEQFrmWindow* window);
-  std::vector<ZEQFrmWindow*> windows_;
-  std::vector<ZEQFrmWindow*> activations_; // least recent first
+  void Activated(ZEQFrmWindow* window);
+
+  // Windows are found by identity and by name, and the most recent
+  // activation, at once: a frame may hold thousands of windows.
+  std::vector<ZEQFrmWindow*> windows_; // in the order they were added
+  std::unordered_map<const ZEQFrmWindow*, std::uint64_t> activatedAt_; // 0: never
+  std::map<std::uint64_t, ZEQFrmWindow*> activations_;                 // least recent first
+  std::unordered_map<std::string, ZEQFrmWindow*> byName_;
+  std::uint64_t activationCount_ = 0;
   ZEQFrmWindow* current_ = nullptr;
 };
 

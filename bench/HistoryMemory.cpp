@@ -1,0 +1,130 @@
+// Peak memory of zeq-host reading a large history from SQLite, beside the
+// database file's size: the history (five keys, as the impact command writes
+// them) is stored through the host's own SQLite storage, then a session with
+// the module places it in the combo and a session without the module reads
+// and prints the repository. Each session runs as a child process, whose peak
+// resident size the kernel reports.
+//   history_memory ZEQ-HOST ENTRIES
+#include "BenchData.h"
+#include "SqlitePreferenceStorage.h"
+#include "ZEQSysPreferenceRepository.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool StoreHistory(const std::string& folder, int entries) {
+  ZEQSysPreferenceRepository::SetStorageFactory([folder](const std::string& name) {
+    return SqlitePreferenceStorage::Make(folder, name, [](const std::string& warning) {
+      std::fprintf(stderr, "history_memory: %s\n", warning.c_str());
+    });
+  });
+  ZEQSysPreferenceRepository* repository =
+      ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
+  if (!repository)
+    return false;
+  BenchData::History h = BenchData::MakeHistory(entries);
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"MRUName", &h.names},
+      {"MRUNameTYPE", &h.types},
+      {"MRUNameUUID", &h.uuids},
+      {"MRUNameContextName", &h.contextNames},
+      {"MRUNameContextUUID", &h.contextUuids}};
+  for (const auto& key : keys) {
+    ZEQUnicodeString value(key.second->c_str());
+    if (repository->WritePreference(key.first, &value) != 1)
+      return false;
+  }
+  const bool saved = repository->SaveRepository(nullptr) == 1;
+  ZEQSysPreferenceRepository::ResetAll();
+  return saved;
+}
+
+/// Runs `host` on `journal`, standard output to `output`; the peak resident
+/// size in KiB, or -1 when the session failed.
+long PeakOfSession(const std::string& host, const std::string& folder, const std::string& journal,
+                   const std::string& output) {
+  pid_t child = fork();
+  if (child < 0)
+    return -1;
+  if (child == 0) {
+    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || dup2(out, STDOUT_FILENO) < 0)
+      _exit(127);
+    execl(host.c_str(), host.c_str(), "--settings", folder.c_str(), journal.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+std::string FirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: history_memory ZEQ-HOST ENTRIES\n");
+    return 2;
+  }
+  const std::string host = argv[1];
+  const int entries = std::atoi(argv[2]);
+  char pattern[] = "/tmp/zeq-history-memory-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    std::perror("history_memory: mkdtemp");
+    return 1;
+  }
+  const std::string folder = pattern;
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() { std::filesystem::remove_all(folder); }
+  } cleanup{folder};
+
+  if (!StoreHistory(folder, entries)) {
+    std::fprintf(stderr, "history_memory: the history could not be stored in %s\n", folder.c_str());
+    return 1;
+  }
+  const auto fileBytes = std::filesystem::file_size(folder + "/ROQImpactCombo.sqlite3");
+  std::ofstream(folder + "/with.journal") << "load\nstart\nwindow open A.doc\ncombo\nquit\n";
+  std::ofstream(folder + "/without.journal") << "window open A.doc\nprefs show\nquit\n";
+  const long with = PeakOfSession(host, folder, folder + "/with.journal", folder + "/with.out");
+  const std::string combo = FirstLine(folder + "/with.out");
+  const long without =
+      PeakOfSession(host, folder, folder + "/without.journal", folder + "/without.out");
+  if (with < 0 || without < 0) {
+    std::fprintf(stderr, "history_memory: a session failed\n");
+    return 1;
+  }
+  const double mib = 1024.0 * 1024.0;
+  std::printf("\nhistory of %d entries (5 keys) read from SQLite: database file %.1f MiB\n",
+              entries, static_cast<double>(fileBytes) / mib);
+  std::printf("  with the module (%s): peak %.1f MiB, %.2f x the file (target <= 4.0: %s)\n",
+              combo.c_str(), static_cast<double>(with) / 1024.0,
+              static_cast<double>(with) * 1024.0 / static_cast<double>(fileBytes),
+              static_cast<double>(with) * 1024.0 <= 4.0 * static_cast<double>(fileBytes)
+                  ? "met"
+                  : "MISSED");
+  std::printf(
+      "  without the module, the repository read and shown: peak %.1f MiB, %.2f x the file\n",
+      static_cast<double>(without) / 1024.0,
+      static_cast<double>(without) * 1024.0 / static_cast<double>(fileBytes));
+  return 0;
+}
