@@ -35,8 +35,10 @@ struct Bucket {
                                [](const Subscription& s, int wanted) { return s.id < wanted; });
     return at != entries.end() && at->id == id && at->subscriber ? &*at : nullptr;
   }
+  /// Sweeps once half the entries are dropped, so that dropping costs O(1)
+  /// amortised, also when thousands of subscribers go one after another.
   void Sweep() {
-    if (dispatching || dropped == 0)
+    if (dispatching || dropped == 0 || dropped * 2 < entries.size())
       return;
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const Subscription& s) { return !s.subscriber; }),
