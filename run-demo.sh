@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The main job: builds zeq-host, the module and the impact command library
-# (installing what a fresh Debian machine lacks), then replays two sessions
-# of examples/ in two processes on a settings folder of the demo's own.
+# The main job: builds zeq-host, zeq-desktop, the module and the impact
+# command library (installing what a fresh Debian machine lacks), then
+# replays two sessions of examples/ in two processes on a settings folder of
+# the demo's own, and a desktop session through zeq-desktop's widgets on the
+# offscreen platform, which leaves a picture of its window.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target zeq-host >/dev/null
+cmake --build --preset default -j "$(nproc)" --target zeq-host zeq-desktop >/dev/null
 
 host=build/default/bin/zeq-host
 settings=build/demo-settings
@@ -19,4 +21,11 @@ echo
 echo "== Second session, a new process on the same settings folder"
 "$host" -x --settings "$settings" examples/second-session.journal
 echo
-echo "The preferences are in $settings/ROQImpactCombo.sqlite3."
+echo "== A desktop session, replayed through zeq-desktop's widgets (offscreen)"
+picture=build/demo-desktop.png
+QT_QPA_PLATFORM=offscreen build/default/bin/zeq-desktop -x --journal --settings "$settings" \
+  --screenshot "$picture" --drop-down examples/desktop-session.journal
+echo
+echo "The preferences are in $settings/ROQImpactCombo.sqlite3; the desktop's window is in $picture."
+echo "On a machine with a display, open the window itself on the same history with:"
+echo "  build/default/bin/zeq-desktop --settings $settings examples/engine.json examples/pump.json"

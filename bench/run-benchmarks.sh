@@ -15,6 +15,12 @@ cmake --build --preset default -j "$(nproc)" --target impact_benchmarks >/dev/nu
 status=0
 build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@" || status=$?
 
+# The combo as zeq-desktop shows it (offscreen: no display is needed).
+cmake --build --preset default -j "$(nproc)" --target desktop_benchmarks >/dev/null
+echo
+QT_QPA_PLATFORM=offscreen build/default/bin/desktop_benchmarks --benchmark_min_time=0.2 "$@" ||
+  status=$?
+
 # Whole session: a journal whose host has a 1,000-entry history in the five
 # keys the impact command writes, replayed with the module loaded and
 # started, beside the same journal without it (and without the commands that

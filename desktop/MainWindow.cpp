@@ -68,7 +68,7 @@ std::vector<ProductFile::Component> SessionComponents(const HostSession& session
 // A text of the command header's catalog, else `fallback`.
 QString HeaderText(ZEQCommandHeader& header, const char* what, const char* fallback) {
   const std::string catalog = header.GetResourceFile(0).Std();
-  const std::string key = header.GetID().Std() + "." + what;
+  const std::string key = catalog + "." + header.GetID().Std() + "." + what;
   const ZEQUnicodeString text = ZEQMsgCatalog::BuildMessage(catalog.c_str(), key.c_str(), nullptr,
                                                             0, ZEQUnicodeString(fallback));
   return QString::fromStdString(text.ConvertToString().Std());

@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   options.commandFolders =
       SessionSetup::ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
   options.modulePath = SessionSetup::ModulePath(line.module, options.commandFolders);
+  options.guide = line.echo;
 
   // What the session prints: the transcript of a journal, and in any case
   // the report panel.
@@ -133,8 +134,12 @@ int main(int argc, char** argv) {
     HostSession session(options, out, std::cerr);
     IconLibrary icons(QString::fromStdString(resources + "/icons"));
     MainWindow window(session, icons, line.journal ? QString() : QString::fromStdString(settings));
-    report.onLine = [&window](const std::string& text) {
-      window.AppendReport(QString::fromStdString(text));
+    // The panel shows what the impact command reports; a journal's own
+    // printing (combo, prefs show) stays in its transcript.
+    const bool journal = line.journal;
+    report.onLine = [&window, journal](const std::string& text) {
+      if (!journal || text.rfind("impact: ", 0) == 0)
+        window.AppendReport(QString::fromStdString(text));
     };
     ZEQApplicationFrame::Instance().SetObserver(&window);
     session.SetFrontEnd(&window);

@@ -324,6 +324,8 @@ void DesktopTest::TheTextsFollowTheUsersLanguage() {
   Click(document, "Bolt");
   Click(document, "Shaft", Qt::ControlModifier);
   QCOMPARE(window_->Combo()->currentText(), QString::fromUtf8("2 élément(s) sélectionné(s)"));
+  QCOMPARE(window_->ImpactAction()->toolTip(),
+           QString::fromUtf8("Analyser l'impact des composants sélectionnés"));
 }
 
 QTEST_MAIN(DesktopTest)

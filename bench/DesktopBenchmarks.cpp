@@ -1,0 +1,179 @@
+// The impact combo as the desktop shows it: the first refresh placing N
+// history lines, seen in the status bar's QComboBox (the module's refresh,
+// the frame telling the window, the window placing the lines), beside
+// filling the same combo box directly with the same items, in one step.
+// Each run starts from an empty combo box. The module's own refresh is also
+// timed alone, to tell the front end's share. bench/run-benchmarks.sh prints
+// the table.
+#include "BenchSession.h"
+#include "RatioTable.h"
+
+#include "HostSession.h"
+#include "IconLibrary.h"
+#include "ImpactComboModel.h"
+#include "MainWindow.h"
+#include "ZEQAfrComboWrapper.h"
+#include "ZEQApplicationFrame.h"
+#include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int Histories[] = {1, 1000, 100000};
+
+std::string Name(const char* side, int n) {
+  return std::string("desktop/") + side + "/" + std::to_string(n);
+}
+
+/// The impact tool in a host whose frame is shown by a main window.
+class DesktopBench {
+public:
+  explicit DesktopBench(int history)
+      : tool_(0, history), session_(HostSession::Options{}, out_, out_), icons_(QString()),
+        window_(session_, icons_, QString()) {
+    ZEQApplicationFrame::Instance().SetObserver(&window_);
+  }
+  ~DesktopBench() { ZEQApplicationFrame::Instance().SetObserver(nullptr); }
+
+  ZEQPLMToolbarImpactBottomToolbarHeader* Copy() const { return tool_.Copy(); }
+  ZEQAfrComboWrapper* Lines() const { return tool_.Combo(); }
+  MainWindow& Window() { return window_; }
+  ImpactComboModel& Model() { return *qobject_cast<ImpactComboModel*>(window_.Combo()->model()); }
+  /// An empty frame combo and an empty combo box.
+  void Empty() {
+    tool_.Combo()->ClearLine();
+    window_.SyncCombo();
+  }
+
+private:
+  BenchSession tool_;
+  std::ostringstream out_;
+  HostSession session_;
+  IconLibrary icons_;
+  MainWindow window_;
+};
+
+void Check(benchmark::State& state, QComboBox* combo, int lines) {
+  if (combo->count() != lines || combo->currentIndex() != 0)
+    state.SkipWithError("the combo box does not show the history");
+}
+
+void SeenInWidget(benchmark::State& state, int history) {
+  DesktopBench bench(history);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.Empty();
+    BenchSession::ResetLoadingStatus();
+    state.ResumeTiming();
+    bench.Copy()->RefreshCombo();
+    bench.Window().SyncCombo();
+  }
+  Check(state, bench.Window().Combo(), history + 1);
+}
+
+// The module's refresh alone, with no window told: what the front end's
+// share of the first line is measured against.
+void FrameOnly(benchmark::State& state, int history) {
+  DesktopBench bench(history);
+  ZEQApplicationFrame::Instance().SetObserver(nullptr);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.Lines()->ClearLine();
+    BenchSession::ResetLoadingStatus();
+    state.ResumeTiming();
+    bench.Copy()->RefreshCombo();
+  }
+  if (bench.Lines()->GetLineCount() != history + 1)
+    state.SkipWithError("the history was not placed");
+}
+
+void FilledDirectly(benchmark::State& state, int history) {
+  DesktopBench bench(history);
+  // The items as a program that fills the box itself would hold them:
+  // texts and icon names, from the same refresh.
+  BenchSession::ResetLoadingStatus();
+  bench.Copy()->RefreshCombo();
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const ZEQAfrComboWrapper::Line& line : bench.Lines()->GetLines())
+    items.emplace_back(line.text.ConvertToString().Std(), line.iconName);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.Empty();
+    state.ResumeTiming();
+    ZEQAfrComboWrapper::Lines lines;
+    for (const auto& item : items)
+      lines.push_back({ZEQUnicodeString(item.first.c_str()), !item.second.empty(), item.second});
+    bench.Model().Sync(lines);
+    bench.Window().Combo()->setCurrentIndex(0);
+  }
+  Check(state, bench.Window().Combo(), history + 1);
+}
+
+std::string Count(int n) {
+  std::string text = std::to_string(n);
+  for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
+    text.insert(static_cast<std::size_t>(at), ",");
+  return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  std::vector<char*> args{argv[0]};
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  args.push_back(repetitions);
+  args.push_back(interleaving);
+  for (int i = 1; i < argc; ++i)
+    args.push_back(argv[i]);
+  int count = static_cast<int>(args.size());
+  for (int n : Histories) {
+    benchmark::RegisterBenchmark(Name("widget", n).c_str(), SeenInWidget, n)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(Name("direct", n).c_str(), FilledDirectly, n)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(Name("frame", n).c_str(), FrameOnly, n)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    return 1;
+  TimeCollector times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  benchmark::Shutdown();
+
+  std::vector<RatioLine> lines;
+  for (int n : Histories)
+    lines.push_back(
+        {"refresh seen in the QComboBox, " + Count(n) + " history lines: widget / filled directly",
+         Name("widget", n), Name("direct", n), 2.0});
+  // How much of that is the front end's: the same refresh with no window told.
+  for (int n : Histories)
+    lines.push_back({"the same, " + Count(n) + " lines: widget / module's refresh alone",
+                     Name("widget", n), Name("frame", n), 1.2});
+  const int missed = PrintRatioTable(times, lines);
+  // Linear: the cost per line stays the same from 1,000 to 100,000 lines.
+  const std::vector<double> small = times.Nanoseconds(Name("widget", 1000));
+  const std::vector<double> large = times.Nanoseconds(Name("widget", 100000));
+  if (!small.empty() && !large.empty())
+    std::printf("\nper history line in the widget: %.0f ns at 1,000 lines, %.0f ns at 100,000\n",
+                small.front() / 1000, large.front() / 100000);
+  std::printf("\n%d target(s) missed\n", missed);
+  for (const std::string& failure : times.Failures())
+    std::printf("failed: %s\n", failure.c_str());
+  return missed == 0 && times.Failures().empty() ? 0 : 1;
+}
