@@ -1,6 +1,8 @@
 #include "ZEQToken.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 ZEQToken::ZEQToken(const ZEQUnicodeString& text, int) : text_(text) {}
 
@@ -16,6 +18,26 @@ void Delimit(const std::u16string& s, std::size_t& position, std::size_t& begin,
   while (position < size && !isSeparator(s[position]))
     ++position;
 }
+
+/// The first position at or after `at` that holds `separator`, or `size`.
+/// Four units are tested at a time: a word without the separator in any of
+/// its lanes is passed whole.
+std::size_t EndOfPiece(const char16_t* units, std::size_t at, std::size_t size,
+                       char16_t separator) {
+  constexpr std::uint64_t Ones = 0x0001000100010001ull;
+  constexpr std::uint64_t Highs = 0x8000800080008000ull;
+  const std::uint64_t spread = separator * Ones;
+  for (; at + 4 <= size; at += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, units + at, 8);
+    const std::uint64_t x = word ^ spread;
+    if ((x - Ones) & ~x & Highs)
+      break;
+  }
+  while (at < size && units[at] != separator)
+    ++at;
+  return at;
+}
 } // namespace
 
 ZEQUnicodeString ZEQToken::GetNextToken(const ZEQUnicodeString& separators,
@@ -25,7 +47,11 @@ ZEQUnicodeString ZEQToken::GetNextToken(const ZEQUnicodeString& separators,
   std::size_t begin = 0;
   if (seps.size() == 1) { // the usual case: one separator character
     const char16_t separator = seps[0];
-    Delimit(s, position_, begin, [separator](char16_t c) { return c == separator; });
+    const std::size_t size = s.size();
+    while (position_ < size && s[position_] == separator)
+      ++position_;
+    begin = position_;
+    position_ = EndOfPiece(s.data(), position_, size, separator);
   } else {
     Delimit(s, position_, begin,
             [&seps](char16_t c) { return std::find(seps.begin(), seps.end(), c) != seps.end(); });

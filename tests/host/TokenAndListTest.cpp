@@ -87,6 +87,22 @@ TEST(TokenTest, TellsWhichSeparatorEndedThePiece) {
   EXPECT_EQ(endedBy, 0);
 }
 
+// Pieces of every length, at every offset of a long text, come out as a
+// plain split gives them: the tokenizer looks for separators several units
+// at a time.
+TEST(TokenTest, LongTextsSplitAsAPlainSplitDoes) {
+  for (int length = 1; length <= 9; ++length) {
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; text.size() < 60; ++i) {
+      std::string piece(static_cast<std::size_t>(length + i % 3), static_cast<char>('a' + i % 26));
+      text += piece + (i % 4 == 3 ? "//" : "/");
+      expected.push_back(piece);
+    }
+    EXPECT_THAT(Tokens(text.c_str(), Separator(u'/')), ElementsAreArray(expected)) << text;
+  }
+}
+
 // The tokenizer reads the text in place, so a temporary, which would be gone
 // before the first piece is read, is refused when the code is compiled.
 static_assert(!std::is_constructible_v<ZEQToken, ZEQUnicodeString, int>);
