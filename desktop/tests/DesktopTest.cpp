@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -59,10 +60,13 @@ private slots:
   void TheImpactActionReportsAndShowsTheHistoryAtOnce();
   void ADamagedProductFileIsRefusedWithItsName();
   void TheTextsFollowTheUsersLanguage();
+  void GeometryAndRecentProductsAreKeptInTheSettingsFolder();
+  void AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn();
 
 private:
-  /// A new session and window, as the program starts them.
-  void Start();
+  /// A new session and window, as the program starts them; `settings`
+  /// keeps the window's own settings.
+  void Start(const QString& settings = QString(), const char* module = ZEQ_MODULE_PATH);
   DocumentWindow* Open(const QString& file);
   void Click(DocumentWindow* document, const QString& text,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -96,22 +100,24 @@ void DesktopTest::cleanup() {
   zeq_test::ResetHost();
 }
 
-void DesktopTest::Start() {
+void DesktopTest::Start(const QString& settings, const char* module) {
   SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {});
-  session_ = std::make_unique<HostSession>(
-      HostSession::Options{ZEQ_MODULE_PATH, {ZEQ_PROGRAM_FOLDER}}, reported_, err_);
+  session_ = std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}},
+                                           reported_, err_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
-  window_ = std::make_unique<MainWindow>(*session_, *icons_, QString());
+  window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
   window_->showError = [this](const QString&, const QString& text) { errors_ << text; };
   report_.onLine = [this](const std::string& line) {
     window_->AppendReport(QString::fromStdString(line));
   };
   ZEQApplicationFrame::Instance().SetObserver(window_.get());
   session_->SetFrontEnd(window_.get());
-  window_->resize(900, 700);
+  if (settings.isEmpty())
+    window_->resize(900, 700);
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  QVERIFY(window_->StartTool());
+  if (module == std::string(ZEQ_MODULE_PATH))
+    QVERIFY(window_->StartTool());
 }
 
 DocumentWindow* DesktopTest::Open(const QString& file) {
@@ -144,7 +150,11 @@ void DesktopTest::OpeningAProductShowsItsTreeWithIcons() {
   const QModelIndex engine = model->index(0, 0);
   QCOMPARE(engine.data().toString(), QString("Engine"));
   QCOMPARE(model->rowCount(engine), 7);
-  QVERIFY(!engine.data(Qt::DecorationRole).value<QIcon>().isNull());
+  // Drawn from SVG: sharp at 100% and at 200%.
+  const QIcon product = engine.data(Qt::DecorationRole).value<QIcon>();
+  QVERIFY(!product.isNull());
+  QCOMPARE(product.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+  QCOMPARE(product.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
   // A type without a picture (the simulation) shows none.
   const QModelIndexList crash = model->match(engine, Qt::DisplayRole, "Crash simulation", 1,
                                              Qt::MatchExactly | Qt::MatchRecursive);
@@ -159,12 +169,13 @@ void DesktopTest::OpeningAProductShowsItsTreeWithIcons() {
 
 void DesktopTest::ClicksInTheTreeSelectAndTheComboFollows() {
   Start();
-  Run("prefs set MRUName Pump/Report");
-  Run("prefs set MRUNameTYPE Part/MimeType:PDF");
+  Run("prefs set MRUName Gadget/Pump/Report");
+  Run("prefs set MRUNameTYPE Gizmo/Part/MimeType:PDF");
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
   QComboBox* combo = window_->Combo();
-  const QStringList history{"Report [MimeType:PDF]", "Pump [Part]"};
+  // An icon name without a picture shows none, and is kept all the same.
+  const QStringList history{"Report [MimeType:PDF]", "Pump [Part]", "Gadget"};
   QCOMPARE(Lines(combo), QStringList{"Ready for selection"} + history);
 
   Click(document, "Bolt");
@@ -196,8 +207,9 @@ void DesktopTest::ClicksInTheTreeSelectAndTheComboFollows() {
   std::ostringstream printed;
   window_->PrintCombo(printed);
   QCOMPARE(QString::fromStdString(printed.str()),
-           QString("combo: 3 lines\n* 0 \"Ready for selection\"\n"
-                   "  1 \"Report\" icon=\"MimeType:PDF\"\n  2 \"Pump\" icon=\"Part\"\n"));
+           QString("combo: 4 lines\n* 0 \"Ready for selection\"\n"
+                   "  1 \"Report\" icon=\"MimeType:PDF\"\n  2 \"Pump\" icon=\"Part\"\n"
+                   "  3 \"Gadget\" icon=\"Gizmo\"\n"));
 }
 
 void DesktopTest::ChoosingTheFirstLineOfTheDropDownClearsTheHistory() {
@@ -326,6 +338,50 @@ void DesktopTest::TheTextsFollowTheUsersLanguage() {
   QCOMPARE(window_->Combo()->currentText(), QString::fromUtf8("2 élément(s) sélectionné(s)"));
   QCOMPARE(window_->ImpactAction()->toolTip(),
            QString::fromUtf8("Analyser l'impact des composants sélectionnés"));
+}
+
+void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
+  QTemporaryDir settings;
+  Start(settings.path());
+  window_->setGeometry(40, 50, 640, 480);
+  QVERIFY(Open("engine.json"));
+  QVERIFY(Open("pump.json"));
+  QString error;
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  QVERIFY(QFile::exists(settings.filePath("zeq-desktop.ini")));
+  cleanup();
+  init();
+
+  Start(settings.path());
+  QCOMPARE(window_->size(), QSize(640, 480));
+  const QList<QAction*> recent = window_->RecentMenu()->actions();
+  QCOMPARE(recent.size(), 2);
+  QCOMPARE(recent[0]->data().toString(), Examples + "pump.json");
+  QCOMPARE(recent[1]->data().toString(), Examples + "engine.json");
+  recent[1]->trigger(); // opens it again
+  QCOMPARE(QString::fromStdString(session_->CurrentWindowName()), QString("Engine"));
+
+  // A settings file that cannot be written (a folder stands in its place):
+  // saving says so, naming the file.
+  QVERIFY(QFile::remove(settings.filePath("zeq-desktop.ini")));
+  QVERIFY(QDir(settings.path()).mkdir("zeq-desktop.ini"));
+  QVERIFY(!window_->SaveSettings(error));
+  QVERIFY2(error.startsWith(settings.filePath("zeq-desktop.ini") + ": "), qPrintable(error));
+}
+
+void DesktopTest::AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn() {
+  Start(QString(), "/nonexistent/libZEQImmToolbarImpact.so");
+  QVERIFY(!window_->StartTool());
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY2(errors_.first().contains("/nonexistent/libZEQImmToolbarImpact.so"),
+           qPrintable(errors_.first()));
+  QVERIFY(!window_->ImpactAction()->isEnabled());
+  QCOMPARE(window_->Combo()->count(), 0);
+  // Products still open, without the tool.
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  Click(document, "Bolt");
+  QCOMPARE(window_->Combo()->count(), 0);
 }
 
 QTEST_MAIN(DesktopTest)
