@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,7 @@ private slots:
   void TheTextsFollowTheUsersLanguage();
   void GeometryAndRecentProductsAreKeptInTheSettingsFolder();
   void AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn();
+  void ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow();
 
 private:
   /// A new session and window, as the program starts them; `settings`
@@ -161,6 +163,8 @@ void DesktopTest::OpeningAProductShowsItsTreeWithIcons() {
   QVERIFY(!crash.isEmpty());
   QVERIFY(crash.first().data(Qt::DecorationRole).value<QIcon>().isNull());
   QCOMPARE(Lines(window_->Combo()), QStringList{"Ready for selection"});
+  QVERIFY(!window_->Combo()->accessibleName().isEmpty());
+  QVERIFY(!window_->Combo()->toolTip().isEmpty());
   QVERIFY(window_->RecentMenu()->isEnabled());
   // Opening it again shows the same window.
   QVERIFY(Open("engine.json") == document);
@@ -382,6 +386,36 @@ void DesktopTest::AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn() {
   QVERIFY(document);
   Click(document, "Bolt");
   QCOMPARE(window_->Combo()->count(), 0);
+}
+
+void DesktopTest::ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow() {
+  Start();
+  std::string names, types;
+  for (int i = 0; i < 1000; ++i) {
+    names += (i ? "/" : "") + std::string("Entry ") + std::to_string(i);
+    types += (i ? "/" : "") + std::string(i % 2 ? "Part" : "Product");
+  }
+  session_->Execute(JournalCommand::Parse("prefs set MRUName \"" + names + "\""));
+  session_->Execute(JournalCommand::Parse("prefs set MRUNameTYPE \"" + types + "\""));
+  QAbstractItemModel* model = window_->Combo()->model();
+  QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  QCOMPARE(window_->Combo()->count(), 1001);
+  QCOMPARE(inserted.size(), 1);
+  QCOMPARE(inserted.first().at(2).toInt() - inserted.first().at(1).toInt() + 1, 1001);
+  QCOMPARE(window_->Combo()->itemText(1), QString("Entry 999"));
+
+  inserted.clear();
+  Click(document, "Bolt");
+  QCOMPARE(window_->Combo()->currentText(), QString("Engine(Bolt)"));
+  QCOMPARE(changed.size(), 1);
+  QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+  QCOMPARE(changed.first().at(1).toModelIndex().row(), 0);
+  QCOMPARE(inserted.size() + removed.size() + reset.size(), 0);
 }
 
 QTEST_MAIN(DesktopTest)
