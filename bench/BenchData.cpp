@@ -1,5 +1,8 @@
 #include "BenchData.h"
 
+#include "ZEQSysPreferenceRepository.h"
+#include "ZEQUnicodeString.h"
+
 #include <cstdio>
 
 namespace {
@@ -57,4 +60,20 @@ BenchData::History BenchData::MakeHistory(int entries) {
     Join(h.contextUuids, Uuid(i % 50, 2));
   }
   return h;
+}
+
+bool BenchData::WriteHistory(ZEQSysPreferenceRepository& repository, int entries) {
+  History h = MakeHistory(entries);
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"MRUName", &h.names},
+      {"MRUNameTYPE", &h.types},
+      {"MRUNameUUID", &h.uuids},
+      {"MRUNameContextName", &h.contextNames},
+      {"MRUNameContextUUID", &h.contextUuids}};
+  for (const auto& key : keys) {
+    ZEQUnicodeString value(key.second->c_str());
+    if (repository.WritePreference(key.first, &value) != 1)
+      return false;
+  }
+  return true;
 }

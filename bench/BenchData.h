@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class ZEQSysPreferenceRepository;
+
 /// Data of realistic shape for the benchmarks: display names and modeler
 /// names of the lengths a PLM session shows, a mix of accepted and rejected
 /// types, and histories in the five keys as the impact command writes them.
@@ -28,6 +30,9 @@ public:
     std::string names, types, uuids, contextNames, contextUuids;
   };
   static History MakeHistory(int entries);
+  /// Writes an `entries`-long history into `repository`; false when a write
+  /// was refused.
+  static bool WriteHistory(ZEQSysPreferenceRepository& repository, int entries);
 };
 
 #endif

@@ -20,17 +20,7 @@ BenchSession::BenchSession(int selected, int history) {
   zeq_test::ResetHost();
   for (const std::string& icon : BenchData::KnownIcons())
     ZEQStaticIcons::Add(icon);
-  BenchData::History h = BenchData::MakeHistory(history);
-  const std::pair<const char*, const std::string*> keys[] = {
-      {"MRUName", &h.names},
-      {"MRUNameTYPE", &h.types},
-      {"MRUNameUUID", &h.uuids},
-      {"MRUNameContextName", &h.contextNames},
-      {"MRUNameContextUUID", &h.contextUuids}};
-  for (const auto& key : keys) {
-    ZEQUnicodeString value(key.second->c_str());
-    Repository()->WritePreference(key.first, &value);
-  }
+  BenchData::WriteHistory(*Repository(), history);
 
   addin_ = static_cast<ZEQPLMToolbarImpactAddin*>(CreateAddinInstance());
   addin_->CreateHeaders();

@@ -32,18 +32,8 @@ bool StoreHistory(const std::string& folder, int entries) {
       ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
   if (!repository)
     return false;
-  BenchData::History h = BenchData::MakeHistory(entries);
-  const std::pair<const char*, const std::string*> keys[] = {
-      {"MRUName", &h.names},
-      {"MRUNameTYPE", &h.types},
-      {"MRUNameUUID", &h.uuids},
-      {"MRUNameContextName", &h.contextNames},
-      {"MRUNameContextUUID", &h.contextUuids}};
-  for (const auto& key : keys) {
-    ZEQUnicodeString value(key.second->c_str());
-    if (repository->WritePreference(key.first, &value) != 1)
-      return false;
-  }
+  if (!BenchData::WriteHistory(*repository, entries))
+    return false;
   const bool saved = repository->SaveRepository(nullptr) == 1;
   ZEQSysPreferenceRepository::ResetAll();
   return saved;
