@@ -208,8 +208,8 @@ public:
       spent_ = true;
       return false;
     }
-    if (!told_ && elapsed >= NoticeAfter) {
-      told_ = true;
+    if (!storage_.waitTold_ && elapsed >= NoticeAfter) {
+      storage_.waitTold_ = true;
       storage_.warn_("the preferences " + storage_.path_ +
                      " are in use by another program; waiting for it (at most " +
                      Duration(storage_.waitMilliseconds_) + ")");
@@ -248,7 +248,6 @@ public:
 private:
   SqlitePreferenceStorage& storage_;
   std::chrono::steady_clock::time_point start_;
-  bool told_ = false;
   bool spent_ = false;
 };
 
@@ -391,8 +390,10 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
     return true;
   }
   Outcome outcome = Transact(nullptr, values, why);
-  if (outcome == Outcome::Done)
+  if (outcome == Outcome::Done) {
+    waitTold_ = false;
     return true;
+  }
   if (outcome == Outcome::Damaged && locked) {
     values.clear();
     MoveAside(why);
@@ -432,6 +433,7 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     return false;
   }
   saveFailureWarned_ = false;
+  waitTold_ = false;
   return true;
 }
 

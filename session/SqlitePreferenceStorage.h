@@ -14,8 +14,9 @@
 /// Apply reads what is stored and writes what the change made of it in one
 /// write transaction, so that hosts sharing the folder never compute a change
 /// from values another host has replaced in between. A host that finds the
-/// database locked waits for it a bounded time (telling the user when the
-/// wait is long), then fails without writing anything.
+/// database locked waits for it a bounded time (telling the user once when
+/// the wait is long, until it succeeds again), then fails without writing
+/// anything.
 ///
 /// A file that is not a database, is damaged, or does not hold preferences
 /// is renamed aside (NAME.sqlite3.damaged, then .damaged-2 and so on; never
@@ -69,6 +70,7 @@ private:
   LockWait* wait_ = nullptr; // the wait in progress
   std::string failure_;
   bool saveFailureWarned_ = false;
+  bool waitTold_ = false; // told of a long wait since the last success
 };
 
 #endif
