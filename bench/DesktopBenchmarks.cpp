@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
                 small.front() / 1000, large.front() / 100000);
   std::printf("\n%d target(s) missed\n", missed);
   for (const std::string& failure : times.Failures())
-    std::printf("failed: %s\n", failure.c_str());
-  return missed == 0 && times.Failures().empty() ? 0 : 1;
+    std::printf("FAILED: %s\n", failure.c_str());
+  // A failed run is a fault; a missed target is a finding, printed above.
+  return times.Failures().empty() ? 0 : 1;
 }

@@ -188,28 +188,37 @@ void MainWindow::MakeMenus() {
 
 void MainWindow::FillWindowMenu() {
   windowMenu_->clear();
+  delete windowGroup_;
+  windowGroup_ = new QActionGroup(this);
   windowMenu_->addAction(tile_);
   windowMenu_->addAction(cascade_);
   const QList<QMdiSubWindow*> windows = area_->subWindowList(QMdiArea::CreationOrder);
   if (!windows.isEmpty())
     windowMenu_->addSeparator();
-  auto* group = new QActionGroup(windowMenu_);
   for (QMdiSubWindow* sub : windows) {
     QAction* action = windowMenu_->addAction(sub->windowTitle());
     action->setCheckable(true);
     action->setChecked(sub == area_->activeSubWindow());
-    group->addAction(action);
+    windowGroup_->addAction(action);
     connect(action, &QAction::triggered, this, [this, sub] { area_->setActiveSubWindow(sub); });
   }
 }
 
 void MainWindow::FillRecentMenu() {
-  recentMenu_->clear();
-  for (const QString& path : recent_) {
-    QAction* action = recentMenu_->addAction(QFileInfo(path).fileName());
-    action->setToolTip(path);
-    action->setData(path);
-    connect(action, &QAction::triggered, this, [this, path] { OpenProduct(path); });
+  // The actions stay: one of them may be the one being triggered.
+  while (recentActions_.size() < RecentCount) {
+    QAction* action = recentMenu_->addAction(QString());
+    connect(action, &QAction::triggered, this,
+            [this, action] { OpenProduct(action->data().toString()); });
+    recentActions_.push_back(action);
+  }
+  for (int i = 0; i < RecentCount; ++i) {
+    QAction* action = recentActions_[static_cast<std::size_t>(i)];
+    const bool used = i < recent_.size();
+    action->setVisible(used);
+    action->setText(used ? QFileInfo(recent_[i]).fileName() : QString());
+    action->setToolTip(used ? recent_[i] : QString());
+    action->setData(used ? recent_[i] : QString());
   }
   recentMenu_->setEnabled(!recent_.isEmpty());
 }

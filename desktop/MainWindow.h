@@ -19,6 +19,7 @@ class HostSession;
 class IconLibrary;
 class ImpactComboModel;
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QMdiArea;
 class QMdiSubWindow;
@@ -125,6 +126,8 @@ private:
   QAction* about_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
+  QActionGroup* windowGroup_ = nullptr;
+  std::vector<QAction*> recentActions_; // made once, shown as the list is long
   QStringList recent_;
   std::map<ZEQFrmWindow*, DocumentWindow*> documents_;
   const ProductFile* opening_ = nullptr; // the product the next window shows

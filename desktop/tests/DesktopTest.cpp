@@ -358,7 +358,10 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
 
   Start(settings.path());
   QCOMPARE(window_->size(), QSize(640, 480));
-  const QList<QAction*> recent = window_->RecentMenu()->actions();
+  QList<QAction*> recent;
+  for (QAction* action : window_->RecentMenu()->actions())
+    if (action->isVisible())
+      recent << action;
   QCOMPARE(recent.size(), 2);
   QCOMPARE(recent[0]->data().toString(), Examples + "pump.json");
   QCOMPARE(recent[1]->data().toString(), Examples + "engine.json");
