@@ -171,6 +171,22 @@ bool Pump(int& in, const std::string& input, int& out, std::string& outText, int
   }
   return true;
 }
+// Waits for `fd` to have something and reads it into `into` (closing `fd`
+// at its end); false when it had ended already or stayed silent too long.
+bool ReadMore(int& fd, std::string& into) {
+  if (fd < 0)
+    return false;
+  pollfd ready = {fd, POLLIN, 0};
+  int count;
+  while ((count = poll(&ready, 1, StallMilliseconds)) < 0 && errno == EINTR)
+    ;
+  if (count <= 0)
+    return false;
+  if (!ReadSome(fd, into))
+    CloseFd(fd);
+  return true;
+}
+
 } // namespace
 
 const std::string& HostProgram() {
@@ -191,11 +207,9 @@ std::vector<std::string> HostResult::ErrLines() const {
   return lines;
 }
 
-HostResult RunHost(const std::vector<std::string>& args, const std::string& input,
-                   const std::string& folder, const Environment& extra) {
-  Command command(args, folder, extra);
-  int in, out, err;
-  pid_t pid = Spawn(command, in, out, err);
+namespace {
+// Feeds and reads a started host to its end, and waits for it.
+HostResult Collect(pid_t pid, int in, int out, int err, const std::string& input) {
   HostResult result;
   if (!Pump(in, input, out, result.out, err, result.err))
     kill(pid, SIGKILL);
@@ -204,6 +218,15 @@ HostResult RunHost(const std::vector<std::string>& args, const std::string& inpu
   CloseFd(err);
   result.status = WaitFor(pid);
   return result;
+}
+} // namespace
+
+HostResult RunHost(const std::vector<std::string>& args, const std::string& input,
+                   const std::string& folder, const Environment& extra) {
+  Command command(args, folder, extra);
+  int in, out, err;
+  pid_t pid = Spawn(command, in, out, err);
+  return Collect(pid, in, out, err, input);
 }
 
 HostResult RunHostPrepared(const std::vector<std::string>& args, const std::string& input,
@@ -226,15 +249,7 @@ HostResult RunHostPrepared(const std::vector<std::string>& args, const std::stri
   close(input_.read);
   close(output.write);
   close(error.write);
-  int in = input_.write, out = output.read, err = error.read;
-  HostResult result;
-  if (!Pump(in, input, out, result.out, err, result.err))
-    kill(pid, SIGKILL);
-  CloseFd(in);
-  CloseFd(out);
-  CloseFd(err);
-  result.status = WaitFor(pid);
-  return result;
+  return Collect(pid, input_.write, output.read, error.read, input);
 }
 
 LiveHost::LiveHost(const std::vector<std::string>& args, const std::string& folder,
@@ -243,18 +258,9 @@ LiveHost::LiveHost(const std::vector<std::string>& args, const std::string& fold
 }
 
 bool LiveHost::WaitForError(const std::string& text) {
-  while (errText_.find(text) == std::string::npos) {
-    if (err_ < 0)
+  while (errText_.find(text) == std::string::npos)
+    if (!ReadMore(err_, errText_))
       return false;
-    pollfd fd = {err_, POLLIN, 0};
-    int ready = poll(&fd, 1, StallMilliseconds);
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready <= 0)
-      return false;
-    if (!ReadSome(err_, errText_))
-      CloseFd(err_);
-  }
   return true;
 }
 
@@ -289,16 +295,8 @@ bool LiveHost::ReadLine(std::string& line) {
       pending_.erase(0, end + 1);
       return true;
     }
-    if (out_ < 0)
+    if (!ReadMore(out_, pending_))
       return false;
-    pollfd fd = {out_, POLLIN, 0};
-    int ready = poll(&fd, 1, StallMilliseconds);
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready <= 0)
-      return false;
-    if (!ReadSome(out_, pending_))
-      CloseFd(out_);
   }
 }
 

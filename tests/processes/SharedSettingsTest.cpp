@@ -104,6 +104,19 @@ private:
   sqlite3* db_ = nullptr;
 };
 
+// A session that ended with changes it could not save: status 3, and one
+// last line naming the file, the reason and the keys.
+void ExpectUnsaved(const HostResult& run, const std::string& path) {
+  EXPECT_EQ(run.status, 3) << run.err;
+  const std::vector<std::string> lines = run.ErrLines();
+  ASSERT_FALSE(lines.empty());
+  const std::string& last = lines.back();
+  EXPECT_TRUE(StartsWith(last, "zeq-host: error: cannot save the preferences " + path + ": "))
+      << last;
+  EXPECT_NE(last.find("; not saved: "), std::string::npos) << last;
+  EXPECT_NE(last.find("MRUName"), std::string::npos) << last;
+}
+
 class SharedSettings : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -196,24 +209,20 @@ TEST_F(SharedSettings, TheHostWaitsForALockReleasedWhileItStarts) {
 // session says which keys it could not save, and the exit status says so.
 TEST_F(SharedSettings, ALockHeldThroughTheWholeSessionCostsNoStoredKey) {
   const Stored before = Seed();
-  HostResult run;
-  {
-    HeldLock lock(path_);
-    run = RunHost({"--settings", settings_, "-"}, Recording({"b"}, "New"), scratch_.Path(),
-                  {"ZEQ_SETTINGS_WAIT_MS=50"});
+  for (const char* how : {"-", "-i"}) {
+    SCOPED_TRACE(how);
+    HostResult run;
+    {
+      HeldLock lock(path_);
+      run = RunHost({"--settings", settings_, how}, Recording({"b"}, "New"), scratch_.Path(),
+                    {"ZEQ_SETTINGS_WAIT_MS=50"});
+    }
+    ExpectUnsaved(run, path_);
+    EXPECT_TRUE(StartsWith(run.err, "zeq-host: warning: cannot read the preferences " + path_ +
+                                        ": database is locked (waited 50 ms)"))
+        << run.err;
+    EXPECT_EQ(ReadStored(path_), before);
   }
-  EXPECT_EQ(run.status, 3);
-  const std::vector<std::string> lines = run.ErrLines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(StartsWith(lines.front(), "zeq-host: warning: cannot read the preferences " + path_ +
-                                            ": database is locked (waited 50 ms)"))
-      << lines.front();
-  const std::string& last = lines.back();
-  EXPECT_TRUE(StartsWith(last, "zeq-host: error: cannot save the preferences " + path_ + ": "))
-      << last;
-  EXPECT_NE(last.find("; not saved: "), std::string::npos) << last;
-  EXPECT_NE(last.find("MRUName"), std::string::npos) << last;
-  EXPECT_EQ(ReadStored(path_), before);
 }
 
 // Unreadable at the start, readable later: what the session changed is
@@ -290,13 +299,7 @@ TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
                                      scratch_.Path(), {}, AsAnotherUser);
     chmod(settings_.c_str(), 0755);
     chmod(path_.c_str(), 0644);
-    EXPECT_EQ(run.status, 3) << run.err;
-    const std::vector<std::string> lines = run.ErrLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(
-        StartsWith(lines.back(), "zeq-host: error: cannot save the preferences " + path_ + ": "))
-        << lines.back();
-    EXPECT_NE(lines.back().find("; not saved: "), std::string::npos) << lines.back();
+    ExpectUnsaved(run, path_);
     EXPECT_EQ(ReadStored(path_), before);
   }
 }
@@ -325,12 +328,7 @@ TEST_F(SharedSettings, AFullDiskIsReportedAsAFailedSave) {
     GTEST_SKIP() << "this machine does not let the test mount a small tmpfs of its own";
   HostResult run = RunHostPrepared({"--settings", settings_, "-"}, Recording({"b"}, "New"),
                                    scratch_.Path(), {}, [&] { return OnAFullDisk(settings_); });
-  EXPECT_EQ(run.status, 3) << run.err;
-  const std::vector<std::string> lines = run.ErrLines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(
-      StartsWith(lines.back(), "zeq-host: error: cannot save the preferences " + path_ + ": "))
-      << lines.back();
+  ExpectUnsaved(run, path_);
 }
 
 // Hosts starting at once on a damaged file: one of them moves it aside, and
