@@ -192,4 +192,20 @@ TEST_F(InvalidJournals, LinesUpToTheLimitsRunOrFailOnOneLineAndLoseNothing) {
   EXPECT_TRUE(ReadStored(settings_ + "/" + RepositoryFile).count("Later"));
 }
 
+// A name past the limit of a history field is recorded shortened, with one
+// warning; the entry stays whole in the five lists.
+TEST_F(InvalidJournals, ANameLongerThanAHistoryFieldIsRecordedShortened) {
+  const std::string name(64u << 10, 'n');
+  HostResult run = RunHost({"--settings", settings_, "-"},
+                           "load\nstart\nwindow open doc\ncomponent big name=" + name +
+                               "x type=Part\nselect doc big\nimpact\n",
+                           scratch_.Path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "zeq-host: warning: a name or type of a selected component is longer than "
+                     "65536 bytes; the history keeps its beginning\n");
+  const auto stored = ReadStored(settings_ + "/" + RepositoryFile);
+  EXPECT_TRUE(stored.at("MRUName") == name) << stored.at("MRUName").size();
+  EXPECT_EQ(stored.at("MRUNameTYPE"), "Part");
+}
+
 } // namespace
