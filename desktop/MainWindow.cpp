@@ -133,7 +133,11 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   FillRecentMenu();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // Whatever the session still tells must not reach a window that is gone.
+  session_.SetFrontEnd(nullptr);
+  ZEQApplicationFrame::Instance().SetObserver(nullptr);
+}
 
 void MainWindow::MakeActions() {
   open_ = new QAction(QIcon(icons_.Icon("Product")), tr("&Open product..."), this);

@@ -124,14 +124,18 @@ int main(int argc, char** argv) {
       SessionSetup::ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
   options.modulePath = SessionSetup::ModulePath(line.module, options.commandFolders);
   options.guide = line.echo;
+  options.programName = "zeq-desktop";
 
   // What the session prints: the transcript of a journal, and in any case
   // the report panel.
   ReportBuffer report(line.journal ? &std::cout : nullptr);
   std::ostream out(&report);
+  // Its warnings go to standard error, and in the window to the panel too.
+  ReportBuffer warned(&std::cerr);
+  std::ostream err(&warned);
   int status = 0;
   try {
-    HostSession session(options, out, std::cerr);
+    HostSession session(options, out, err);
     IconLibrary icons(QString::fromStdString(resources + "/icons"));
     MainWindow window(session, icons, line.journal ? QString() : QString::fromStdString(settings));
     // The panel shows what the impact command reports; a journal's own
@@ -141,6 +145,10 @@ int main(int argc, char** argv) {
       if (!journal || text.rfind("impact: ", 0) == 0)
         window.AppendReport(QString::fromStdString(text));
     };
+    if (!journal)
+      warned.onLine = [&window](const std::string& text) {
+        window.AppendReport(QString::fromStdString(text));
+      };
     ZEQApplicationFrame::Instance().SetObserver(&window);
     session.SetFrontEnd(&window);
     window.show();
@@ -187,6 +195,9 @@ int main(int argc, char** argv) {
     }
     session.End();
     out.flush();
+    err.flush();
+    warned.onLine = nullptr;
+    report.onLine = nullptr;
     if (!session.SaveFailure().empty()) {
       std::cout.flush();
       if (!line.journal)

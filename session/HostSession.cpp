@@ -597,7 +597,7 @@ int HostSession::Launch(ZEQCommandHeader& header) {
     if (kind == ZEQCommandOutput)
       out_ << TextEscaper::Escape(text) << '\n';
     else
-      err_ << "zeq-host: warning: " << TextEscaper::Escape(text) << '\n';
+      err_ << options_.programName << ": warning: " << TextEscaper::Escape(text) << '\n';
   };
   return launcher_.Start(header.GetLibraryName().Std(), header.GetCommandClassName().Std(), input,
                          report, launchError_)

@@ -33,6 +33,8 @@ public:
     /// For a person reading along (the shell, -x): notes on `out` where a
     /// command does nothing, and errors that say what to run next.
     bool guide = false;
+    /// The program the warnings on `err` are signed with.
+    std::string programName = "zeq-host";
   };
 
   /// One command of the language, for the shell's help.
