@@ -1,6 +1,7 @@
 #include "DesktopCommandLine.h"
 
 #include <map>
+#include <vector>
 
 bool DesktopCommandLine::Parse(const std::vector<std::string>& args, DesktopCommandLine& line,
                                std::string& error) {
@@ -29,7 +30,23 @@ bool DesktopCommandLine::Parse(const std::vector<std::string>& args, DesktopComm
       continue;
     }
     const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
+    std::string name = arg.substr(0, equals);
+    // A long option may be shortened to any prefix that names one option.
+    if (name.size() > 2 && name[1] == '-' && !flags.count(name) && !valued.count(name)) {
+      std::vector<std::string> matches;
+      for (const auto& flag : flags)
+        if (flag.first.compare(0, name.size(), name) == 0)
+          matches.push_back(flag.first);
+      for (const auto& option : valued)
+        if (option.first.compare(0, name.size(), name) == 0)
+          matches.push_back(option.first);
+      if (matches.size() > 1) {
+        error = "option '" + name + "' is ambiguous (" + matches[0] + ", " + matches[1] + "...)";
+        return false;
+      }
+      if (matches.size() == 1)
+        name = matches[0];
+    }
     if (auto flag = flags.find(name); flag != flags.end()) {
       if (equals != std::string::npos) {
         error = "option '" + name + "' takes no value";

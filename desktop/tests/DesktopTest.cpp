@@ -1,6 +1,7 @@
 // The desktop's widgets driven as a user drives them: real mouse events on
 // the trees, the combo's drop-down, the document windows of the area, the
 // impact action, and the message a damaged product file gets.
+#include "DesktopCommandLine.h"
 #include "DocumentWindow.h"
 #include "HostReset.h"
 #include "HostSession.h"
@@ -64,6 +65,7 @@ private slots:
   void GeometryAndRecentProductsAreKeptInTheSettingsFolder();
   void AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn();
   void ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow();
+  void TheCommandLineIsReadAsZeqHostReadsIt();
 
 private:
   /// A new session and window, as the program starts them; `settings`
@@ -419,6 +421,39 @@ void DesktopTest::ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow() {
   QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
   QCOMPARE(changed.first().at(1).toModelIndex().row(), 0);
   QCOMPARE(inserted.size() + removed.size() + reset.size(), 0);
+}
+
+void DesktopTest::TheCommandLineIsReadAsZeqHostReadsIt() {
+  const struct {
+    std::vector<std::string> args;
+    const char* error; // empty: accepted
+  } cases[] = {
+      {{"--settings", "dir", "a.json", "b.json"}, ""},
+      {{"--settings=dir", "--memory", "--resources", "res", "--module=m"}, ""},
+      {{"--jour", "--mem", "-x", "--screen", "p.png", "--drop", "-", "j"}, ""},
+      {{"--", "--not-an-option.json"}, ""},
+      {{"--m"}, "option '--m' is ambiguous"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--settings"}, "option '--settings' needs a value"},
+      {{"--settings="}, "needs a value that is not empty"},
+      {{"--memory=yes"}, "option '--memory' takes no value"},
+      {{"--screenshot", "p.png"}, "go with --journal"},
+  };
+  for (const auto& c : cases) {
+    DesktopCommandLine line;
+    std::string error;
+    const bool accepted = DesktopCommandLine::Parse(c.args, line, error);
+    QCOMPARE(accepted, std::string(c.error).empty());
+    QVERIFY2(error.find(c.error) != std::string::npos, error.c_str());
+  }
+  DesktopCommandLine line;
+  std::string error;
+  QVERIFY(DesktopCommandLine::Parse(
+      {"--jour", "--mem", "-x", "--screen", "p.png", "--drop", "-", "j", "--", "--x"}, line,
+      error));
+  QVERIFY(line.journal && line.memory && line.echo && line.dropDown);
+  QCOMPARE(line.screenshot, std::string("p.png"));
+  QCOMPARE(line.files, (std::vector<std::string>{"-", "j", "--x"}));
 }
 
 QTEST_MAIN(DesktopTest)
