@@ -37,8 +37,9 @@ bool FitsTextLimit(const ZEQUnicodeString& text) {
 ZEQSysPreferenceRepository::ZEQSysPreferenceRepository(
     std::string name, std::unique_ptr<ZEQPreferenceStorage> storage)
     : name_(std::move(name)), storage_(std::move(storage)) {
-  loaded_ = !storage_ || storage_->Load(values_);
-  if (!loaded_)
+  // What could not be read stays out; the session's changes are merged into
+  // what is stored at the first save that can read it.
+  if (storage_ && !storage_->Load(values_))
     values_.clear();
 }
 
@@ -172,7 +173,6 @@ bool ZEQSysPreferenceRepository::Commit() {
     return false;
   values_ = std::move(committed);
   steps_.clear();
-  loaded_ = true;
   return true;
 }
 
@@ -182,17 +182,8 @@ int ZEQSysPreferenceRepository::SaveRepository(void*) {
     steps_.clear();
     return 1;
   }
-  if (steps_.empty()) {
-    // What could not be read at the first look-up is read now, if it can be.
-    if (!loaded_) {
-      ZEQPreferenceValues values;
-      if (storage_->Load(values)) {
-        values_ = std::move(values);
-        loaded_ = true;
-      }
-    }
+  if (steps_.empty())
     return 1;
-  }
   return Commit() ? 1 : 0;
 }
 

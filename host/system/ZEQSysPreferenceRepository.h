@@ -104,7 +104,6 @@ private:
   ZEQPreferenceValues values_;
   std::vector<Step> steps_;
   std::set<std::string>* written_ = nullptr; // while an update runs
-  bool loaded_ = false;                      // the storage was read
 };
 
 #endif
