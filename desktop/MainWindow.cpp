@@ -347,6 +347,13 @@ void MainWindow::RunImpact() {
   SyncCombo();
 }
 
+void MainWindow::ShowWarnings(const QStringList& warnings) {
+  if (warnings.isEmpty())
+    return;
+  statusBar()->showMessage(warnings.last());
+  showError(tr("ZEQ Desktop"), warnings.join('\n'));
+}
+
 void MainWindow::AppendReport(const QString& line) {
   report_->appendPlainText(line);
 }

@@ -68,6 +68,9 @@ public:
   DocumentWindow* Document(const std::string& name) const;
   /// The combo box's lines as `combo` prints them.
   std::vector<ComboPrinter::Row> ComboRows() const;
+  /// Shows what could not be read as expected (damaged preferences, a
+  /// catalog line refused) in one message, and in the status bar.
+  void ShowWarnings(const QStringList& warnings);
   /// Adds a line to the report panel.
   void AppendReport(const QString& line);
 

@@ -185,8 +185,7 @@ int main(int argc, char** argv) {
       window.StartTool();
       for (const std::string& product : line.files)
         window.OpenProduct(QString::fromStdString(product));
-      if (!warnings.isEmpty())
-        window.showError("ZEQ Desktop", warnings.join('\n'));
+      window.ShowWarnings(warnings);
       status = application.exec();
       session.End();
       QString problem;

@@ -12,6 +12,7 @@
 #include "ReportBuffer.h"
 #include "SessionSetup.h"
 #include "ZEQApplicationFrame.h"
+#include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -66,6 +67,7 @@ private slots:
   void AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn();
   void ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow();
   void TheCommandLineIsReadAsZeqHostReadsIt();
+  void DamagedPreferencesAreShownNamingTheFile();
 
 private:
   /// A new session and window, as the program starts them; `settings`
@@ -98,6 +100,7 @@ void DesktopTest::cleanup() {
     session_->End();
   report_.onLine = nullptr;
   out_.str("");
+  ZEQSysPreferenceRepository::SetStorageFactory({}); // back to memory
   ZEQApplicationFrame::Instance().SetObserver(nullptr);
   window_.reset();
   session_.reset();
@@ -454,6 +457,28 @@ void DesktopTest::TheCommandLineIsReadAsZeqHostReadsIt() {
   QVERIFY(line.journal && line.memory && line.echo && line.dropDown);
   QCOMPARE(line.screenshot, std::string("p.png"));
   QCOMPARE(line.files, (std::vector<std::string>{"-", "j", "--x"}));
+}
+
+void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
+  QTemporaryDir settings;
+  const QString database = settings.filePath("ROQImpactCombo.sqlite3");
+  {
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("these are not preferences\n");
+  }
+  QStringList warnings;
+  SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
+    warnings << QString::fromStdString(text);
+  });
+  Start();
+  window_->ShowWarnings(warnings);
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY2(errors_.first().contains(database + " are damaged"), qPrintable(errors_.first()));
+  // The file is kept aside, and the tool goes on with an empty history.
+  QVERIFY(QFile::exists(database + ".damaged"));
+  QVERIFY(Open("engine.json"));
+  QCOMPARE(Lines(window_->Combo()), QStringList{"Ready for selection"});
 }
 
 QTEST_MAIN(DesktopTest)
