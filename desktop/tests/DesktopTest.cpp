@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -40,6 +41,15 @@ QString Shown(QComboBox* combo, int i) {
   const bool pictured = !combo->itemIcon(i).isNull();
   const QString icon = combo->itemData(i, ImpactComboModel::IconNameRole).toString();
   return combo->itemText(i) + (pictured ? " [" + icon + "]" : QString());
+}
+
+/// A product whose components hold each other `depth` deep.
+QByteArray Nested(int depth) {
+  QByteArray tree;
+  for (int i = 0; i < depth; ++i)
+    tree += "{\"id\": \"c" + QByteArray::number(i) + "\", \"children\": [";
+  tree += QByteArray(depth, ']').replace("]", "]}");
+  return "{\"product\": \"P\", \"components\": [" + tree + "]}";
 }
 
 QStringList Lines(QComboBox* combo) {
@@ -168,12 +178,21 @@ void DesktopTest::OpeningAProductShowsItsTreeWithIcons() {
   QVERIFY(!crash.isEmpty());
   QVERIFY(crash.first().data(Qt::DecorationRole).value<QIcon>().isNull());
   QCOMPARE(Lines(window_->Combo()), QStringList{"Ready for selection"});
+  // Names beyond ASCII, and a component two products share.
+  DocumentWindow* gearbox = Open("gearbox.json");
+  QVERIFY(gearbox);
+  Click(gearbox, QString::fromUtf8("歯車 (小)"));
+  QCOMPARE(window_->Combo()->currentText(), QString::fromUtf8("Getriebe(歯車 (小))"));
+  Click(gearbox, "Bolt");
+  QCOMPARE(window_->Combo()->currentText(), QString::fromUtf8("Getriebe(Bolt)"));
+  QCOMPARE(std::count(session_->ComponentIds().begin(), session_->ComponentIds().end(), "bolt"), 1);
+  window_->Area()->setActiveSubWindow(document);
   QVERIFY(!window_->Combo()->accessibleName().isEmpty());
   QVERIFY(!window_->Combo()->toolTip().isEmpty());
   QVERIFY(window_->RecentMenu()->isEnabled());
   // Opening it again shows the same window.
   QVERIFY(Open("engine.json") == document);
-  QCOMPARE(window_->Area()->subWindowList().size(), 1);
+  QCOMPARE(window_->Area()->subWindowList().size(), 2);
 }
 
 void DesktopTest::ClicksInTheTreeSelectAndTheComboFollows() {
@@ -314,6 +333,13 @@ void DesktopTest::ADamagedProductFileIsRefusedWithItsName() {
       {"twice.json", R"({"product": "P", "components": [{"id": "a"}, {"id": "a"}]})",
        "appears twice"},
       {"missing.json", QByteArray(), "cannot be read"},
+      {"field.json", R"({"product": "P", "components": [{"id": "a", "colour": "red"}]})",
+       "unknown field \"colour\""},
+      {"alias.json", R"({"product": "P", "components": [{"id": "a", "alias": "no"}]})",
+       "\"alias\" is not true or false"},
+      {"children.json", R"({"product": "P", "components": [{"id": "a", "children": {}}]})",
+       "the children of component \"a\" is not a list"},
+      {"deep.json", Nested(70), "nested more than 64 deep"},
   };
   for (const auto& c : cases) {
     const QString path = folder.filePath(c.name);
