@@ -5,6 +5,8 @@
 #include <getopt.h>
 
 namespace {
+// ':' first: a missing value is told apart from an unknown option.
+const char ShortOptions[] = ":hix";
 enum LongOnly { Settings = 256, Memory, Resources, Module, ColourOption, Version };
 
 const option LongOptions[] = {
@@ -68,12 +70,15 @@ bool CommandLine::Parse(const std::vector<std::string>& arguments, CommandLine& 
   optind = 0;
   opterr = 0;
   int found;
-  while ((found = getopt_long(argc, argv.data(), ":hix", LongOptions, nullptr)) != -1) {
+  while ((found = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr)) != -1) {
     const std::string value = optarg ? optarg : "";
     if (found == '?' || found == ':') {
-      // A short option names itself in optopt; a long one is in the
-      // argument getopt_long has just passed.
-      const bool isShort = optopt > 0 && optopt < 256;
+      // optopt is the letter of a refused short option, or the val of a long
+      // one refused for its value: a letter too for --help, --interactive
+      // and --echo. No short option takes a value, so only an unknown letter
+      // is a short refusal; a long one is in the argument just passed.
+      const bool isShort =
+          optopt > 0 && optopt < Settings && !std::strchr(ShortOptions + 1, optopt);
       error = isShort ? std::string("unknown option -") + static_cast<char>(optopt)
                       : Refusal(argv[optind - 1]);
       return false;
