@@ -263,7 +263,6 @@ std::string Shell::StatusLine() const {
 
 int Shell::Run() {
   std::string line;
-  int number = 0;
   struct sigaction previous;
   if (style_.terminal) {
     // Ctrl-C interrupts the read (no restart), which drops the line.
@@ -283,7 +282,6 @@ int Shell::Run() {
          << StatusLine() << '\n';
   }
   while (!session_.HasEnded() && ReadLine(line)) {
-    ++number;
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
     try {

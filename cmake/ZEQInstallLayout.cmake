@@ -11,6 +11,8 @@ set(ZEQ_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZEQHost)
 # A path below the prefix as seen from another one.
 function(zeq_relative_path result from to)
   file(RELATIVE_PATH path ${CMAKE_INSTALL_PREFIX}/${from} ${CMAKE_INSTALL_PREFIX}/${to})
+  # "../../" comes with a slash that the paths made from it would double.
+  string(REGEX REPLACE "(.)/$" "\\1" path "${path}")
   if(path STREQUAL "")
     set(path .)
   endif()
@@ -32,9 +34,12 @@ function(zeq_strip_build_paths)
 endfunction()
 
 # A host library: versioned, exported as ZEQHost::NAME, its headers public.
+# The alias gives a project that includes this build the names it would
+# have from find_package.
 function(zeq_install_host_library target name)
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${name})
+  add_library(ZEQHost::${name} ALIAS ${target})
   zeq_strip_build_paths(${target})
   target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${ZEQ_INSTALL_INCLUDEDIR}>)
   install(TARGETS ${target} EXPORT ZEQHostTargets
@@ -60,5 +65,4 @@ function(zeq_install_program target)
     ZEQ_MODULES_FROM_PROGRAM="${ZEQ_MODULES_FROM_PROGRAM}"
     ZEQ_RESOURCES_FROM_PROGRAM="${ZEQ_RESOURCES_FROM_PROGRAM}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
-  set_target_properties(${target} PROPERTIES ZEQ_INSTALLED_PROGRAM TRUE)
 endfunction()

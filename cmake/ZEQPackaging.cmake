@@ -18,19 +18,14 @@ add_custom_target(zeq_resources DEPENDS ${zeq_resource_copies})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${ZEQ_INSTALL_RESOURCEDIR}
   COMPONENT Runtime)
 
-# The desktop front end, where it is built, is installed beside zeq-host and
-# finds its modules and resources the same way.
-if(TARGET zeq-desktop)
-  get_target_property(zeq_desktop_installed zeq-desktop ZEQ_INSTALLED_PROGRAM)
-  if(NOT zeq_desktop_installed)
-    zeq_install_program(zeq-desktop)
-  endif()
-endif()
-
 if(TARGET zeq-host)
   install(FILES ${PROJECT_SOURCE_DIR}/app/zeq-host.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT Runtime)
-  install(FILES ${PROJECT_SOURCE_DIR}/app/zeq-host.bash-completion
+  # The completion lists the modules where the program finds them, which
+  # depends on the library folder (lib, lib64, lib/<multiarch>).
+  configure_file(${PROJECT_SOURCE_DIR}/app/zeq-host.bash-completion.in
+    ${PROJECT_BINARY_DIR}/zeq-host.bash-completion @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/zeq-host.bash-completion
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zeq-host
     COMPONENT Runtime)
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when any is
 # missing, after saying which and why.
-#   ZEQ_NO_INSTALL=1  install nothing: list what is missing and exit 1
+#   ZEQ_NO_INSTALL=1  install nothing: list what is missing and exit 1 (any
+#                     value but 0 or empty, so that "yes" or "true" do too)
 # On a machine without apt-get it names the packages and exits 1.
 set -euo pipefail
 
@@ -40,8 +41,8 @@ for entry in "${missing[@]}"; do
   printf '  %-18s %s\n' "${entry%%:*}" "${entry#*:}" >&2
 done
 
-if [ "${ZEQ_NO_INSTALL:-}" = 1 ]; then
-  echo "ZEQ_NO_INSTALL=1: nothing installed. Install them with:" >&2
+if [ "${ZEQ_NO_INSTALL:-0}" != 0 ]; then
+  echo "ZEQ_NO_INSTALL=$ZEQ_NO_INSTALL: nothing installed. Install them with:" >&2
   echo "  apt-get install ${names[*]}" >&2
   exit 1
 fi

@@ -39,12 +39,14 @@ with_apt=$(machine with-apt apt)
 without_apt=$(machine without-apt)
 
 : >"$work/installed"
-run "$with_apt" ZEQ_NO_INSTALL=1
-status=$?
-[ $status -eq 1 ] || fail "ZEQ_NO_INSTALL=1 with packages missing exits $status, not 1"
-grep -q "libsqlite3-dev .*SQLite" "$work/out" || fail "the missing packages are not listed with why"
-grep -q "apt-get install .*libedit-dev" "$work/out" || fail "no install command is suggested"
-[ ! -e "$work/apt.log" ] || fail "ZEQ_NO_INSTALL=1 ran apt-get: $(cat "$work/apt.log")"
+for value in 1 yes; do
+  run "$with_apt" ZEQ_NO_INSTALL=$value
+  status=$?
+  [ $status -eq 1 ] || fail "ZEQ_NO_INSTALL=$value with packages missing exits $status, not 1"
+  grep -q "libsqlite3-dev .*SQLite" "$work/out" || fail "the missing packages are not listed with why"
+  grep -q "apt-get install .*libedit-dev" "$work/out" || fail "no install command is suggested"
+  [ ! -e "$work/apt.log" ] || fail "ZEQ_NO_INSTALL=$value ran apt-get: $(cat "$work/apt.log")"
+done
 
 run "$without_apt"
 status=$?
