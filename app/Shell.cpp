@@ -113,15 +113,50 @@ char* NextCompletion(const char*, int state) {
   return strdup(Candidates[NextCandidate++].c_str());
 }
 
+// The word being typed as the language reads it: bare, or opened by a quote
+// inside which \" and \\ stand for " and \. False when a quote closes in it.
+bool ReadPartial(const std::string& typed, std::string& partial, bool& quoted) {
+  quoted = !typed.empty() && typed.front() == '"';
+  partial.clear();
+  for (std::size_t i = quoted ? 1 : 0; i < typed.size(); ++i) {
+    char c = typed[i];
+    if (c == '"')
+      return false;
+    if (quoted && c == '\\' && i + 1 < typed.size())
+      c = typed[++i];
+    partial += c;
+  }
+  return true;
+}
+
+// `text` as one word of a line: bare where the language reads it back whole,
+// else quoted (a name with a blank would otherwise be two words).
+std::string AsWord(const std::string& text, bool quote) {
+  if (!quote && !text.empty() && text.find_first_of(" \t\"\\#") == std::string::npos)
+    return text;
+  return JournalCommand::Quote(text);
+}
+
 char** Complete(const char* text, int start, int) {
   rl_attempted_completion_over = 1; // never file names
   if (!Active)
     return nullptr;
-  std::istringstream words(std::string(rl_line_buffer, static_cast<std::size_t>(start)));
   std::vector<std::string> before;
-  for (std::string word; words >> word;)
-    before.push_back(word);
-  Candidates = Active->Completions(before, text);
+  std::string partial;
+  bool quoted = false;
+  try {
+    const JournalCommand typed =
+        JournalCommand::Parse(std::string(rl_line_buffer, static_cast<std::size_t>(start)));
+    for (const JournalWord& word : typed.Words())
+      before.push_back(word.text);
+  } catch (const CommandError&) {
+    return nullptr; // inside a quote that holds a blank: no word to complete
+  }
+  if (!ReadPartial(text, partial, quoted))
+    return nullptr;
+  Candidates.clear();
+  for (const std::string& word : Active->Completions(before, partial))
+    Candidates.push_back(AsWord(word, quoted));
   // An option that takes a value goes on with it, not with a blank.
   rl_completion_append_character =
       Candidates.size() == 1 && Candidates.front().back() == '=' ? '\0' : ' ';
@@ -275,6 +310,8 @@ int Shell::Run() {
     rl_readline_name = "zeq-host";
     Active = this;
     rl_attempted_completion_function = Complete;
+    // Only blanks end a word: a quote or an '=' belongs to the word typed.
+    rl_basic_word_break_characters = " \t\n";
     stifle_history(HistoryLimit);
     if (!style_.historyFile.empty())
       read_history(style_.historyFile.c_str());

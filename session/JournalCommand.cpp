@@ -62,6 +62,16 @@ JournalCommand JournalCommand::Parse(const std::string& line) {
   return command;
 }
 
+std::string JournalCommand::Quote(const std::string& text) {
+  std::string word = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\')
+      word += '\\';
+    word += c;
+  }
+  return word + '"';
+}
+
 const std::string& JournalCommand::Name() const {
   static const std::string none;
   return words_.empty() ? none : words_.front().text;

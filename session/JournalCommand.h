@@ -22,6 +22,8 @@ public:
   /// a quote left open, an escape other than \" and \\ inside quotes, or
   /// more than MaxWords words.
   static JournalCommand Parse(const std::string& line);
+  /// `text` as a quoted word, which Parse reads back as `text`.
+  static std::string Quote(const std::string& text);
 
   /// True for a blank line or a comment.
   bool IsEmpty() const { return words_.empty(); }

@@ -60,6 +60,16 @@ TEST(JournalCommandTest, RefusesOpenQuotesAndUnknownEscapes) {
     EXPECT_THROW(JournalCommand::Parse(line), CommandError) << line;
 }
 
+TEST(JournalCommandTest, AQuotedWordIsReadBackWhole) {
+  for (const std::string text : {"", "a b", "say \"hi\"", "back\\slash\\", "# no comment", "k=v"}) {
+    const JournalCommand command =
+        JournalCommand::Parse("icon " + JournalCommand::Quote(text) + " next");
+    ASSERT_EQ(command.Words().size(), 3u) << text;
+    EXPECT_EQ(command.Words()[1].text, text);
+    EXPECT_FALSE(command.Words()[1].isOption) << text;
+  }
+}
+
 TEST(JournalReaderTest, SplitsLinesAndSkipsAByteOrderMark) {
   std::vector<JournalLine> lines;
   JournalReader::Problem problem;

@@ -3,6 +3,7 @@
 // read and write nothing outside it. Decoy catalogs wait at every place an
 // escape would reach: reading one would warn about its malformed line.
 #include "HostProcess.h"
+#include "JournalCommand.h"
 #include "ScratchFolder.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextChecks.h"
@@ -24,17 +25,6 @@ const char* const CatalogFile = "ZEQPLMToolbarImpactHeader.catalog";
 const char* const DecoyText =
     "decoy was read\n"
     "ZEQPLMToolbarImpactHeader.ReadyForSelection.StartMsg = \"decoy text\"\n";
-
-// `text` as a quoted word of a journal.
-std::string Quoted(const std::string& text) {
-  std::string word = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\')
-      word += '\\';
-    word += c;
-  }
-  return word + '"';
-}
 
 // scratch/outer/inner/{resources,settings}: three levels of ".." above the
 // catalogs still land inside the scratch folder, where every change shows.
@@ -67,15 +57,17 @@ TEST(EscapingNames, CatalogLanguageAndIconNamesReachNoFileOutsideTheResources) {
                                             "..",        "decoy/..",    "decoy/../../../decoy",
                                             "..\\decoy", absolute,      absolute + "/../decoy"};
   // Only the last language is a folder name; it must still be used.
-  std::string journal =
-      "env set LANGUAGE " + Quoted("../../decoy:..:.:decoy/..:" + absolute + ":de") + "\n";
+  std::string journal = "env set LANGUAGE " +
+                        JournalCommand::Quote("../../decoy:..:.:decoy/..:" + absolute + ":de") +
+                        "\n";
   for (const std::string& name : escapes)
-    journal += "message " + Quoted(name) + " Key Text\nicon " + Quoted(name) + "\n";
+    journal += "message " + JournalCommand::Quote(name) + " Key Text\nicon " +
+               JournalCommand::Quote(name) + "\n";
   // A NUL byte cannot even reach a name: the shell refuses the line.
   journal += "message \"decoy\0/../../decoy\" Key Text\nicon \"decoy\0/../../decoy\"\n"s;
   // Types name the icons the combo asks for.
   journal += "prefs set MRUName One/Two/Three\n";
-  journal += "prefs set MRUNameTYPE " + Quoted("../..\\..\\decoy/.") + "\n";
+  journal += "prefs set MRUNameTYPE " + JournalCommand::Quote("../..\\..\\decoy/.") + "\n";
   journal += "load\nstart\nrefresh\ncombo\n";
   const FolderSnapshot before = Snapshot(layout.scratch.Path());
 

@@ -119,6 +119,23 @@ TEST(ShellTerminal, TabCompletesCommandsWindowsComponentsAndOptions) {
   EXPECT_EQ(screen.find("error:"), std::string::npos) << screen;
 }
 
+TEST(ShellTerminal, TabQuotesTheNamesThatHoldABlank) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+  for (const std::string& keys :
+       {std::string("load\r"), std::string("start\r"),
+        std::string("component \"the bolt\" name=Bolt\r"), std::string("window open \"My Doc\"\r"),
+        std::string("window open Other.doc\r"), std::string("window activate My") + Tab + "\r",
+        std::string("select \"My") + Tab + "th" + Tab + "\r"})
+    ASSERT_TRUE(shell.Type(keys)) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  const std::string screen = shell.Screen();
+  EXPECT_NE(screen.find("status bar: combo \"Bolt\" (line 0 of 1) | window \"My Doc\""),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("error:"), std::string::npos) << screen;
+}
+
 TEST(ShellTerminal, CtrlDOnAnEmptyLineEndsBelowThePrompt) {
   ScratchFolder scratch;
   TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
