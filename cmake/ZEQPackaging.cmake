@@ -18,17 +18,15 @@ add_custom_target(zeq_resources DEPENDS ${zeq_resource_copies})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${ZEQ_INSTALL_RESOURCEDIR}
   COMPONENT Runtime)
 
-if(TARGET zeq-host)
-  install(FILES ${PROJECT_SOURCE_DIR}/app/zeq-host.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-    COMPONENT Runtime)
-  # The completion lists the modules where the program finds them, which
-  # depends on the library folder (lib, lib64, lib/<multiarch>).
-  configure_file(${PROJECT_SOURCE_DIR}/app/zeq-host.bash-completion.in
-    ${PROJECT_BINARY_DIR}/zeq-host.bash-completion @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/zeq-host.bash-completion
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zeq-host
-    COMPONENT Runtime)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/app/zeq-host.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT Runtime)
+# The completion lists the modules where the program finds them, which
+# depends on the library folder (lib, lib64, lib/<multiarch>).
+configure_file(${PROJECT_SOURCE_DIR}/app/zeq-host.bash-completion.in
+  ${PROJECT_BINARY_DIR}/zeq-host.bash-completion @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/zeq-host.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zeq-host
+  COMPONENT Runtime)
 
 # find_package(ZEQHost CONFIG): ZEQHost::System, ZEQHost::Frame and
 # ZEQHost::CommandLibrary, and ZEQHost_MODULE_DIR, where modules go.

@@ -3,7 +3,9 @@
 # missing, after saying which and why.
 #   ZEQ_NO_INSTALL=1  install nothing: list what is missing and exit 1 (any
 #                     value but 0 or empty, so that "yes" or "true" do too)
-# On a machine without apt-get it names the packages and exits 1.
+# On a machine without apt-get it names the packages and exits 1; on one
+# without dpkg it cannot tell what is installed: it names them all and leaves
+# it to CMake to say which it cannot find.
 set -euo pipefail
 
 # Each package with the reason it is needed.
@@ -24,22 +26,32 @@ needs=(
   "dpkg-dev:dpkg-shlibdeps, which works out the .deb's dependencies"
 )
 
+list() {
+  for entry in "$@"; do
+    printf '  %-18s %s\n' "${entry%%:*}" "${entry#*:}" >&2
+  done
+}
+
+if ! command -v dpkg-query >/dev/null; then
+  echo "This machine has no dpkg-query, so what is installed cannot be told here. The build" >&2
+  echo "needs these (Debian names); the configure step says which it cannot find:" >&2
+  list "${needs[@]}"
+  exit 0
+fi
+
 missing=()
+names=()
 for entry in "${needs[@]}"; do
   package=${entry%%:*}
-  if ! command -v dpkg-query >/dev/null ||
-    ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$entry")
+    names+=("$package")
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-names=()
 echo "The build needs these packages, which are not installed:" >&2
-for entry in "${missing[@]}"; do
-  names+=("${entry%%:*}")
-  printf '  %-18s %s\n' "${entry%%:*}" "${entry#*:}" >&2
-done
+list "${missing[@]}"
 
 if [ "${ZEQ_NO_INSTALL:-0}" != 0 ]; then
   echo "ZEQ_NO_INSTALL=$ZEQ_NO_INSTALL: nothing installed. Install them with:" >&2

@@ -14,14 +14,15 @@ fail() {
 }
 
 # A bin folder with the few tools the script uses, a dpkg-query that knows
-# the packages listed in $work/installed, and (with "apt") an apt-get that
-# logs its arguments.
+# the packages listed in $work/installed (but with "bare"), and (with "apt")
+# an apt-get that logs its arguments.
 machine() {
   local bin=$work/$1
   mkdir -p "$bin"
   for tool in grep id cat; do ln -sf "$(command -v $tool)" "$bin/$tool"; done
-  printf '#!%s\ngrep -qx "$3" "%s/installed" && printf "install ok installed"\n' "$bash" "$work" \
-    >"$bin/dpkg-query"
+  [ "${2:-}" = bare ] ||
+    printf '#!%s\ngrep -qx "$3" "%s/installed" && printf "install ok installed"\n' "$bash" \
+      "$work" >"$bin/dpkg-query"
   if [ "${2:-}" = apt ]; then
     printf '#!%s\necho "$*" >>"%s/apt.log"\n' "$bash" "$work" >"$bin/apt-get"
     printf '#!%s\n"$@"\n' "$bash" >"$bin/sudo"
@@ -37,6 +38,7 @@ run() { # PATH_FOLDER [VAR=VALUE...]: runs the script, output in $work/out
 
 with_apt=$(machine with-apt apt)
 without_apt=$(machine without-apt)
+without_dpkg=$(machine without-dpkg bare)
 
 : >"$work/installed"
 for value in 1 yes; do
@@ -53,6 +55,14 @@ status=$?
 [ $status -eq 1 ] || fail "without apt-get it exits $status, not 1"
 grep -q "no apt-get" "$work/out" && grep -q "uuid-dev" "$work/out" ||
   fail "without apt-get it does not name the packages: $(cat "$work/out")"
+
+# Where nothing tells what is installed, the packages are named and the
+# build goes on to find out.
+run "$without_dpkg" ZEQ_NO_INSTALL=1
+status=$?
+[ $status -eq 0 ] || fail "without dpkg-query it exits $status, not 0"
+grep -q "cannot be told" "$work/out" && grep -q "libedit-dev" "$work/out" ||
+  fail "without dpkg-query it does not name the packages: $(cat "$work/out")"
 
 echo cmake >"$work/installed"
 run "$with_apt"
