@@ -271,7 +271,10 @@ std::string Shell::Help(const std::string& command) {
     text << "\nexample:\n  " << entry.example << '\n';
     return text.str();
   }
-  throw CommandError("no command " + TextEscaper::Quote(command) + " (help lists them)");
+  const std::string suggestion = Suggestion(command);
+  throw CommandError("no command " + TextEscaper::Quote(command) +
+                     (suggestion.empty() ? std::string(" (help lists them)")
+                                         : " (did you mean help " + suggestion + "?)"));
 }
 
 std::string Shell::StatusLine() const {

@@ -1,5 +1,6 @@
 // The shell's help and completion, apart from any terminal.
 #include "Shell.h"
+#include "CommandError.h"
 #include "HostReset.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
@@ -38,6 +39,19 @@ TEST(ShellHelpTest, EveryCommandOfTheLanguageIsListedAndExplainedWithAnExample) 
     const std::size_t example = one.find("example:\n  ");
     ASSERT_NE(example, std::string::npos) << one;
     EXPECT_EQ(one.compare(example + 11, name.size(), name), 0) << one;
+  }
+}
+
+TEST(ShellHelpTest, AMistypedCommandGetsTheNearestOne) {
+  for (const auto& [typed, error] :
+       {std::pair{"wnidow", "no command \"wnidow\" (did you mean help window?)"},
+        std::pair{"xyzzy", "no command \"xyzzy\" (help lists them)"}}) {
+    try {
+      Shell::Help(typed);
+      ADD_FAILURE() << typed << " was explained";
+    } catch (const CommandError& e) {
+      EXPECT_STREQ(e.what(), error);
+    }
   }
 }
 
