@@ -119,13 +119,6 @@ void FilledDirectly(benchmark::State& state, int history) {
   Check(state, bench.Window().Combo(), history + 1);
 }
 
-std::string Count(int n) {
-  std::string text = std::to_string(n);
-  for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
-    text.insert(static_cast<std::size_t>(at), ",");
-  return text;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

@@ -203,13 +203,6 @@ std::string Threaded(const std::string& name, int threads) {
   return name + "/real_time/threads:" + std::to_string(threads);
 }
 
-std::string Count(int n) {
-  std::string text = std::to_string(n);
-  for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
-    text.insert(static_cast<std::size_t>(at), ",");
-  return text;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

@@ -81,3 +81,10 @@ int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& li
   }
   return missed;
 }
+
+std::string Count(int n) {
+  std::string text = std::to_string(n);
+  for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
+    text.insert(static_cast<std::size_t>(at), ",");
+  return text;
+}

@@ -40,4 +40,8 @@ struct RatioLine {
 /// line without data counts as missed).
 int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& lines);
 
+/// `n` with thousands separated by commas, as the table's measures name
+/// their sizes ("100,000").
+std::string Count(int n);
+
 #endif

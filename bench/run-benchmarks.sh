@@ -96,9 +96,7 @@ END {
 }' "$work/times"
 
 # Peak memory of a session reading a large history from SQLite, beside the
-# database file. The storage refuses a stored text over 4 MiB, so the
-# largest history it can hold in five keys is about 110,000 entries (the
-# UUIDs' key is the longest): 100,000 are read here.
+# database file: a million entries in the five keys.
 cmake --build --preset default -j "$(nproc)" --target history_memory >/dev/null
-build/default/bin/history_memory "$host" 100000 || status=1
+build/default/bin/history_memory "$host" 1000000 || status=1
 exit "$status"

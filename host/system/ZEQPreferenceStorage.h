@@ -20,7 +20,9 @@ struct ZEQPreferenceValue {
   static ZEQPreferenceValue OfIntegers(std::vector<int> v) { return {Integers, {}, std::move(v)}; }
 };
 
-using ZEQPreferenceValues = std::map<std::string, ZEQPreferenceValue>;
+/// By key; looked up by any text (std::less<>), so that a key given as a C
+/// string is found without building a string for it.
+using ZEQPreferenceValues = std::map<std::string, ZEQPreferenceValue, std::less<>>;
 
 /// Where a preference repository keeps its values between sessions, possibly
 /// shared with other processes. The repository reads everything once and then

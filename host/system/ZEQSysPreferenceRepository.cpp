@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <map>
+#include <string_view>
 
 namespace {
+// Looked up by C string without building a string (std::less<>).
 struct Repositories {
-  std::map<std::string, std::unique_ptr<ZEQSysPreferenceRepository>> open;
-  std::set<std::string> unavailable;
-  std::set<std::string> locked;
+  std::map<std::string, std::unique_ptr<ZEQSysPreferenceRepository>, std::less<>> open;
+  std::set<std::string, std::less<>> unavailable;
+  std::set<std::string, std::less<>> locked;
   ZEQSysPreferenceRepository::StorageFactory factory;
   bool refuseReads = false;
   bool refuseWrites = false;
@@ -23,6 +25,11 @@ Repositories& All() {
 
 std::string Key(const char* key) {
   return key ? key : "(null)";
+}
+
+bool IsLocked(const char* key) {
+  const auto& locked = All().locked;
+  return !locked.empty() && locked.count(std::string_view(key));
 }
 
 bool FitsTextLimit(const ZEQUnicodeString& text) {
@@ -62,9 +69,10 @@ ZEQSysPreferenceRepository* ZEQSysPreferenceRepository::GetPreferenceRepository(
   if (!IsValidName(name))
     return nullptr;
   Repositories& all = All();
-  if (all.unavailable.count(name))
+  const std::string_view key(name);
+  if (!all.unavailable.empty() && all.unavailable.count(key))
     return nullptr;
-  auto found = all.open.find(name);
+  auto found = all.open.find(key);
   if (found != all.open.end())
     return found->second.get();
   std::unique_ptr<ZEQPreferenceStorage> storage = all.factory ? all.factory(name) : nullptr;
@@ -77,7 +85,7 @@ int ZEQSysPreferenceRepository::ReadPreference(const char* key, ZEQUnicodeString
   HostMonitor::Report("ReadPreference", [&] { return std::vector<std::string>{Key(key), "text"}; });
   if (!key || !value || All().refuseReads)
     return 0;
-  auto found = values_.find(key);
+  auto found = values_.find(std::string_view(key));
   if (found == values_.end() || found->second.kind != ZEQPreferenceValue::Text)
     return 0;
   *value = found->second.text;
@@ -88,7 +96,7 @@ int ZEQSysPreferenceRepository::WritePreference(const char* key, const ZEQUnicod
   HostMonitor::Report("WritePreference", [&] {
     return std::vector<std::string>{Key(key), value ? value->ConvertToChar() : "(null)"};
   });
-  if (!key || !value || All().refuseWrites || All().locked.count(key) || !FitsTextLimit(*value))
+  if (!key || !value || All().refuseWrites || IsLocked(key) || !FitsTextLimit(*value))
     return 0;
   Store(key, ZEQPreferenceValue::OfText(*value));
   return 1;
@@ -100,7 +108,7 @@ int ZEQSysPreferenceRepository::ReadPreference(const char* key, int* values, int
   });
   if (!key || !values || count < 1 || All().refuseReads)
     return 0;
-  auto found = values_.find(key);
+  auto found = values_.find(std::string_view(key));
   if (found == values_.end() || found->second.kind != ZEQPreferenceValue::Integers ||
       found->second.integers.size() != static_cast<std::size_t>(count))
     return 0;
@@ -115,7 +123,7 @@ int ZEQSysPreferenceRepository::WritePreference(const char* key, const int* valu
       args.push_back(std::to_string(values[i]));
     return args;
   });
-  if (!key || !values || count < 1 || All().refuseWrites || All().locked.count(key))
+  if (!key || !values || count < 1 || All().refuseWrites || IsLocked(key))
     return 0;
   Store(key, ZEQPreferenceValue::OfIntegers(std::vector<int>(values, values + count)));
   return 1;

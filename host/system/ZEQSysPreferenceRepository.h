@@ -26,8 +26,10 @@ public:
   using Update = std::function<void(ZEQSysPreferenceRepository& repository)>;
 
   /// A text longer than this many bytes (as UTF-8) is refused by
-  /// WritePreference and left out when stored.
-  static constexpr std::size_t MaxTextBytes = 4u << 20;
+  /// WritePreference and left out when stored. It only refuses absurd input:
+  /// a history of a million entries in the five keys the impact command
+  /// writes takes at most about 37 MiB in a key.
+  static constexpr std::size_t MaxTextBytes = 64u << 20;
 
   /// The repository `name`, created on the first look-up; null when it is
   /// made unavailable or when `name` is not a plain file name (empty, ".",
