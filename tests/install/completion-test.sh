@@ -56,6 +56,8 @@ export ZEQ_MODULE_PATH=$work/modules
 expect "FirstModule" zeq-host --module F
 expect "FirstModule OtherModule" zeq-host --module=
 expect "a.journal dir modules prefix" zeq-host ""
+touch -- -dash.journal
+expect "-dash.journal" zeq-host -- -
 expect "-- --color= --echo --help --interactive --memory --module= --resources= --settings= --version -h -i -x" zeq-host -
 [ $failures -eq 0 ] && echo "completion: every case offers what it should"
 exit $((failures > 0))
