@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <limits.h>
 #include <pwd.h>
@@ -36,6 +37,13 @@ int SettingsWait() {
   if (errno || *end || end == text || value < 0 || value > 600000)
     return -1;
   return static_cast<int>(value);
+}
+
+// A folder of the installation, found from the program's own, without its
+// "bin/..": no link lies in between, as the program's folder is read from
+// /proc, so the shorter path, the one messages show, is the same folder.
+std::string Shortest(const std::string& folder) {
+  return std::filesystem::path(folder).lexically_normal().string();
 }
 } // namespace
 
@@ -95,7 +103,7 @@ std::string SessionSetup::ResourcesFolder(const std::string& given, const std::s
     return given;
   if (const char* folder = Variable("ZEQ_RESOURCES_DIR"))
     return folder;
-  return standard;
+  return Shortest(standard);
 }
 
 std::vector<std::string> SessionSetup::ModuleFolders(const std::string& programFolder,
@@ -110,7 +118,7 @@ std::vector<std::string> SessionSetup::ModuleFolders(const std::string& programF
       start = end + 1;
     }
   }
-  folders.push_back(installed);
+  folders.push_back(Shortest(installed));
   folders.push_back(programFolder);
   return folders;
 }

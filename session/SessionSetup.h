@@ -19,10 +19,11 @@ public:
   /// a home folder is known.
   static std::string SettingsFolder(const std::string& given);
   /// `given` when not empty, else $ZEQ_RESOURCES_DIR, else `standard` (the
-  /// program's own, beside it).
+  /// program's own, found from its folder), its ".." steps resolved.
   static std::string ResourcesFolder(const std::string& given, const std::string& standard);
   /// The folders of $ZEQ_MODULE_PATH, then `installed` (the modules folder
-  /// of the installation), then `programFolder` (the build tree).
+  /// of the installation, its ".." steps resolved), then `programFolder`
+  /// (the build tree).
   static std::vector<std::string> ModuleFolders(const std::string& programFolder,
                                                 const std::string& installed);
   /// `module` with a slash as given; a name, or the impact module when

@@ -98,6 +98,11 @@ $expected"
     [ "$out" = 'combo: 1 line
 * 0 "Prêt pour la sélection"' ] || fail "zeq-desktop in $at printed: $out"
   fi
+  # A module that is not there is looked for, and told of, in the modules folder.
+  out=$(printf 'load\n' | host "$at/bin/zeq-host" --memory --module Absent - 2>&1) &&
+    fail "zeq-host in $at loaded a module that is not there"
+  [[ $out == *" $(realpath "$at")/lib/zeq-host/modules/libAbsent.so: no such file"* ]] ||
+    fail "zeq-host in $at told of a missing module as: $out"
   printf 'load\nquit\n' | host "$at/bin/zeq-host" --memory --module SampleModule - ||
     fail "zeq-host in $at did not load the sample module from its modules folder"
   printf 'load\nquit\n' |
