@@ -21,6 +21,7 @@ DocumentWindow::DocumentWindow(ZEQFrmWindow& window, const QString& productPath,
     : QMdiSubWindow(parent), window_(&window), productPath_(productPath),
       view_(new QTreeView(this)), model_(new QStandardItemModel(this)) {
   setWindowTitle(QString::fromStdString(window.GetName()));
+  setWindowIcon(icons.Icon("Product"));
   model_->setHorizontalHeaderLabels({tr("Component"), tr("Type")});
   AddItems(model_->invisibleRootItem(), tree, icons);
   view_->setModel(model_);

@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListView>
@@ -117,6 +118,8 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   dock->setObjectName("ImpactReportDock");
   dock->setWidget(report_);
   addDockWidget(Qt::BottomDockWidgetArea, dock);
+  // A few lines of report; the documents have the room.
+  resizeDocks({dock}, {report_->fontMetrics().lineSpacing() * 6}, Qt::Vertical);
 
   MakeActions();
   MakeMenus();
@@ -124,8 +127,21 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
 
   resize(800, 560);
   if (!settingsFolder.isEmpty()) {
-    settings_ =
-        std::make_unique<QSettings>(settingsFolder + "/zeq-desktop.ini", QSettings::IniFormat);
+    const QString file = settingsFolder + "/zeq-desktop.ini";
+    settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    if (settings_->status() != QSettings::NoError) {
+      // Only the window's place and the recent list are in it: the window
+      // starts as new, and the damaged file is kept aside, as damaged
+      // preferences are, so that saving writes a sound one.
+      settings_.reset();
+      const QString aside = file + ".damaged";
+      QFile::remove(aside);
+      settingsWarning_ =
+          QFile::rename(file, aside)
+              ? tr("the window settings %1 are damaged; moved aside to %2").arg(file, aside)
+              : tr("the window settings %1 are damaged").arg(file);
+      settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    }
     restoreGeometry(settings_->value("window/geometry").toByteArray());
     restoreState(settings_->value("window/state").toByteArray());
     recent_ = settings_->value("recentProducts").toStringList();
@@ -152,7 +168,8 @@ void MainWindow::MakeActions() {
   quit_ = new QAction(tr("&Quit"), this);
   quit_->setShortcut(QKeySequence::Quit);
   connect(quit_, &QAction::triggered, this, &QWidget::close);
-  impact_ = new QAction(tr("Impact"), this);
+  // Its picture from the start: without the tool it shows greyed out.
+  impact_ = new QAction(icons_.Icon("Impact"), tr("Impact"), this);
   impact_->setObjectName("ImpactAction");
   connect(impact_, &QAction::triggered, this, &MainWindow::RunImpact);
   tile_ = new QAction(tr("&Tile"), this);
@@ -245,7 +262,6 @@ void MainWindow::RefreshActions() {
   impact_->setText(HeaderText(*header, "Title", "Impact"));
   impact_->setToolTip(
       HeaderText(*header, "ShortHelp", "Analyse the impact of the selected components"));
-  impact_->setIcon(icons_.Icon("Impact"));
 }
 
 void MainWindow::Call(const std::function<void()>& call) {
@@ -348,10 +364,18 @@ void MainWindow::RunImpact() {
 }
 
 void MainWindow::ShowWarnings(const QStringList& warnings) {
-  if (warnings.isEmpty())
+  QStringList all = warnings;
+  if (!settingsWarning_.isEmpty())
+    all << settingsWarning_;
+  if (all.isEmpty())
     return;
-  statusBar()->showMessage(warnings.last());
-  showError(tr("ZEQ Desktop"), warnings.join('\n'));
+  statusBar()->showMessage(all.last());
+  showError(tr("ZEQ Desktop"), all.join('\n'));
+}
+
+void MainWindow::ShowWarning(const QString& warning) {
+  statusBar()->showMessage(warning);
+  AppendReport(tr("warning: %1").arg(warning));
 }
 
 void MainWindow::AppendReport(const QString& line) {

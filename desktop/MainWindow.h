@@ -68,9 +68,14 @@ public:
   DocumentWindow* Document(const std::string& name) const;
   /// The combo box's lines as `combo` prints them.
   std::vector<ComboPrinter::Row> ComboRows() const;
-  /// Shows what could not be read as expected (damaged preferences, a
-  /// catalog line refused) in one message, and in the status bar.
+  /// Shows what could not be read as expected at start (damaged
+  /// preferences, a catalog line refused, damaged window settings) in one
+  /// message, and in the status bar.
   void ShowWarnings(const QStringList& warnings);
+  /// Shows a warning that comes while the user works (preferences that
+  /// could not be saved) in the status bar and the report panel, without
+  /// stopping the user.
+  void ShowWarning(const QString& warning);
   /// Adds a line to the report panel.
   void AppendReport(const QString& line);
 
@@ -116,6 +121,7 @@ private:
   HostSession& session_;
   IconLibrary& icons_;
   std::unique_ptr<QSettings> settings_;
+  QString settingsWarning_; // the window settings were damaged
   QMdiArea* area_;
   QComboBox* combo_;
   ImpactComboModel* comboModel_;

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -37,11 +38,17 @@ constexpr int UserError = JournalReplay::UserError;
 // The session ran, but some of its preference changes are not on disk.
 constexpr int PreferencesNotSaved = 3;
 
-QStringList warnings; // shown to the user once the window is up
+QStringList warnings; // those before the window is up, shown in one message
+// Those that come while the user works (preferences that could not be
+// saved): shown in the window as they come.
+std::function<void(const QString&)> tellWindow;
 
 void Warn(const std::string& text) {
   std::cerr << "zeq-desktop: warning: " << TextEscaper::EscapeControls(text) << '\n';
-  warnings << QString::fromStdString(text);
+  if (tellWindow)
+    tellWindow(QString::fromStdString(text));
+  else
+    warnings << QString::fromStdString(text);
 }
 
 int Fail(const std::string& text) {
@@ -186,7 +193,10 @@ int main(int argc, char** argv) {
       for (const std::string& product : line.files)
         window.OpenProduct(QString::fromStdString(product));
       window.ShowWarnings(warnings);
+      tellWindow = [&window](const QString& text) { window.ShowWarning(text); };
       status = application.exec();
+      // What the end of the session cannot save is told once, below.
+      tellWindow = nullptr;
       session.End();
       QString problem;
       if (!window.SaveSettings(problem))
@@ -208,6 +218,7 @@ int main(int argc, char** argv) {
     session.SetFrontEnd(nullptr);
     ZEQApplicationFrame::Instance().SetObserver(nullptr);
   } catch (const std::exception& failure) {
+    tellWindow = nullptr;
     ZEQApplicationFrame::Instance().SetObserver(nullptr);
     std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
     return 1;

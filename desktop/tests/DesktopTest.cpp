@@ -21,14 +21,17 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -405,6 +408,30 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QVERIFY(QDir(settings.path()).mkdir("zeq-desktop.ini"));
   QVERIFY(!window_->SaveSettings(error));
   QVERIFY2(error.startsWith(settings.filePath("zeq-desktop.ini") + ": "), qPrintable(error));
+  cleanup();
+  init();
+
+  // A damaged settings file: said at start, the window starts as new, the
+  // file is kept aside, and saving writes a sound one.
+  QVERIFY(QDir(settings.filePath("zeq-desktop.ini")).removeRecursively());
+  {
+    QFile file(settings.filePath("zeq-desktop.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[window\ngeometry=@ByteArray(\\x1\\xd9\n\0\xff recentProducts");
+  }
+  Start(settings.path());
+  window_->ShowWarnings({});
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY2(errors_.first().contains(settings.filePath("zeq-desktop.ini") + " are damaged"),
+           qPrintable(errors_.first()));
+  QVERIFY(QFile::exists(settings.filePath("zeq-desktop.ini.damaged")));
+  QVERIFY(!window_->RecentMenu()->isEnabled());
+  QVERIFY(Open("pump.json"));
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  QCOMPARE(QSettings(settings.filePath("zeq-desktop.ini"), QSettings::IniFormat)
+               .value("recentProducts")
+               .toStringList(),
+           QStringList{Examples + "pump.json"});
 }
 
 void DesktopTest::AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn() {
@@ -493,18 +520,42 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("these are not preferences\n");
   }
+  // As the program does: warnings before the window is up in one message,
+  // later ones in the window as they come.
   QStringList warnings;
+  std::function<void(const QString&)> tell;
   SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
-    warnings << QString::fromStdString(text);
+    if (tell)
+      tell(QString::fromStdString(text));
+    else
+      warnings << QString::fromStdString(text);
   });
   Start();
   window_->ShowWarnings(warnings);
+  tell = [this](const QString& text) { window_->ShowWarning(text); };
   QCOMPARE(errors_.size(), 1);
   QVERIFY2(errors_.first().contains(database + " are damaged"), qPrintable(errors_.first()));
   // The file is kept aside, and the tool goes on with an empty history.
   QVERIFY(QFile::exists(database + ".damaged"));
-  QVERIFY(Open("engine.json"));
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
   QCOMPARE(Lines(window_->Combo()), QStringList{"Ready for selection"});
+
+  // Saves that fail while the user works (a folder stands where SQLite
+  // writes its journal) are told in the window, without a message box.
+  QVERIFY(QDir(settings.path()).mkdir("ROQImpactCombo.sqlite3-journal"));
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger();
+  const QString unsaved = "cannot save the preferences " + database;
+  QVERIFY2(window_->Report()->toPlainText().contains("warning: " + unsaved),
+           qPrintable(window_->Report()->toPlainText()));
+  QVERIFY(window_->statusBar()->currentMessage().startsWith(unsaved));
+  QCOMPARE(errors_.size(), 1);
+  // The history still shows, and the end of the session says what it lost.
+  QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
+  tell = nullptr;
+  session_->End();
+  QVERIFY(session_->SaveFailure().find("MRUName") != std::string::npos);
 }
 
 QTEST_MAIN(DesktopTest)
