@@ -303,7 +303,9 @@ bool MainWindow::StartTool() {
 }
 
 void MainWindow::AskForProduct() {
-  const QString path = QFileDialog::getOpenFileName(this, tr("Open product"), QString(),
+  // Where the last product came from: the next one is most often beside it.
+  const QString folder = recent_.isEmpty() ? QString() : QFileInfo(recent_.first()).absolutePath();
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open product"), folder,
                                                     tr("Products (*.json);;All files (*)"));
   if (!path.isEmpty())
     OpenProduct(path);
@@ -319,6 +321,12 @@ bool MainWindow::OpenProduct(const QString& path) {
   ProductFile product;
   QString error;
   if (!ProductFile::Read(path, product, error)) {
+    // A product that is gone leaves the recent list; a damaged one stays,
+    // to be opened again once mended.
+    if (recent_.contains(full) && !QFileInfo::exists(full)) {
+      recent_.removeAll(full);
+      FillRecentMenu();
+    }
     showError(tr("Open product"), error);
     statusBar()->showMessage(error);
     return false;

@@ -197,7 +197,6 @@ int main(int argc, char** argv) {
       status = application.exec();
       // What the end of the session cannot save is told once, below.
       tellWindow = nullptr;
-      session.End();
       QString problem;
       if (!window.SaveSettings(problem))
         status = Fail(problem.toStdString());

@@ -432,6 +432,20 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
                .value("recentProducts")
                .toStringList(),
            QStringList{Examples + "pump.json"});
+
+  // A recent product that is gone: chosen, it is refused and leaves the list.
+  const QString gone = settings.filePath("gone.json");
+  QVERIFY(QFile::copy(Examples + "engine.json", gone));
+  QVERIFY(window_->OpenProduct(gone));
+  window_->Area()->activeSubWindow()->close();
+  QVERIFY(QFile::remove(gone));
+  QAction* first = window_->RecentMenu()->actions().first();
+  QCOMPARE(first->data().toString(), gone);
+  first->trigger();
+  QCOMPARE(errors_.size(), 2);
+  QVERIFY2(errors_.last().startsWith(gone + ": cannot be read"), qPrintable(errors_.last()));
+  QCOMPARE(first->data().toString(), Examples + "pump.json");
+  QVERIFY(!window_->RecentMenu()->actions().at(1)->isVisible());
 }
 
 void DesktopTest::AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn() {
