@@ -49,7 +49,7 @@ fi
 "${CMAKE:-cmake}" -S "$source/tests/install/sample" -B "$work/sample" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
 "${CMAKE:-cmake}" --build "$work/sample" >/dev/null
-"${CMAKE:-cmake}" --install "$work/sample" >/dev/null
+"${CMAKE:-cmake}" --install "$work/sample" --prefix "$prefix" >/dev/null
 [ -e "$prefix/lib/zeq-host/modules/libSampleModule.so" ] ||
   fail "the sample module did not install into the modules folder"
 # ...and with pkg-config, into a folder of its own.
