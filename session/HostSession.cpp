@@ -662,6 +662,9 @@ void HostSession::End() {
   if (ended_)
     return;
   ended_ = true;
+  // Every header saves as it goes, and then the session: a storage another
+  // process holds is waited for by the first of these saves only.
+  ZEQSysPreferenceRepository::SetSingleWait(true);
   // Copies, headers (their destruction saves the repository), starter and
   // windows, then the add-in: everything the module made, before its code goes.
   ZEQApplicationFrame::Instance().Shutdown();
@@ -681,6 +684,7 @@ void HostSession::End() {
     saveFailure_ = "cannot save the preferences " + repository.StorageFailure() +
                    "; not saved: " + (list.empty() ? std::string("(none)") : list);
   });
+  ZEQSysPreferenceRepository::SetSingleWait(false);
   for (auto& entry : components_)
     entry.second->Release();
   components_.clear();

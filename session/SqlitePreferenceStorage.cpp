@@ -88,8 +88,14 @@ using Oversize = std::function<void(const std::string& key, std::size_t bytes)>;
 /// Opens the lock file `path`, made when missing; -1 when it cannot be.
 int OpenLockFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    // One that is there can be locked read-only; when there is none, the
+    // reason is that it may not be made.
+    const int refused = errno;
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+      errno = refused;
+  }
   return fd;
 }
 
@@ -204,7 +210,7 @@ public:
   /// Waits a moment; false once the whole wait is spent.
   bool Again() {
     const auto elapsed = std::chrono::steady_clock::now() - start_;
-    if (elapsed >= std::chrono::milliseconds(storage_.waitMilliseconds_)) {
+    if (!storage_.waiting_ || elapsed >= std::chrono::milliseconds(storage_.waitMilliseconds_)) {
       spent_ = true;
       return false;
     }
@@ -418,8 +424,9 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     WarnSaveFailed(why);
     return false;
   }
+  // A link to a database is read through, as Load reads it.
   struct stat info;
-  if (lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+  if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
     MoveAside("it is not a file");
   Outcome outcome = Transact(&change, values, why);
   if (outcome == Outcome::Damaged) {

@@ -15,8 +15,8 @@
 /// write transaction, so that hosts sharing the folder never compute a change
 /// from values another host has replaced in between. A host that finds the
 /// database locked waits for it a bounded time (telling the user once when
-/// the wait is long, until it succeeds again), then fails without writing
-/// anything.
+/// the wait is long, until it succeeds again), unless told not to wait, then
+/// fails without writing anything.
 ///
 /// A file that is not a database, is damaged, or does not hold preferences
 /// is renamed aside (NAME.sqlite3.damaged, then .damaged-2 and so on; never
@@ -43,6 +43,7 @@ public:
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
   std::string Failure() const override { return failure_; }
+  void SetWaiting(bool waiting) override { waiting_ = waiting; }
 
   const std::string& Path() const { return path_; }
 
@@ -67,6 +68,7 @@ private:
   std::string path_;
   Warn warn_;
   int waitMilliseconds_;
+  bool waiting_ = true;
   LockWait* wait_ = nullptr; // the wait in progress
   std::string failure_;
   bool saveFailureWarned_ = false;

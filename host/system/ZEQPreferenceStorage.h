@@ -46,19 +46,9 @@ public:
   /// Where the values are and why the last Load or Apply failed, for a
   /// message ("FILE: REASON"); empty when nothing failed.
   virtual std::string Failure() const { return std::string(); }
-
-  /// Writes `changed` over what is stored, each key replacing its value.
-  bool Save(const ZEQPreferenceValues& changed) {
-    ZEQPreferenceValues values;
-    return Apply(
-        [&](ZEQPreferenceValues& stored, std::set<std::string>& keys) {
-          for (const auto& entry : changed) {
-            stored[entry.first] = entry.second;
-            keys.insert(entry.first);
-          }
-        },
-        values);
-  }
+  /// Whether Load and Apply wait a while for another process that holds the
+  /// storage (they do unless told not to); without, they fail at once.
+  virtual void SetWaiting(bool waiting) { (void)waiting; }
 };
 
 #endif

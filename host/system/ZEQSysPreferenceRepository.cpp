@@ -16,6 +16,7 @@ struct Repositories {
   ZEQSysPreferenceRepository::StorageFactory factory;
   bool refuseReads = false;
   bool refuseWrites = false;
+  bool singleWait = false;
 };
 
 Repositories& All() {
@@ -177,6 +178,8 @@ bool ZEQSysPreferenceRepository::Commit() {
         values_.swap(stored);
       },
       committed);
+  if (All().singleWait)
+    storage_->SetWaiting(done);
   if (!done)
     return false;
   values_ = std::move(committed);
@@ -260,6 +263,14 @@ void ZEQSysPreferenceRepository::SetLocked(const std::string& key, bool locked) 
     All().locked.erase(key);
 }
 
+void ZEQSysPreferenceRepository::SetSingleWait(bool singleWait) {
+  All().singleWait = singleWait;
+  if (!singleWait)
+    for (auto& entry : All().open)
+      if (entry.second->storage_)
+        entry.second->storage_->SetWaiting(true);
+}
+
 void ZEQSysPreferenceRepository::ResetAll() {
   Repositories& all = All();
   all.open.clear();
@@ -268,4 +279,5 @@ void ZEQSysPreferenceRepository::ResetAll() {
   all.factory = nullptr;
   all.refuseReads = false;
   all.refuseWrites = false;
+  all.singleWait = false;
 }

@@ -81,6 +81,11 @@ public:
   /// Writes to `key`, in every repository, are refused while it is locked,
   /// as a setting an administrator has locked.
   static void SetLocked(const std::string& key, bool locked);
+  /// While set, a repository whose save failed does not wait for its storage
+  /// again until a save succeeds: a session that ends sets it, so that the
+  /// saves made as it ends wait for a storage another process holds once in
+  /// all, not once each.
+  static void SetSingleWait(bool singleWait);
   /// True when `name` may name a repository.
   static bool IsValidName(const char* name);
   /// Forgets every repository and control; values not saved are lost.

@@ -43,6 +43,19 @@ protected:
     return values;
   }
 
+  /// Writes `changed` over what is stored, each key replacing its value.
+  static bool Save(ZEQPreferenceStorage& storage, const ZEQPreferenceValues& changed) {
+    ZEQPreferenceValues values;
+    return storage.Apply(
+        [&](ZEQPreferenceValues& stored, std::set<std::string>& keys) {
+          for (const auto& entry : changed) {
+            stored[entry.first] = entry.second;
+            keys.insert(entry.first);
+          }
+        },
+        values);
+  }
+
   static std::string Text(const ZEQPreferenceValues& values, const std::string& key) {
     auto found = values.find(key);
     return found == values.end() ? "(none)" : found->second.text.ConvertToChar();
@@ -68,7 +81,7 @@ TEST_F(SqlitePreferenceStorageTest, KeepsTextsAndIntegersExactly) {
                                       {"Empty", ""},
                                       {"Unicode", "caf\xC3\xA9 \xE2\x88\x95 \xF0\x9F\x94\xA9"}});
   saved["Flags"] = ZEQPreferenceValue::OfIntegers({-2147483647 - 1, 0, 2147483647});
-  ASSERT_TRUE(Storage()->Save(saved));
+  ASSERT_TRUE(Save(*Storage(), saved));
   ZEQPreferenceValues loaded;
   ASSERT_TRUE(Storage()->Load(loaded));
   ASSERT_EQ(loaded.size(), saved.size());
@@ -83,14 +96,14 @@ TEST_F(SqlitePreferenceStorageTest, KeepsTextsAndIntegersExactly) {
 
 // Two hosts loaded the same file; each saves only what it changed.
 TEST_F(SqlitePreferenceStorageTest, HostsSharingTheFileKeepEachOthersKeys) {
-  ASSERT_TRUE(Storage()->Save(Values({{"Shared", "before"}, {"Kept", "yes"}})));
+  ASSERT_TRUE(Save(*Storage(), Values({{"Shared", "before"}, {"Kept", "yes"}})));
   auto first = Storage();
   auto second = Storage();
   ZEQPreferenceValues unused;
   ASSERT_TRUE(first->Load(unused));
   ASSERT_TRUE(second->Load(unused));
-  ASSERT_TRUE(first->Save(Values({{"FromFirst", "1"}, {"Shared", "first"}})));
-  ASSERT_TRUE(second->Save(Values({{"FromSecond", "2"}, {"Shared", "second"}})));
+  ASSERT_TRUE(Save(*first, Values({{"FromFirst", "1"}, {"Shared", "first"}})));
+  ASSERT_TRUE(Save(*second, Values({{"FromSecond", "2"}, {"Shared", "second"}})));
   ZEQPreferenceValues loaded;
   ASSERT_TRUE(Storage()->Load(loaded));
   EXPECT_EQ(Text(loaded, "FromFirst"), "1");
@@ -103,11 +116,11 @@ TEST_F(SqlitePreferenceStorageTest, HostsSharingTheFileKeepEachOthersKeys) {
 // its host read before: another host's value written in between is the one
 // the change sees.
 TEST_F(SqlitePreferenceStorageTest, AChangeSeesWhatIsStoredWhenItIsWritten) {
-  ASSERT_TRUE(Storage()->Save(Values({{"List", "a"}})));
+  ASSERT_TRUE(Save(*Storage(), Values({{"List", "a"}})));
   auto first = Storage();
   ZEQPreferenceValues before;
   ASSERT_TRUE(first->Load(before));
-  ASSERT_TRUE(Storage()->Save(Values({{"List", "a/b"}, {"Other", "x"}})));
+  ASSERT_TRUE(Save(*Storage(), Values({{"List", "a/b"}, {"Other", "x"}})));
   ZEQPreferenceValues committed;
   ASSERT_TRUE(first->Apply(
       [](ZEQPreferenceValues& values, std::set<std::string>& changed) {
@@ -134,7 +147,7 @@ TEST_F(SqlitePreferenceStorageTest, LeavesOutATextStoredPastTheLimit) {
     warnings_.clear();
     ZEQPreferenceValues values = Values({{"Beside", "kept"}});
     values["Big"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(std::string(size, 'n').c_str()));
-    ASSERT_TRUE(Storage()->Save(values));
+    ASSERT_TRUE(Save(*Storage(), values));
     ZEQPreferenceValues loaded;
     ASSERT_TRUE(Storage()->Load(loaded));
     EXPECT_EQ(Text(loaded, "Beside"), "kept");
@@ -184,7 +197,7 @@ TEST_F(SqlitePreferenceStorageTest, NeverOverwritesAFileMovedAsideBefore) {
 
 TEST_F(SqlitePreferenceStorageTest, ADamagedPageOrAForeignDatabaseIsMovedAside) {
   // A page of the preference table overwritten.
-  ASSERT_TRUE(Storage()->Save(Values({{"Key", "value"}})));
+  ASSERT_TRUE(Save(*Storage(), Values({{"Key", "value"}})));
   {
     std::fstream file(folder_ + "/Prefs.sqlite3", std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(4096);
@@ -209,23 +222,64 @@ TEST_F(SqlitePreferenceStorageTest, ADamagedPageOrAForeignDatabaseIsMovedAside) 
   EXPECT_NE(warnings_[1].find("holds no preferences"), std::string::npos) << warnings_[1];
 }
 
+// A database kept elsewhere and linked into the folder is the user's own:
+// read and written through the link, never taken for damage.
+TEST_F(SqlitePreferenceStorageTest, ALinkToADatabaseIsReadAndWrittenThroughIt) {
+  const std::string elsewhere = folder_ + "/elsewhere";
+  fs::create_directories(elsewhere);
+  auto target = SqlitePreferenceStorage::Make(elsewhere, "Prefs", [](const std::string&) {});
+  ASSERT_TRUE(Save(*target, Values({{"Kept", "yes"}})));
+  fs::create_symlink("elsewhere/Prefs.sqlite3", folder_ + "/Prefs.sqlite3");
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(Storage()->Load(loaded));
+  EXPECT_EQ(Text(loaded, "Kept"), "yes");
+  ASSERT_TRUE(Save(*Storage(), Values({{"New", "1"}})));
+  EXPECT_TRUE(fs::is_symlink(folder_ + "/Prefs.sqlite3"));
+  ASSERT_TRUE(target->Load(loaded));
+  EXPECT_EQ(Text(loaded, "Kept"), "yes");
+  EXPECT_EQ(Text(loaded, "New"), "1");
+  EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+}
+
+// Told not to wait, a storage another process holds fails at once: it never
+// gets as far as telling the user of a long wait.
+TEST_F(SqlitePreferenceStorageTest, WithoutWaitingALockedDatabaseFailsAtOnce) {
+  ASSERT_TRUE(Save(*Storage(), Values({{"Kept", "yes"}})));
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_ + "/Prefs.sqlite3").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto storage = SqlitePreferenceStorage::Make(
+      folder_, "Prefs", [this](const std::string& w) { warnings_.push_back(w); }, 1000);
+  storage->SetWaiting(false);
+  ZEQPreferenceValues loaded;
+  EXPECT_FALSE(storage->Load(loaded));
+  EXPECT_FALSE(Save(*storage, Values({{"New", "1"}})));
+  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  for (const std::string& warning : warnings_)
+    EXPECT_EQ(warning.find("waiting for it"), std::string::npos) << warning;
+  EXPECT_EQ(warnings_.size(), 2u) << "a failed read and a failed save";
+  storage->SetWaiting(true);
+  EXPECT_TRUE(Save(*storage, Values({{"New", "1"}})));
+}
+
 TEST_F(SqlitePreferenceStorageTest, AFailedSaveWarnsOnceAndSucceedsOnceTheFolderCanBeMade) {
   std::ofstream(folder_ + "/blocked") << "a file where the folder should be";
   auto storage =
       SqlitePreferenceStorage::Make(folder_ + "/blocked/settings", "Prefs",
                                     [this](const std::string& w) { warnings_.push_back(w); });
-  EXPECT_FALSE(storage->Save(Values({{"A", "1"}})));
-  EXPECT_FALSE(storage->Save(Values({{"A", "1"}, {"B", "2"}})));
+  EXPECT_FALSE(Save(*storage, Values({{"A", "1"}})));
+  EXPECT_FALSE(Save(*storage, Values({{"A", "1"}, {"B", "2"}})));
   EXPECT_EQ(warnings_.size(), 1u);
   fs::remove(folder_ + "/blocked");
-  EXPECT_TRUE(storage->Save(Values({{"A", "1"}, {"B", "2"}})));
+  EXPECT_TRUE(Save(*storage, Values({{"A", "1"}, {"B", "2"}})));
   ZEQPreferenceValues loaded;
   ASSERT_TRUE(storage->Load(loaded));
   EXPECT_EQ(loaded.size(), 2u);
   // After a success, a new failure warns again.
   fs::remove_all(folder_ + "/blocked");
   std::ofstream(folder_ + "/blocked") << "blocked again";
-  EXPECT_FALSE(storage->Save(Values({{"C", "3"}})));
+  EXPECT_FALSE(Save(*storage, Values({{"C", "3"}})));
   EXPECT_EQ(warnings_.size(), 2u);
 }
 

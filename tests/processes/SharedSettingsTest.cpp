@@ -302,6 +302,14 @@ TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
     ExpectUnsaved(run, path_);
     EXPECT_EQ(ReadStored(path_), before);
   }
+  // Nothing saved there yet: the reason given is the folder's, not a lock
+  // file that is missing.
+  const std::string empty = scratch_ / "read-only";
+  ASSERT_EQ(mkdir(empty.c_str(), 0555), 0);
+  HostResult run = RunHostPrepared({"--settings", empty, "-"}, Recording({"b"}), scratch_.Path(),
+                                   {}, AsAnotherUser);
+  ExpectUnsaved(run, empty + "/" + RepositoryFile);
+  EXPECT_NE(run.err.find(".lock: Permission denied; not saved: "), std::string::npos) << run.err;
 }
 
 // A file system of its own, in a mount namespace of its own, filled up.

@@ -1,0 +1,57 @@
+// How a session ends when its preferences cannot be saved: every header
+// saves as it goes, then the session, and the user waits once, not once each.
+#include "HostReset.h"
+#include "HostSession.h"
+#include "JournalCommand.h"
+#include "ZEQPreferenceStorage.h"
+#include "ZEQSysPreferenceRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A storage another process holds: it reads, and refuses every write.
+struct HeldStorage : ZEQPreferenceStorage {
+  std::vector<bool> waitedAtSave; // whether each Apply was allowed to wait
+  bool waiting = true;
+
+  bool Load(ZEQPreferenceValues&) override { return true; }
+  bool Apply(const Change&, ZEQPreferenceValues&) override {
+    waitedAtSave.push_back(waiting);
+    return false;
+  }
+  std::string Failure() const override { return "held.sqlite3: database is locked"; }
+  void SetWaiting(bool allowed) override { waiting = allowed; }
+};
+
+TEST(SessionEndTest, SavesThatFailAsTheSessionEndsWaitForTheStorageOnce) {
+  zeq_test::ResetHost();
+  HeldStorage* storage = nullptr;
+  ZEQSysPreferenceRepository::SetStorageFactory([&](const std::string&) {
+    auto made = std::make_unique<HeldStorage>();
+    storage = made.get();
+    return made;
+  });
+  std::ostringstream out, err;
+  {
+    HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}}, out, err);
+    for (const char* line : {"load", "start", "window open a", "window open b"})
+      session.Execute(JournalCommand::Parse(line));
+    ASSERT_NE(storage, nullptr);
+    session.End();
+    EXPECT_EQ(session.SaveFailure().rfind("cannot save the preferences held.sqlite3: ", 0), 0u)
+        << session.SaveFailure();
+  }
+  // The prototype, the copy of each window, then the session itself.
+  ASSERT_EQ(storage->waitedAtSave.size(), 4u);
+  EXPECT_EQ(storage->waitedAtSave, (std::vector<bool>{true, false, false, false}));
+  EXPECT_TRUE(storage->waiting) << "a later session waits again";
+  zeq_test::ResetHost();
+}
+
+} // namespace
