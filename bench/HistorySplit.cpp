@@ -18,15 +18,14 @@ void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrappe
     const ZEQPreferenceValue* value = repository.Find(keys[k]);
     if (!value || value->kind != ZEQPreferenceValue::Text)
       continue;
-    const std::u16string& text = value->text.Units();
-    const char16_t* units = text.data();
-    const std::size_t size = text.size();
+    const std::u16string_view units = value->text.View();
+    const std::size_t size = units.size();
     for (std::size_t at = 0; at < size;) {
       std::size_t end = at;
       while (end < size && units[end] != u'/')
         ++end;
       if (end > at)
-        lists[k].Append(ZEQUnicodeString(units + at, static_cast<int>(end - at)));
+        lists[k].Append(value->text.Substring(at, end - at));
       at = end + 1;
     }
   }

@@ -108,8 +108,11 @@ struct LockFile {
   }
 };
 
-ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, std::string& why,
-                   const Oversize& oversize) {
+/// Reads every row into `values`. A text equal to the one `previous` holds
+/// under its key is taken from there, sharing its units: a save that reads
+/// back what it holds keeps one copy of each text.
+ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, const ZEQPreferenceValues& previous,
+                   std::string& why, const Oversize& oversize) {
   auto fail = [&](int rc) {
     why = sqlite3_errmsg(db);
     return IsDamage(rc) ? ReadResult::Damaged : ReadResult::Failed;
@@ -162,17 +165,24 @@ ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, std::string& why,
     const bool isText = sqlite3_column_type(rows.statement, 1) != SQLITE_NULL;
     const int column = isText ? 1 : 2;
     const unsigned char* raw = sqlite3_column_text(rows.statement, column);
-    std::string text(raw ? reinterpret_cast<const char*>(raw) : "",
-                     static_cast<std::size_t>(sqlite3_column_bytes(rows.statement, column)));
-    if (isText && text.size() > ZEQSysPreferenceRepository::MaxTextBytes) {
-      oversize(key, text.size());
+    const char* bytes = raw ? reinterpret_cast<const char*>(raw) : "";
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows.statement, column));
+    if (isText && size > ZEQSysPreferenceRepository::MaxTextBytes) {
+      oversize(key, size);
       continue;
     }
     if (isText) {
-      // Every byte, a NUL included: a C string would drop what follows it.
-      values[key] = ZEQPreferenceValue::OfText(ZEQUnicodeString(ZEQString(std::move(text))));
+      // Every byte, a NUL included (a C string would drop what follows it),
+      // decoded where SQLite holds it.
+      auto known = previous.find(key);
+      if (known != previous.end() && known->second.kind == ZEQPreferenceValue::Text &&
+          zeq_utf::EqualsUtf8(known->second.text.View(), bytes, size))
+        values[key] = known->second;
+      else
+        values[key] = ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(bytes, size));
       continue;
     }
+    const std::string text(bytes, size);
     std::vector<int> integers;
     if (!ParseIntegers(text, integers)) {
       why = "the integers of a key are unreadable";
@@ -280,9 +290,9 @@ int SqlitePreferenceStorage::Busy(void* self, int) {
   return storage->wait_ && storage->wait_->Again() ? 1 : 0;
 }
 
-SqlitePreferenceStorage::Outcome SqlitePreferenceStorage::Transact(const Change* change,
-                                                                   ZEQPreferenceValues& values,
-                                                                   std::string& why) {
+SqlitePreferenceStorage::Outcome
+SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& values,
+                                  const ZEQPreferenceValues& previous, std::string& why) {
   values.clear();
   Connection connection;
   // Read-write when possible, so that SQLite can roll back a transaction an
@@ -322,7 +332,7 @@ SqlitePreferenceStorage::Outcome SqlitePreferenceStorage::Transact(const Change*
             std::to_string(ZEQSysPreferenceRepository::MaxTextBytes) + "; that key is left out");
   };
   std::string readWhy;
-  ReadResult read = ReadAll(connection.db, values, readWhy, oversize);
+  ReadResult read = ReadAll(connection.db, values, previous, readWhy, oversize);
   if (read != ReadResult::Done) {
     values.clear();
     Outcome outcome = fail(read == ReadResult::Damaged);
@@ -345,7 +355,8 @@ SqlitePreferenceStorage::Outcome SqlitePreferenceStorage::Transact(const Change*
         continue;
       const ZEQPreferenceValue& value = found->second;
       const bool isText = value.kind == ZEQPreferenceValue::Text;
-      std::string text = isText ? value.text.ConvertToString().Std() : IntegersText(value.integers);
+      const std::string text =
+          isText ? zeq_utf::EncodeUtf8(value.text.View()) : IntegersText(value.integers);
       sqlite3_bind_text(upsert.statement, 1, key.data(), static_cast<int>(key.size()),
                         SQLITE_TRANSIENT);
       sqlite3_bind_null(upsert.statement, isText ? 3 : 2);
@@ -363,7 +374,8 @@ SqlitePreferenceStorage::Outcome SqlitePreferenceStorage::Transact(const Change*
 }
 
 bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
-  values.clear();
+  ZEQPreferenceValues previous;
+  previous.swap(values);
   failure_.clear();
   auto failed = [&](const std::string& why) {
     values.clear();
@@ -395,7 +407,7 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
     MoveAside("it is not a file");
     return true;
   }
-  Outcome outcome = Transact(nullptr, values, why);
+  Outcome outcome = Transact(nullptr, values, previous, why);
   if (outcome == Outcome::Done) {
     waitTold_ = false;
     return true;
@@ -409,7 +421,8 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
 }
 
 bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& values) {
-  values.clear();
+  ZEQPreferenceValues previous;
+  previous.swap(values);
   failure_.clear();
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
@@ -428,11 +441,11 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
   struct stat info;
   if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
     MoveAside("it is not a file");
-  Outcome outcome = Transact(&change, values, why);
+  Outcome outcome = Transact(&change, values, previous, why);
   if (outcome == Outcome::Damaged) {
     // Damaged since it was read: kept aside, and a new file takes the values.
     MoveAside(why);
-    outcome = Transact(&change, values, why);
+    outcome = Transact(&change, values, previous, why);
   }
   if (outcome != Outcome::Done) {
     values.clear();

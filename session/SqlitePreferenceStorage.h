@@ -56,9 +56,11 @@ private:
   enum class Outcome { Done, Damaged, Failed };
 
   SqlitePreferenceStorage(std::string folder, std::string name, Warn warn, int waitMilliseconds);
-  /// Opens the file and reads every row into `values`; with `change`, inside
-  /// a write transaction that also writes what `change` made.
-  Outcome Transact(const Change* change, ZEQPreferenceValues& values, std::string& why);
+  /// Opens the file and reads every row into `values` (sharing the texts
+  /// that `previous` holds equal); with `change`, inside a write transaction
+  /// that also writes what `change` made.
+  Outcome Transact(const Change* change, ZEQPreferenceValues& values,
+                   const ZEQPreferenceValues& previous, std::string& why);
   void MoveAside(const std::string& why);
   void WarnSaveFailed(const std::string& why);
   static int Busy(void* self, int attempt);

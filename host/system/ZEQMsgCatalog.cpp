@@ -31,21 +31,21 @@ ZEQUnicodeString Substitute(const ZEQUnicodeString& message, const ZEQUnicodeStr
                             int count) {
   if (!parameters || count <= 0)
     return message;
-  const std::u16string& in = message.Units();
+  const std::u16string_view in = message.View();
   std::u16string out;
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (in[i] == u'/' && i + 2 < in.size() && in[i + 1] == u'p' && in[i + 2] >= u'1' &&
         in[i + 2] <= u'9') {
       int n = in[i + 2] - u'0';
       if (n <= count) {
-        out += parameters[n - 1].Units();
+        out += parameters[n - 1].View();
         i += 2;
         continue;
       }
     }
     out.push_back(in[i]);
   }
-  return ZEQUnicodeString(std::move(out));
+  return ZEQUnicodeString(out);
 }
 } // namespace
 

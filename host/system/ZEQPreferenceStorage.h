@@ -35,13 +35,15 @@ public:
   using Change = std::function<void(ZEQPreferenceValues& values, std::set<std::string>& changed)>;
 
   virtual ~ZEQPreferenceStorage() = default;
-  /// Fills `values` with what is stored. False when the storage could not be
+  /// Fills `values` with what is stored; what it held before may serve to
+  /// share texts equal to the stored ones. False when the storage could not be
   /// read (`Failure` says why); the repository then starts empty.
   virtual bool Load(ZEQPreferenceValues& values) = 0;
   /// Under the storage's write lock, and in one transaction: reads what is
   /// stored into `values`, runs `change` on it and writes the keys it changed.
-  /// True when committed; `values` then holds what is stored. False when the
-  /// storage could not be read or written: nothing was written.
+  /// True when committed; `values` then holds what is stored (what it held
+  /// before may serve, as for Load). False when the storage could not be read
+  /// or written: nothing was written.
   virtual bool Apply(const Change& change, ZEQPreferenceValues& values) = 0;
   /// Where the values are and why the last Load or Apply failed, for a
   /// message ("FILE: REASON"); empty when nothing failed.

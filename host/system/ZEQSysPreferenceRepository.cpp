@@ -157,7 +157,9 @@ void ZEQSysPreferenceRepository::RunUpdate(const Update& update, std::set<std::s
 }
 
 bool ZEQSysPreferenceRepository::Commit() {
-  ZEQPreferenceValues committed;
+  // What is held now goes along, so that the texts read back that are
+  // unchanged share what is held instead of taking memory again.
+  ZEQPreferenceValues committed = values_;
   const bool done = storage_->Apply(
       [this](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
         // The steps run again, in order, on what is stored now.

@@ -9,7 +9,7 @@ ZEQToken::ZEQToken(const ZEQUnicodeString& text, int) : text_(text) {}
 namespace {
 /// Where the piece that begins at or after `position` starts and ends.
 template <class IsSeparator>
-void Delimit(const std::u16string& s, std::size_t& position, std::size_t& begin,
+void Delimit(std::u16string_view s, std::size_t& position, std::size_t& begin,
              IsSeparator isSeparator) {
   const std::size_t size = s.size();
   while (position < size && isSeparator(s[position]))
@@ -42,8 +42,8 @@ std::size_t EndOfPiece(const char16_t* units, std::size_t at, std::size_t size,
 
 ZEQUnicodeString ZEQToken::GetNextToken(const ZEQUnicodeString& separators,
                                         ZEQUnicodeChar* endedBy) {
-  const std::u16string& s = text_.Units();
-  const std::u16string& seps = separators.Units();
+  const std::u16string_view s = text_.View();
+  const std::u16string_view seps = separators.View();
   std::size_t begin = 0;
   if (seps.size() == 1) { // the usual case: one separator character
     const char16_t separator = seps[0];
@@ -58,5 +58,5 @@ ZEQUnicodeString ZEQToken::GetNextToken(const ZEQUnicodeString& separators,
   }
   if (endedBy)
     *endedBy = position_ < s.size() ? s[position_] : 0;
-  return ZEQUnicodeString(s.data() + begin, static_cast<int>(position_ - begin));
+  return text_.Substring(begin, position_ - begin); // shares the text's units
 }

@@ -11,7 +11,8 @@
 /// gives the empty text.
 ///
 /// The text is read in place, not copied: it must outlive the tokenizer and
-/// stay unchanged while it is used. A temporary text is refused.
+/// stay unchanged while it is used. A temporary text is refused. The pieces
+/// share the text's units (see ZEQUnicodeString::Substring).
 class ZEQToken {
 public:
   /// `flags` is reserved and must be 0.

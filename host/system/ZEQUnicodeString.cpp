@@ -2,21 +2,26 @@
 
 #include "ZEQString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace zeq_utf {
 namespace {
 constexpr char16_t Replacement = 0xFFFD;
 
-void PutCodePoint(std::u16string& out, char32_t c) {
+/// Writes `c` at `out`; the units written.
+std::size_t PutCodePoint(char16_t* out, char32_t c) {
   if (c < 0x10000) {
-    out.push_back(static_cast<char16_t>(c));
-    return;
+    out[0] = static_cast<char16_t>(c);
+    return 1;
   }
   c -= 0x10000;
-  out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-  out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  out[0] = static_cast<char16_t>(0xD800 + (c >> 10));
+  out[1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  return 2;
 }
 
 // The range that the second byte of a sequence may take, by its lead byte;
@@ -47,28 +52,22 @@ Lead Classify(unsigned char b) {
 }
 } // namespace
 
-std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* replaced) {
+std::size_t DecodeUtf8Into(const char* data, std::size_t size, char16_t* out,
+                           std::size_t* replaced) {
   const auto* s = reinterpret_cast<const unsigned char*>(data);
-  // The ASCII lead, most often the whole text, is widened in one go.
   std::size_t i = 0;
-  while (i < size && s[i] < 0x80)
-    ++i;
-  std::u16string out(i, u'\0');
-  for (std::size_t k = 0; k < i; ++k)
-    out[k] = s[k];
+  std::size_t n = 0;
   std::size_t bad = 0;
-  if (i < size)
-    out.reserve(size);
   while (i < size) {
     unsigned char b = s[i];
     if (b < 0x80) {
-      out.push_back(b);
+      out[n++] = b;
       ++i;
       continue;
     }
     Lead lead = Classify(b);
     if (lead.length == 0) {
-      out.push_back(Replacement);
+      out[n++] = Replacement;
       ++bad;
       ++i;
       continue;
@@ -86,19 +85,25 @@ std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* repla
       c = (c << 6) | (next & 0x3F);
     }
     if (j == static_cast<std::size_t>(lead.length)) {
-      PutCodePoint(out, c);
+      n += PutCodePoint(out + n, c); // four bytes make at most two units
     } else {
-      out.push_back(Replacement); // the maximal subpart consumed so far
+      out[n++] = Replacement; // the maximal subpart consumed so far
       ++bad;
     }
     i += j;
   }
   if (replaced)
     *replaced = bad;
+  return n;
+}
+
+std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* replaced) {
+  std::u16string out(size, u'\0');
+  out.resize(DecodeUtf8Into(data, size, out.data(), replaced));
   return out;
 }
 
-std::string EncodeUtf8(const std::u16string& units) {
+std::string EncodeUtf8(std::u16string_view units) {
   std::string out;
   out.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -129,6 +134,32 @@ std::string EncodeUtf8(const std::u16string& units) {
   return out;
 }
 
+bool EqualsUtf8(std::u16string_view units, const char* data, std::size_t size) {
+  if (units.size() > size) // never more units than bytes
+    return false;
+  constexpr std::size_t Chunk = 256;
+  char16_t decoded[Chunk];
+  auto continues = [&](std::size_t at) {
+    return (static_cast<unsigned char>(data[at]) & 0xC0) == 0x80;
+  };
+  std::size_t compared = 0;
+  for (std::size_t i = 0; i < size;) {
+    // A chunk ends before a byte that begins a sequence, or before one that
+    // is more than three bytes past any lead: no sequence is cut, so each
+    // chunk decodes as it does within the whole text.
+    std::size_t end = std::min(size, i + Chunk);
+    for (int back = 0; back < 3 && end < size && end > i + 1 && continues(end); ++back)
+      --end;
+    const std::size_t n = DecodeUtf8Into(data + i, end - i, decoded);
+    if (n > units.size() - compared ||
+        std::memcmp(decoded, units.data() + compared, n * sizeof(char16_t)) != 0)
+      return false;
+    compared += n;
+    i = end;
+  }
+  return compared == units.size();
+}
+
 bool IsValidUtf8(const char* data, std::size_t size) {
   std::size_t replaced = 0;
   DecodeUtf8(data, size, &replaced);
@@ -136,22 +167,94 @@ bool IsValidUtf8(const char* data, std::size_t size) {
 }
 } // namespace zeq_utf
 
-ZEQUnicodeString::ZEQUnicodeString(const char* utf8) {
-  if (utf8)
-    units_ = zeq_utf::DecodeUtf8(utf8, std::strlen(utf8));
+ZEQUnicodeString::Block* ZEQUnicodeString::Allocate(std::size_t capacity) {
+  if (capacity > UINT32_MAX)
+    throw std::length_error("ZEQUnicodeString: text too long");
+  void* memory = ::operator new(sizeof(Block) + capacity * sizeof(char16_t));
+  Block* block = new (memory) Block;
+  block->references.store(1, std::memory_order_relaxed);
+  block->capacity = static_cast<std::uint32_t>(capacity);
+  return block;
 }
 
-ZEQUnicodeString::ZEQUnicodeString(const ZEQString& utf8)
-    : units_(zeq_utf::DecodeUtf8(utf8.Std().data(), utf8.Std().size())) {}
+void ZEQUnicodeString::Free(Block* block) {
+  block->~Block();
+  ::operator delete(block);
+}
+
+char16_t* ZEQUnicodeString::Reset(std::size_t size, std::size_t capacity) {
+  Block* block = capacity ? Allocate(capacity) : nullptr;
+  Drop(block_);
+  block_ = block;
+  offset_ = 0;
+  size_ = static_cast<std::uint32_t>(size);
+  return block ? block->Units() : nullptr;
+}
+
+void ZEQUnicodeString::Assign(const char16_t* units, std::size_t size) {
+  // `units` may lie in this string's own block, which Reset lets go.
+  Block* old = block_;
+  Hold(old);
+  char16_t* out = Reset(size, size);
+  if (size)
+    std::memcpy(out, units, size * sizeof(char16_t));
+  Drop(old);
+}
+
+void ZEQUnicodeString::AssignUtf8(const char* utf8, std::size_t size) {
+  // A unit per byte at most; room left over by a text well beyond ASCII is
+  // given back when it is large.
+  char16_t* out = Reset(0, size);
+  const std::size_t units = zeq_utf::DecodeUtf8Into(utf8, size, out);
+  size_ = static_cast<std::uint32_t>(units);
+  if (units == 0)
+    Reset(0, 0);
+  else if (size >= 256 && units < size - size / 4)
+    Assign(Data(), units);
+}
+
+ZEQUnicodeString::ZEQUnicodeString(const char* utf8) {
+  if (utf8)
+    AssignUtf8(utf8, std::strlen(utf8));
+}
+
+ZEQUnicodeString::ZEQUnicodeString(const ZEQString& utf8) {
+  AssignUtf8(utf8.Std().data(), utf8.Std().size());
+}
 
 ZEQUnicodeString::ZEQUnicodeString(const ZEQUnicodeChar* chars, int count) {
   if (chars && count > 0)
-    units_.assign(chars, static_cast<std::size_t>(count));
+    Assign(chars, static_cast<std::size_t>(count));
+}
+
+ZEQUnicodeString::ZEQUnicodeString(const std::u16string& units) {
+  Assign(units.data(), units.size());
+}
+
+ZEQUnicodeString ZEQUnicodeString::FromUtf8(const char* utf8, std::size_t size) {
+  ZEQUnicodeString text;
+  if (utf8)
+    text.AssignUtf8(utf8, size);
+  return text;
 }
 
 ZEQUnicodeString& ZEQUnicodeString::operator=(const char* utf8) {
-  units_ = utf8 ? zeq_utf::DecodeUtf8(utf8, std::strlen(utf8)) : std::u16string();
+  AssignUtf8(utf8 ? utf8 : "", utf8 ? std::strlen(utf8) : 0);
   return *this;
+}
+
+ZEQUnicodeString ZEQUnicodeString::Substring(std::size_t begin, std::size_t length) const {
+  ZEQUnicodeString part;
+  if (begin >= size_)
+    return part;
+  length = std::min<std::size_t>(length, size_ - begin);
+  if (length == 0)
+    return part;
+  Hold(block_);
+  part.block_ = block_;
+  part.offset_ = offset_ + static_cast<std::uint32_t>(begin);
+  part.size_ = static_cast<std::uint32_t>(length);
+  return part;
 }
 
 namespace {
@@ -174,18 +277,19 @@ char* NarrowRoom(std::unique_ptr<char[]>& buffer, std::size_t bytes) {
 } // namespace
 
 const char* ZEQUnicodeString::ConvertToChar() const {
-  const std::size_t n = units_.size();
+  const std::size_t n = size_;
+  const char16_t* units = Data();
   std::size_t ascii = 0;
-  while (ascii < n && units_[ascii] < 0x80)
+  while (ascii < n && units[ascii] < 0x80)
     ++ascii;
   if (ascii == n) { // one allocation at most, and none once the buffer is there
     char* out = NarrowRoom(narrow_, n);
     for (std::size_t i = 0; i < n; ++i)
-      out[i] = static_cast<char>(units_[i]);
+      out[i] = static_cast<char>(units[i]);
     out[n] = '\0';
     return out;
   }
-  const std::string encoded = zeq_utf::EncodeUtf8(units_);
+  const std::string encoded = zeq_utf::EncodeUtf8(View());
   char* out = NarrowRoom(narrow_, encoded.size());
   std::memcpy(out, encoded.data(), encoded.size());
   out[encoded.size()] = '\0';
@@ -193,32 +297,64 @@ const char* ZEQUnicodeString::ConvertToChar() const {
 }
 
 ZEQString ZEQUnicodeString::ConvertToString() const {
-  return ZEQString(zeq_utf::EncodeUtf8(units_));
+  return ZEQString(zeq_utf::EncodeUtf8(View()));
 }
 
 ZEQUnicodeString& ZEQUnicodeString::Append(const ZEQUnicodeString& other) {
-  units_ += other.units_;
+  const std::size_t add = other.size_;
+  if (add == 0)
+    return *this;
+  if (size_ == 0)
+    return *this = other;
+  const std::size_t size = size_ + add;
+  // A block this string alone holds grows in place: what lies past its end
+  // is seen by no other string.
+  if (block_->references.load(std::memory_order_acquire) == 1 &&
+      offset_ + size <= block_->capacity) {
+    std::memcpy(block_->Units() + offset_ + size_, other.Data(), add * sizeof(char16_t));
+    size_ = static_cast<std::uint32_t>(size);
+    return *this;
+  }
+  // Doubled, so that appending piece by piece costs linear time.
+  Block* block = Allocate(std::max(size, 2 * static_cast<std::size_t>(size_)));
+  std::memcpy(block->Units(), Data(), size_ * sizeof(char16_t));
+  std::memcpy(block->Units() + size_, other.Data(), add * sizeof(char16_t));
+  Drop(block_);
+  block_ = block;
+  offset_ = 0;
+  size_ = static_cast<std::uint32_t>(size);
   return *this;
 }
 
 ZEQUnicodeString operator+(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
-  return ZEQUnicodeString(a.units_ + b.units_);
+  if (a.IsEmpty())
+    return b;
+  if (b.IsEmpty())
+    return a;
+  ZEQUnicodeString sum;
+  const std::size_t size = static_cast<std::size_t>(a.size_) + b.size_;
+  char16_t* out = sum.Reset(size, size);
+  std::memcpy(out, a.Data(), a.size_ * sizeof(char16_t));
+  std::memcpy(out + a.size_, b.Data(), b.size_ * sizeof(char16_t));
+  return sum;
 }
 
 ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b) {
-  if (!b)
+  if (!b || !*b)
     return a;
-  // Built in one string: the literal's ASCII is appended as it is.
+  // Built in one string: a unit per byte of the literal at most.
   const std::size_t length = std::strlen(b);
-  std::u16string units;
-  units.reserve(a.units_.size() + length);
-  units = a.units_;
+  ZEQUnicodeString sum;
+  char16_t* out = sum.Reset(0, static_cast<std::size_t>(a.size_) + length);
+  std::memcpy(out, a.Data(), a.size_ * sizeof(char16_t));
+  std::size_t n = a.size_;
   std::size_t i = 0;
   for (; i < length && static_cast<unsigned char>(b[i]) < 0x80; ++i)
-    units.push_back(static_cast<unsigned char>(b[i]));
+    out[n++] = static_cast<unsigned char>(b[i]);
   if (i < length)
-    units += zeq_utf::DecodeUtf8(b + i, length - i);
-  return ZEQUnicodeString(std::move(units));
+    n += zeq_utf::DecodeUtf8Into(b + i, length - i, out + n);
+  sum.size_ = static_cast<std::uint32_t>(n);
+  return sum;
 }
 
 bool ZEQUnicodeString::EqualsConverted(const char* utf8) const {
@@ -226,28 +362,28 @@ bool ZEQUnicodeString::EqualsConverted(const char* utf8) const {
 }
 
 int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) const {
-  if (start < 0 || static_cast<std::size_t>(start) > units_.size())
+  if (start < 0 || static_cast<std::size_t>(start) > size_)
     return -1;
-  std::size_t at = units_.find(pattern.units_, static_cast<std::size_t>(start));
-  return at == std::u16string::npos ? -1 : static_cast<int>(at);
+  std::size_t at = View().find(pattern.View(), static_cast<std::size_t>(start));
+  return at == std::u16string_view::npos ? -1 : static_cast<int>(at);
 }
 
 int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int start) const {
-  if (start < 0 || static_cast<std::size_t>(start) > units_.size())
+  if (start < 0 || static_cast<std::size_t>(start) > size_)
     return -1;
   const std::size_t begin = static_cast<std::size_t>(start);
-  if (length > units_.size() - begin)
+  if (length > size_ - begin)
     return -1;
   if (length == 0)
     return start;
-  const char16_t* text = units_.data();
+  const char16_t* text = Data();
   const char16_t first = static_cast<unsigned char>(pattern[0]);
   // Candidates for the first unit are sought four units at a time: a word
   // without that unit in any of its lanes is skipped whole.
   constexpr std::uint64_t Ones = 0x0001000100010001ull;
   constexpr std::uint64_t Highs = 0x8000800080008000ull;
   const std::uint64_t spread = first * Ones;
-  const std::size_t last = units_.size() - length;
+  const std::size_t last = size_ - length;
   for (std::size_t at = begin; at <= last;) {
     if (last - at >= 3) {
       std::uint64_t word;
@@ -273,10 +409,10 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
 int ZEQUnicodeString::SearchSubString(const ZEQUnicodeString& pattern, int start, int mode) const {
   if (mode == SearchForward)
     return FindPosition(pattern, start);
-  if (mode != SearchBackward || start < 0 || static_cast<std::size_t>(start) > units_.size())
+  if (mode != SearchBackward || start < 0 || static_cast<std::size_t>(start) > size_)
     return -1;
-  std::size_t at = units_.rfind(pattern.units_, units_.size() - static_cast<std::size_t>(start));
-  return at == std::u16string::npos ? -1 : static_cast<int>(at);
+  std::size_t at = View().rfind(pattern.View(), size_ - static_cast<std::size_t>(start));
+  return at == std::u16string_view::npos ? -1 : static_cast<int>(at);
 }
 
 int ZEQUnicodeString::BuildFromNum(int number, const char* format) {
@@ -303,6 +439,6 @@ int ZEQUnicodeString::BuildFromNum(int number, const char* format) {
   }
   if (conversions != 1)
     return 0;
-  units_ = zeq_utf::DecodeUtf8(out.data(), out.size());
+  AssignUtf8(out.data(), out.size());
   return 1;
 }

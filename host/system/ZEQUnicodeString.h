@@ -3,10 +3,12 @@
 
 #include "ZEQUnicodeChar.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class ZEQString;
 
@@ -36,6 +38,11 @@ inline bool IsAsciiText(const char* text, std::size_t length) {
 /// above U+10FFFF) becomes one U+FFFD REPLACEMENT CHARACTER, so decoding is
 /// total and the rest of the text survives. Unpaired surrogates in the UTF-16
 /// text likewise become U+FFFD in the narrow view.
+///
+/// Copies share their units, which are copied only when a shared string is
+/// changed; a part taken with Substring shares them too. So reading a stored
+/// text and splitting it makes no copy of the text: the pieces keep the whole
+/// text's buffer alive while any of them lives.
 class ZEQUnicodeString {
 public:
   ZEQUnicodeString() = default;
@@ -44,24 +51,46 @@ public:
   explicit ZEQUnicodeString(const ZEQString& utf8);
   /// From `count` code units at `chars`; a null pointer or count <= 0 gives "".
   ZEQUnicodeString(const ZEQUnicodeChar* chars, int count);
-  explicit ZEQUnicodeString(std::u16string units) : units_(std::move(units)) {}
+  explicit ZEQUnicodeString(const std::u16string& units);
+  /// From `size` bytes of UTF-8 at `utf8`, NULs included.
+  static ZEQUnicodeString FromUtf8(const char* utf8, std::size_t size);
 
-  ZEQUnicodeString(const ZEQUnicodeString& other) : units_(other.units_) {}
-  ZEQUnicodeString(ZEQUnicodeString&& other) noexcept = default;
+  ZEQUnicodeString(const ZEQUnicodeString& other) noexcept
+      : block_(other.block_), offset_(other.offset_), size_(other.size_) {
+    Hold(block_);
+  }
+  ZEQUnicodeString(ZEQUnicodeString&& other) noexcept
+      : block_(other.block_), offset_(other.offset_), size_(other.size_),
+        narrow_(std::move(other.narrow_)) {
+    other.block_ = nullptr;
+    other.offset_ = other.size_ = 0;
+  }
+  ~ZEQUnicodeString() { Drop(block_); }
   // The narrow view's buffer is not taken along: it belongs to this string.
-  ZEQUnicodeString& operator=(const ZEQUnicodeString& other) {
-    units_ = other.units_;
+  ZEQUnicodeString& operator=(const ZEQUnicodeString& other) noexcept {
+    Hold(other.block_);
+    Drop(block_);
+    block_ = other.block_;
+    offset_ = other.offset_;
+    size_ = other.size_;
     return *this;
   }
   ZEQUnicodeString& operator=(ZEQUnicodeString&& other) noexcept {
-    units_ = std::move(other.units_);
+    if (this != &other) {
+      Drop(block_);
+      block_ = other.block_;
+      offset_ = other.offset_;
+      size_ = other.size_;
+      other.block_ = nullptr;
+      other.offset_ = other.size_ = 0;
+    }
     return *this;
   }
   ZEQUnicodeString& operator=(const char* utf8);
 
   /// Length in UTF-16 code units.
-  int GetLengthInChar() const { return static_cast<int>(units_.size()); }
-  bool IsEmpty() const { return units_.empty(); }
+  int GetLengthInChar() const { return static_cast<int>(size_); }
+  bool IsEmpty() const { return size_ == 0; }
 
   /// The narrow (UTF-8) view, valid until the string changes or goes.
   /// Its buffer is made on the first call only, so that the many strings
@@ -76,26 +105,27 @@ public:
   friend ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b);
 
   friend bool operator==(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
-    return a.units_ == b.units_;
+    return a.View() == b.View();
   }
   friend bool operator!=(const ZEQUnicodeString& a, const ZEQUnicodeString& b) { return !(a == b); }
   /// Equality with a UTF-8 text. An ASCII literal is measured and checked
   /// where the call is compiled and compared in place, its length first.
   friend bool operator==(const ZEQUnicodeString& a, const char* b) {
     if (!b)
-      return a.units_.empty();
+      return a.size_ == 0;
     const std::size_t length = __builtin_strlen(b);
     if (!zeq_utf::IsAsciiText(b, length))
       return a.EqualsConverted(b);
-    if (a.units_.size() != length)
+    if (a.size_ != length)
       return false;
+    const char16_t* units = a.Data();
     for (std::size_t i = 0; i < length; ++i)
-      if (a.units_[i] != static_cast<unsigned char>(b[i]))
+      if (units[i] != static_cast<unsigned char>(b[i]))
         return false;
     return true;
   }
   friend bool operator<(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
-    return a.units_ < b.units_;
+    return a.View() < b.View();
   }
 
   /// Position of the first occurrence of `pattern` at or after `start`, or
@@ -125,14 +155,47 @@ public:
   /// sign). Returns 1, or 0 with the text unchanged for any other format.
   int BuildFromNum(int number, const char* format = "%d");
 
-  const std::u16string& Units() const { return units_; }
+  /// The `length` units from `begin` (both clipped to the text), sharing
+  /// this string's units.
+  ZEQUnicodeString Substring(std::size_t begin, std::size_t length) const;
+
+  /// The units, valid until the string changes or goes.
+  std::u16string_view View() const { return std::u16string_view(Data(), size_); }
+  /// A copy of the units.
+  std::u16string Units() const { return std::u16string(Data(), size_); }
 
 private:
+  /// Shared units: a reference count and a capacity, then the units.
+  struct Block {
+    std::atomic<std::uint32_t> references;
+    std::uint32_t capacity;
+    char16_t* Units() { return reinterpret_cast<char16_t*>(this + 1); }
+  };
+  static void Hold(Block* block) {
+    if (block)
+      block->references.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void Drop(Block* block) {
+    if (block && (block->references.load(std::memory_order_acquire) == 1 ||
+                  block->references.fetch_sub(1, std::memory_order_acq_rel) == 1))
+      Free(block);
+  }
+  static Block* Allocate(std::size_t capacity);
+  static void Free(Block* block);
+  /// Makes this string `size` units of a new block with room for
+  /// `capacity`; the units are left for the caller to write.
+  char16_t* Reset(std::size_t size, std::size_t capacity);
+  void Assign(const char16_t* units, std::size_t size);
+  void AssignUtf8(const char* utf8, std::size_t size);
+  const char16_t* Data() const { return block_ ? block_->Units() + offset_ : u""; }
+
   /// FindPosition of `length` ASCII bytes at `pattern`.
   int FindAscii(const char* pattern, std::size_t length, int start) const;
   bool EqualsConverted(const char* utf8) const;
 
-  std::u16string units_;
+  Block* block_ = nullptr; // null for the empty text
+  std::uint32_t offset_ = 0;
+  std::uint32_t size_ = 0;
   /// The narrow view: its capacity in bytes, then the text and a NUL.
   mutable std::unique_ptr<char[]> narrow_;
 };
@@ -141,7 +204,14 @@ private:
 namespace zeq_utf {
 /// Decodes UTF-8 as the class documents; `replaced` counts the U+FFFD made.
 std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* replaced = nullptr);
-std::string EncodeUtf8(const std::u16string& units);
+std::string EncodeUtf8(std::u16string_view units);
+/// Decodes `size` bytes at `data` into `out`, which has room for `size`
+/// units (never fewer bytes than units); returns the units written.
+std::size_t DecodeUtf8Into(const char* data, std::size_t size, char16_t* out,
+                           std::size_t* replaced = nullptr);
+/// True when `size` bytes of UTF-8 at `data` decode to `units`; nothing is
+/// allocated, however long the text.
+bool EqualsUtf8(std::u16string_view units, const char* data, std::size_t size);
 /// True when `data` is well-formed UTF-8.
 bool IsValidUtf8(const char* data, std::size_t size);
 } // namespace zeq_utf

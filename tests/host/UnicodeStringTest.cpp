@@ -434,6 +434,56 @@ TEST(UnicodeStringTest, LiteralsAnswerAsTheirConvertedForms) {
   }
 }
 
+// Copies and parts share their units: changing one string must leave every
+// string it shares with as it was, and a part outlives the text it came from.
+TEST(UnicodeStringTest, SharedUnitsChangeOnlyInTheStringChanged) {
+  ZEQUnicodeString text("Pump/Valve");
+  ZEQUnicodeString copy = text;
+  ZEQUnicodeString part = text.Substring(5, 100); // clipped to the text
+  copy.Append(ZEQUnicodeString("!"));
+  part += part; // from its own units
+  EXPECT_EQ(text, "Pump/Valve");
+  EXPECT_EQ(copy, "Pump/Valve!");
+  EXPECT_EQ(part, "ValveValve");
+  ZEQUnicodeString head = text.Substring(0, 4);
+  text = "other";
+  head.Append(ZEQUnicodeString("s")); // the only holder of the old units now
+  EXPECT_EQ(head, "Pumps");
+  EXPECT_EQ(text.Substring(1, 0), "");
+  EXPECT_EQ(text.Substring(9, 1), "");
+  // Grown piece by piece, a text keeps what each step added.
+  ZEQUnicodeString joined;
+  for (int i = 0; i < 100; ++i) {
+    ZEQUnicodeString before = joined;
+    joined.Append(ZEQUnicodeString(i % 2 ? "ab" : "\xE2\x82\xAC"));
+    EXPECT_EQ(before.GetLengthInChar(), joined.GetLengthInChar() - (i % 2 ? 2 : 1));
+  }
+  EXPECT_EQ(joined.Substring(0, 3), "\xE2\x82\xAC"
+                                    "ab");
+}
+
+// Comparing UTF-8 with a text decodes it in pieces: the answer must be the
+// one a whole decoding gives, with sequences, valid or not, at every
+// position around a piece's end.
+TEST(UnicodeStringTest, Utf8EqualsTheTextItDecodesTo) {
+  const std::string tails[] = {"\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80\x80\x80\x80\x80",
+                               "\xE2\x82",     "\xF0\x9F",         "\xC3\xA9",
+                               "\xED\xA0\x80"};
+  for (const std::string& tail : tails) {
+    for (std::size_t lead = 250; lead < 260; ++lead) {
+      const std::string bytes = std::string(lead, 'a') + tail + "z" + tail;
+      const std::u16string units = Decode(bytes);
+      EXPECT_TRUE(zeq_utf::EqualsUtf8(units, bytes.data(), bytes.size())) << Hex(tail) << lead;
+      std::u16string other = units;
+      other.back() = u'?';
+      EXPECT_FALSE(zeq_utf::EqualsUtf8(other, bytes.data(), bytes.size())) << Hex(tail) << lead;
+      EXPECT_FALSE(zeq_utf::EqualsUtf8(units.substr(1), bytes.data(), bytes.size()));
+      EXPECT_FALSE(zeq_utf::EqualsUtf8(units + u'a', bytes.data(), bytes.size()));
+    }
+  }
+  EXPECT_TRUE(zeq_utf::EqualsUtf8(u"", "", 0));
+}
+
 TEST(UnicodeStringTest, SearchSubStringBackwardAndUnknownModes) {
   const ZEQUnicodeString text("Pump/Valve/Pump");
   EXPECT_EQ(text.SearchSubString(ZEQUnicodeString("Pump"), 0, 2), 11);
