@@ -19,6 +19,8 @@ bool DesktopCommandLine::Parse(const std::vector<std::string>& args, DesktopComm
   };
   DesktopCommandLine parsed;
   bool onlyFiles = false;
+  // The messages are worded as zeq-host's, so that both programs say the
+  // same of the same mistake.
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -29,10 +31,22 @@ bool DesktopCommandLine::Parse(const std::vector<std::string>& args, DesktopComm
       onlyFiles = true;
       continue;
     }
+    if (arg[1] != '-') {
+      // Short options, which take no value, may be written together ("-xh").
+      for (std::size_t letter = 1; letter < arg.size(); ++letter) {
+        auto flag = flags.find(std::string("-") + arg[letter]);
+        if (flag == flags.end()) {
+          error = std::string("unknown option -") + arg[letter];
+          return false;
+        }
+        parsed.*(flag->second) = true;
+      }
+      continue;
+    }
     const std::size_t equals = arg.find('=');
     std::string name = arg.substr(0, equals);
     // A long option may be shortened to any prefix that names one option.
-    if (name.size() > 2 && name[1] == '-' && !flags.count(name) && !valued.count(name)) {
+    if (!flags.count(name) && !valued.count(name)) {
       std::vector<std::string> matches;
       for (const auto& flag : flags)
         if (flag.first.compare(0, name.size(), name) == 0)
@@ -41,7 +55,10 @@ bool DesktopCommandLine::Parse(const std::vector<std::string>& args, DesktopComm
         if (option.first.compare(0, name.size(), name) == 0)
           matches.push_back(option.first);
       if (matches.size() > 1) {
-        error = "option '" + name + "' is ambiguous (" + matches[0] + ", " + matches[1] + "...)";
+        std::string candidates;
+        for (const std::string& match : matches)
+          candidates += (candidates.empty() ? "" : " or ") + match;
+        error = "option " + name + " is ambiguous (" + candidates + ")";
         return false;
       }
       if (matches.size() == 1)
@@ -49,7 +66,7 @@ bool DesktopCommandLine::Parse(const std::vector<std::string>& args, DesktopComm
     }
     if (auto flag = flags.find(name); flag != flags.end()) {
       if (equals != std::string::npos) {
-        error = "option '" + name + "' takes no value";
+        error = "option " + name + " takes no value";
         return false;
       }
       parsed.*(flag->second) = true;
@@ -57,19 +74,15 @@ bool DesktopCommandLine::Parse(const std::vector<std::string>& args, DesktopComm
     }
     auto option = valued.find(name);
     if (option == valued.end()) {
-      error = "unknown option '" + arg + "'";
+      error = "unknown option " + name;
       return false;
     }
-    if (equals != std::string::npos) {
+    if (equals != std::string::npos)
       parsed.*(option->second) = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
+    else if (i + 1 < args.size())
       parsed.*(option->second) = args[++i];
-    } else {
-      error = "option '" + name + "' needs a value";
-      return false;
-    }
     if ((parsed.*(option->second)).empty()) {
-      error = "option '" + name + "' needs a value that is not empty";
+      error = "option " + name + " needs a value";
       return false;
     }
   }

@@ -502,11 +502,13 @@ void DesktopTest::TheCommandLineIsReadAsZeqHostReadsIt() {
       {{"--settings=dir", "--memory", "--resources", "res", "--module=m"}, ""},
       {{"--jour", "--mem", "-x", "--screen", "p.png", "--drop", "-", "j"}, ""},
       {{"--", "--not-an-option.json"}, ""},
-      {{"--m"}, "option '--m' is ambiguous"},
-      {{"--bogus"}, "unknown option '--bogus'"},
-      {{"--settings"}, "option '--settings' needs a value"},
-      {{"--settings="}, "needs a value that is not empty"},
-      {{"--memory=yes"}, "option '--memory' takes no value"},
+      {{"--journal", "-xh"}, ""},
+      {{"--m"}, "option --m is ambiguous (--memory or --module)"},
+      {{"--bogus=1"}, "unknown option --bogus"},
+      {{"-xq"}, "unknown option -q"},
+      {{"--settings"}, "option --settings needs a value"},
+      {{"--settings="}, "option --settings needs a value"},
+      {{"--memory=yes"}, "option --memory takes no value"},
       {{"--screenshot", "p.png"}, "go with --journal"},
   };
   for (const auto& c : cases) {
