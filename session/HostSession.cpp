@@ -529,8 +529,8 @@ void HostSession::PickLine(int line) {
 void HostSession::SaveAfterPick() {
   // A pick may clear the history: that is made against what is stored now,
   // not at the end of the session, after other hosts have recorded more.
-  WithRepository(
-      [](ZEQSysPreferenceRepository& repository) { repository.SaveRepository(nullptr); });
+  if (ZEQSysPreferenceRepository* repository = ZEQSysPreferenceRepository::Opened(RepositoryName))
+    repository->SaveRepository(nullptr);
 }
 
 void HostSession::Impact(const Words& args) {
@@ -671,19 +671,20 @@ void HostSession::End() {
   if (addin_)
     addin_->Release();
   addin_ = nullptr;
-  WithRepository([this](ZEQSysPreferenceRepository& repository) {
-    if (repository.SaveRepository(nullptr) == 1)
-      return;
-    const std::vector<std::string> keys = repository.UnsavedKeys();
+  // Only a repository in use has anything to save: looking one up here would
+  // read it for nothing, and wait for it while another program holds it.
+  ZEQSysPreferenceRepository* repository = ZEQSysPreferenceRepository::Opened(RepositoryName);
+  if (repository && repository->SaveRepository(nullptr) != 1) {
+    const std::vector<std::string> keys = repository->UnsavedKeys();
     const std::size_t shown = 8;
     std::string list;
     for (std::size_t i = 0; i < keys.size() && i < shown; ++i)
       list += (i ? ", " : "") + TextEscaper::Escape(keys[i]);
     if (keys.size() > shown)
       list += " and " + std::to_string(keys.size() - shown) + " more";
-    saveFailure_ = "cannot save the preferences " + repository.StorageFailure() +
+    saveFailure_ = "cannot save the preferences " + repository->StorageFailure() +
                    "; not saved: " + (list.empty() ? std::string("(none)") : list);
-  });
+  }
   ZEQSysPreferenceRepository::SetSingleWait(false);
   for (auto& entry : components_)
     entry.second->Release();

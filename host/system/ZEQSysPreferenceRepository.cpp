@@ -82,6 +82,11 @@ ZEQSysPreferenceRepository* ZEQSysPreferenceRepository::GetPreferenceRepository(
   return repository;
 }
 
+ZEQSysPreferenceRepository* ZEQSysPreferenceRepository::Opened(const std::string& name) {
+  auto found = All().open.find(name);
+  return found == All().open.end() ? nullptr : found->second.get();
+}
+
 int ZEQSysPreferenceRepository::ReadPreference(const char* key, ZEQUnicodeString* value) {
   HostMonitor::Report("ReadPreference", [&] { return std::vector<std::string>{Key(key), "text"}; });
   if (!key || !value || All().refuseReads)

@@ -74,6 +74,9 @@ public:
   /// The storage that repositories created from now on use; an empty factory
   /// keeps values in memory only.
   static void SetStorageFactory(StorageFactory factory);
+  /// The repository `name` when a look-up has made it, else null; it makes
+  /// none, whether or not the repository is available.
+  static ZEQSysPreferenceRepository* Opened(const std::string& name);
   /// Makes the repository `name` available or not (it is by default).
   static void SetAvailable(const std::string& name, bool available);
   /// Every repository refuses reads and/or writes while set.

@@ -1,5 +1,5 @@
-// How a session ends when its preferences cannot be saved: every header
-// saves as it goes, then the session, and the user waits once, not once each.
+// How a session ends with its preferences: every header saves as it goes,
+// then the session, and the user waits once for a storage that is held.
 #include "HostReset.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
@@ -51,6 +51,24 @@ TEST(SessionEndTest, SavesThatFailAsTheSessionEndsWaitForTheStorageOnce) {
   ASSERT_EQ(storage->waitedAtSave.size(), 4u);
   EXPECT_EQ(storage->waitedAtSave, (std::vector<bool>{true, false, false, false}));
   EXPECT_TRUE(storage->waiting) << "a later session waits again";
+  zeq_test::ResetHost();
+}
+
+// A session that never used the preferences does not read them as it ends,
+// nor wait for them while another program holds them.
+TEST(SessionEndTest, ASessionThatNeverUsedThePreferencesLeavesThemAlone) {
+  zeq_test::ResetHost();
+  int made = 0;
+  ZEQSysPreferenceRepository::SetStorageFactory([&](const std::string&) {
+    ++made;
+    return std::make_unique<HeldStorage>();
+  });
+  std::ostringstream out, err;
+  HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}}, out, err);
+  session.Execute(JournalCommand::Parse("component bolt name=Bolt"));
+  session.End();
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(session.SaveFailure(), "");
   zeq_test::ResetHost();
 }
 
