@@ -383,7 +383,8 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
 
 void MainWindow::ShowWarning(const QString& warning) {
   statusBar()->showMessage(warning);
-  AppendReport(tr("warning: %1").arg(warning));
+  // Signed as the session's own warnings are in the panel.
+  AppendReport(QApplication::applicationName() + ": warning: " + warning);
 }
 
 void MainWindow::AppendReport(const QString& line) {
