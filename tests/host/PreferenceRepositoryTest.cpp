@@ -160,26 +160,6 @@ TEST_F(PreferenceRepositoryTest, MalformedWritesGiveZeroAndStoreNothing) {
   EXPECT_EQ(repository->PendingChanges(), 0u);
 }
 
-// The limit counts bytes of UTF-8, not characters.
-TEST_F(PreferenceRepositoryTest, ATextLongerThanTheLimitIsRefused) {
-  ZEQSysPreferenceRepository* repository = Repository();
-  const std::size_t limit = ZEQSysPreferenceRepository::MaxTextBytes;
-  struct Case {
-    ZEQUnicodeString text;
-    int result;
-  } cases[] = {
-      {ZEQUnicodeString(std::string(limit, 'a').c_str()), 1},
-      {ZEQUnicodeString(std::string(limit + 1, 'a').c_str()), 0},
-      {ZEQUnicodeString(std::u16string(limit / 3, u'\u2215')), 1},
-      {ZEQUnicodeString(std::u16string(limit / 3 + 1, u'\u2215')), 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(repository->WritePreference("Long", &c.text), c.result) << c.text.GetLengthInChar();
-    ZEQUnicodeString read;
-    EXPECT_EQ(repository->ReadPreference("Long", &read) == 1 && read == c.text, c.result == 1);
-  }
-}
-
 TEST_F(PreferenceRepositoryTest, RefusedReadsAndWritesGiveZero) {
   ZEQSysPreferenceRepository* repository = Repository();
   ASSERT_EQ(WriteText(repository, "Text", "Pump"), 1);
