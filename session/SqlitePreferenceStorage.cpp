@@ -194,9 +194,10 @@ ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, const ZEQPreference
     return fail(rc);
   return ReadResult::Done;
 }
-} // namespace
 
-bool SqlitePreferenceStorage::IsPlainFileName(const std::string& name) {
+// True when `name`, every byte of it, can be a file name in the folder and
+// not a hidden one.
+bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name.front() == '.' || name.size() > 200)
     return false;
   for (unsigned char c : name)
@@ -204,6 +205,7 @@ bool SqlitePreferenceStorage::IsPlainFileName(const std::string& name) {
       return false;
   return true;
 }
+} // namespace
 
 /// The bounded wait for other processes' locks during one load or save: the
 /// lock file's, then SQLite's.
@@ -272,7 +274,7 @@ std::unique_ptr<SqlitePreferenceStorage> SqlitePreferenceStorage::Make(const std
                                                                        Warn warn,
                                                                        int waitMilliseconds) {
   // The host refuses such names already; the path is built here, so check again.
-  if (!IsPlainFileName(name) || !ZEQSysPreferenceRepository::IsValidName(name.c_str()))
+  if (!IsPlainFileName(name))
     return nullptr;
   return std::unique_ptr<SqlitePreferenceStorage>(new SqlitePreferenceStorage(
       folder, name, std::move(warn), waitMilliseconds < 0 ? 0 : waitMilliseconds));

@@ -34,7 +34,8 @@ public:
   static constexpr int DefaultWaitMilliseconds = 5000;
 
   /// The storage of repository `name` under `folder`; null when `name` is not
-  /// a plain file name, so that no path can be built from it. A lock held by
+  /// a plain file name (empty, starting with '.', holding '/', '\\' or a
+  /// control character, or too long), so that no path can be built from it. A lock held by
   /// another process is waited for up to `waitMilliseconds`.
   static std::unique_ptr<SqlitePreferenceStorage>
   Make(const std::string& folder, const std::string& name, Warn warn,
@@ -44,12 +45,6 @@ public:
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
   std::string Failure() const override { return failure_; }
   void SetWaiting(bool waiting) override { waiting_ = waiting; }
-
-  const std::string& Path() const { return path_; }
-
-  /// True when `name` can be a file name in the folder: not empty, not "."
-  /// or "..", not starting with '.', and no '/', '\\' or control character.
-  static bool IsPlainFileName(const std::string& name);
 
 private:
   class LockWait;
