@@ -67,13 +67,16 @@ bool ZEQSysPreferenceRepository::IsValidName(const char* name) {
 ZEQSysPreferenceRepository* ZEQSysPreferenceRepository::GetPreferenceRepository(const char* name) {
   HostMonitor::Report("GetPreferenceRepository",
                       [&] { return std::vector<std::string>{Key(name)}; });
-  if (!IsValidName(name))
+  if (!name)
     return nullptr;
   Repositories& all = All();
   const std::string_view key(name);
+  // A repository found open had its name checked when it was opened.
+  auto found = all.open.find(key);
+  if (found == all.open.end() && !IsValidName(name))
+    return nullptr;
   if (!all.unavailable.empty() && all.unavailable.count(key))
     return nullptr;
-  auto found = all.open.find(key);
   if (found != all.open.end())
     return found->second.get();
   std::unique_ptr<ZEQPreferenceStorage> storage = all.factory ? all.factory(name) : nullptr;
@@ -104,7 +107,7 @@ int ZEQSysPreferenceRepository::WritePreference(const char* key, const ZEQUnicod
   });
   if (!key || !value || All().refuseWrites || IsLocked(key) || !FitsTextLimit(*value))
     return 0;
-  Store(key, ZEQPreferenceValue::OfText(*value));
+  Store(key, value, nullptr, 0);
   return 1;
 }
 
@@ -131,22 +134,39 @@ int ZEQSysPreferenceRepository::WritePreference(const char* key, const int* valu
   });
   if (!key || !values || count < 1 || All().refuseWrites || IsLocked(key))
     return 0;
-  Store(key, ZEQPreferenceValue::OfIntegers(std::vector<int>(values, values + count)));
+  Store(key, nullptr, values, count);
   return 1;
 }
 
-void ZEQSysPreferenceRepository::Store(const char* key, ZEQPreferenceValue value) {
+namespace {
+/// Sets `key` to the text or the integers, reusing the entry (and the room
+/// of its integers) when there is one.
+void Put(ZEQPreferenceValues& values, std::string_view key, const ZEQUnicodeString* text,
+         const int* integers, int count) {
+  auto found = values.find(key);
+  if (found == values.end())
+    found = values.emplace(std::string(key), ZEQPreferenceValue()).first;
+  ZEQPreferenceValue& entry = found->second;
+  entry.kind = text ? ZEQPreferenceValue::Text : ZEQPreferenceValue::Integers;
+  entry.text = text ? *text : ZEQUnicodeString(); // shares the text's units
+  entry.integers.assign(integers, integers + (text ? 0 : count));
+}
+} // namespace
+
+void ZEQSysPreferenceRepository::Store(const char* key, const ZEQUnicodeString* text,
+                                       const int* integers, int count) {
+  const std::string_view name(key);
   if (written_) {
-    written_->insert(key);
+    written_->insert(std::string(name));
   } else {
     // Plain writes since the last update form one step: only the last value
     // of a key matters to what is saved.
     if (steps_.empty() || steps_.back().update)
       steps_.emplace_back();
-    steps_.back().writes[key] = value;
-    steps_.back().keys.insert(key);
+    Put(steps_.back().writes, name, text, integers, count);
+    steps_.back().keys.insert(std::string(name));
   }
-  values_[key] = std::move(value);
+  Put(values_, name, text, integers, count);
 }
 
 void ZEQSysPreferenceRepository::RunUpdate(const Update& update, std::set<std::string>& written) {

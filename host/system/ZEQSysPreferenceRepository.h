@@ -103,7 +103,8 @@ private:
   };
 
   ZEQSysPreferenceRepository(std::string name, std::unique_ptr<ZEQPreferenceStorage> storage);
-  void Store(const char* key, ZEQPreferenceValue value);
+  /// Records a write of `text`, or (when it is null) of `count` integers.
+  void Store(const char* key, const ZEQUnicodeString* text, const int* integers, int count);
   /// Hands the steps to the storage; on success the values become what it holds.
   bool Commit();
   /// Runs `update` with writes going to `written` instead of the steps.

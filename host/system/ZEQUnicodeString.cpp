@@ -55,8 +55,20 @@ Lead Classify(unsigned char b) {
 std::size_t DecodeUtf8Into(const char* data, std::size_t size, char16_t* out,
                            std::size_t* replaced) {
   const auto* s = reinterpret_cast<const unsigned char*>(data);
+  // The ASCII lead, most often the whole text, is found eight bytes at a
+  // time and widened in one go.
   std::size_t i = 0;
-  std::size_t n = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    if (word & 0x8080808080808080ull)
+      break;
+  }
+  while (i < size && s[i] < 0x80)
+    ++i;
+  for (std::size_t k = 0; k < i; ++k)
+    out[k] = s[k];
+  std::size_t n = i;
   std::size_t bad = 0;
   while (i < size) {
     unsigned char b = s[i];
@@ -259,27 +271,83 @@ ZEQUnicodeString ZEQUnicodeString::Substring(std::size_t begin, std::size_t leng
 
 namespace {
 constexpr std::size_t NarrowHeader = sizeof(std::size_t);
+// Short narrow views (most names and keys) get buffers of one size, which a
+// thread keeps a few of for its next views instead of freeing them: a view
+// is often made of a string that goes soon after. Under AddressSanitizer
+// every buffer is freed, so that a view used after its string goes is found.
+constexpr std::size_t PooledCapacity = 64;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int PoolSlots = 0;
+#else
+constexpr int PoolSlots = 8;
+#endif
+
+// Plain data, usable until the thread's storage goes; Emptier frees what it
+// holds at the end of the thread and makes it keep nothing after.
+struct NarrowPool {
+  char* buffers[PoolSlots > 0 ? PoolSlots : 1];
+  int count;
+  bool closed;
+};
+thread_local NarrowPool pool;
+
+struct Emptier {
+  Emptier() = default;
+  Emptier(const Emptier&) = delete;
+  Emptier& operator=(const Emptier&) = delete;
+  ~Emptier() {
+    while (pool.count > 0)
+      delete[] pool.buffers[--pool.count];
+    pool.closed = true;
+  }
+};
+
+char* NewNarrow(std::size_t capacity) {
+  if (capacity <= PooledCapacity) {
+    if (pool.count > 0)
+      return pool.buffers[--pool.count];
+    capacity = PooledCapacity;
+  }
+  char* buffer = new char[NarrowHeader + capacity];
+  std::memcpy(buffer, &capacity, NarrowHeader);
+  return buffer;
+}
 
 /// Room for `bytes` bytes and a NUL in `buffer` (capacity first), reusing it
 /// when it is large enough: writing the same text at the same place keeps
 /// the views handed out earlier valid.
-char* NarrowRoom(std::unique_ptr<char[]>& buffer, std::size_t bytes) {
+template <class Buffer> char* NarrowRoom(Buffer& buffer, std::size_t bytes) {
   std::size_t capacity = 0;
   if (buffer)
     std::memcpy(&capacity, buffer.get(), NarrowHeader);
-  if (!buffer || capacity < bytes + 1) {
-    capacity = bytes + 1;
-    buffer.reset(new char[NarrowHeader + capacity]);
-    std::memcpy(buffer.get(), &capacity, NarrowHeader);
-  }
+  if (!buffer || capacity < bytes + 1)
+    buffer.reset(NewNarrow(bytes + 1));
   return buffer.get() + NarrowHeader;
 }
 } // namespace
 
+void ZEQUnicodeString::NarrowFree::operator()(char* buffer) const noexcept {
+  std::size_t capacity = 0;
+  std::memcpy(&capacity, buffer, NarrowHeader);
+  if (capacity == PooledCapacity && pool.count < PoolSlots && !pool.closed) {
+    static thread_local Emptier emptier; // registered with the first buffer kept
+    pool.buffers[pool.count++] = buffer;
+    return;
+  }
+  delete[] buffer;
+}
+
 const char* ZEQUnicodeString::ConvertToChar() const {
   const std::size_t n = size_;
   const char16_t* units = Data();
+  // ASCII is recognised four units at a time.
   std::size_t ascii = 0;
+  for (; ascii + 4 <= n; ascii += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, units + ascii, 8);
+    if (word & 0xFF80FF80FF80FF80ull)
+      break;
+  }
   while (ascii < n && units[ascii] < 0x80)
     ++ascii;
   if (ascii == n) { // one allocation at most, and none once the buffer is there

@@ -196,8 +196,12 @@ private:
   Block* block_ = nullptr; // null for the empty text
   std::uint32_t offset_ = 0;
   std::uint32_t size_ = 0;
+  /// Frees a narrow view's buffer or keeps it for the next view.
+  struct NarrowFree {
+    void operator()(char* buffer) const noexcept;
+  };
   /// The narrow view: its capacity in bytes, then the text and a NUL.
-  mutable std::unique_ptr<char[]> narrow_;
+  mutable std::unique_ptr<char[], NarrowFree> narrow_;
 };
 
 /// Helpers of the conversion, shared with the host's readers of outside text.
