@@ -52,20 +52,29 @@ Lead Classify(unsigned char b) {
 }
 } // namespace
 
+/// How many of the `n` bytes or units at `text` are ASCII before the first
+/// that is not, found eight bytes at a time.
+template <class Unit> std::size_t AsciiLead(const Unit* text, std::size_t n) {
+  constexpr std::size_t PerWord = 8 / sizeof(Unit);
+  constexpr std::uint64_t NotAscii =
+      sizeof(Unit) == 1 ? 0x8080808080808080ull : 0xFF80FF80FF80FF80ull;
+  std::size_t i = 0;
+  for (; i + PerWord <= n; i += PerWord) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (word & NotAscii)
+      break;
+  }
+  while (i < n && text[i] < 0x80)
+    ++i;
+  return i;
+}
+
 std::size_t DecodeUtf8Into(const char* data, std::size_t size, char16_t* out,
                            std::size_t* replaced) {
   const auto* s = reinterpret_cast<const unsigned char*>(data);
-  // The ASCII lead, most often the whole text, is found eight bytes at a
-  // time and widened in one go.
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s + i, 8);
-    if (word & 0x8080808080808080ull)
-      break;
-  }
-  while (i < size && s[i] < 0x80)
-    ++i;
+  // The ASCII lead, most often the whole text, is widened in one go.
+  std::size_t i = AsciiLead(s, size);
   for (std::size_t k = 0; k < i; ++k)
     out[k] = s[k];
   std::size_t n = i;
@@ -340,16 +349,7 @@ void ZEQUnicodeString::NarrowFree::operator()(char* buffer) const noexcept {
 const char* ZEQUnicodeString::ConvertToChar() const {
   const std::size_t n = size_;
   const char16_t* units = Data();
-  // ASCII is recognised four units at a time.
-  std::size_t ascii = 0;
-  for (; ascii + 4 <= n; ascii += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, units + ascii, 8);
-    if (word & 0xFF80FF80FF80FF80ull)
-      break;
-  }
-  while (ascii < n && units[ascii] < 0x80)
-    ++ascii;
+  const std::size_t ascii = zeq_utf::AsciiLead(units, n);
   if (ascii == n) { // one allocation at most, and none once the buffer is there
     char* out = NarrowRoom(narrow_, n);
     for (std::size_t i = 0; i < n; ++i)
