@@ -18,11 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Where the resources and the modules lie as seen from the program's folder:
-// the build tree and an installed prefix are laid out alike.
-#if !defined(ZEQ_RESOURCES_FROM_PROGRAM) || !defined(ZEQ_MODULES_FROM_PROGRAM)
-#error "ZEQ_RESOURCES_FROM_PROGRAM and ZEQ_MODULES_FROM_PROGRAM must be defined"
-#endif
 #ifndef ZEQ_VERSION
 #define ZEQ_VERSION "unknown"
 #endif
@@ -106,25 +101,12 @@ int main(int argc, char** argv) {
     std::cout << "zeq-host " << ZEQ_VERSION << '\n';
     return 0;
   }
-  const std::string programFolder = SessionSetup::ProgramFolder();
-  const std::string resources =
-      SessionSetup::ResourcesFolder(line.resources, programFolder + "/" ZEQ_RESOURCES_FROM_PROGRAM);
-  struct stat info;
-  if (stat(resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return Fail("the resources folder " + resources + " does not exist");
-
-  if (!line.memory) {
-    const std::string settings = SessionSetup::SettingsFolder(line.settings);
-    const std::string problem = SessionSetup::StorageProblem(settings);
-    if (!problem.empty())
-      return Fail(problem);
-    SessionSetup::InstallStorage(settings, Warn);
-  }
-  SessionSetup::InstallResources(resources, Warn);
-  HostSession::Options options;
-  options.commandFolders =
-      SessionSetup::ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
-  options.modulePath = SessionSetup::ModulePath(line.module, options.commandFolders);
+  SessionSetup::Prepared prepared;
+  const std::string problem = SessionSetup::Prepare(
+      {line.resources, line.settings, line.module, line.memory}, Warn, prepared);
+  if (!problem.empty())
+    return Fail(problem);
+  HostSession::Options& options = prepared.options;
 
   const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   const bool shell = line.interactive || (line.journals.empty() && terminal);

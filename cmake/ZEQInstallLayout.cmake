@@ -56,13 +56,11 @@ function(zeq_install_module target)
   install(TARGETS ${target} LIBRARY DESTINATION ${ZEQ_INSTALL_MODULEDIR} COMPONENT Runtime)
 endfunction()
 
-# A host program: it finds its libraries, modules and resources from where
-# it lies, in the build tree as once installed.
+# A host program: it finds its libraries from where it lies, in the build
+# tree as once installed (its modules and resources too: the session core
+# knows their places).
 function(zeq_install_program target)
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${ZEQ_LIBRARIES_FROM_PROGRAM}")
   zeq_strip_build_paths(${target})
-  target_compile_definitions(${target} PRIVATE
-    ZEQ_MODULES_FROM_PROGRAM="${ZEQ_MODULES_FROM_PROGRAM}"
-    ZEQ_RESOURCES_FROM_PROGRAM="${ZEQ_RESOURCES_FROM_PROGRAM}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 endfunction()

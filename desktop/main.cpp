@@ -24,11 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
-#if !defined(ZEQ_RESOURCES_FROM_PROGRAM) || !defined(ZEQ_MODULES_FROM_PROGRAM)
-#error "ZEQ_RESOURCES_FROM_PROGRAM and ZEQ_MODULES_FROM_PROGRAM must be defined"
-#endif
 #ifndef ZEQ_VERSION
 #define ZEQ_VERSION "unknown"
 #endif
@@ -104,32 +99,17 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("zeq-desktop");
   QApplication::setApplicationVersion(ZEQ_VERSION);
 
-  const std::string programFolder = SessionSetup::ProgramFolder();
-  const std::string resources =
-      SessionSetup::ResourcesFolder(line.resources, programFolder + "/" ZEQ_RESOURCES_FROM_PROGRAM);
-  struct stat info;
-  if (stat(resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    const std::string message = "the resources folder " + resources + " does not exist";
+  SessionSetup::Prepared prepared;
+  const std::string problem = SessionSetup::Prepare(
+      {line.resources, line.settings, line.module, line.memory}, Warn, prepared);
+  if (!problem.empty()) {
     if (!line.journal)
-      QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromStdString(message));
-    return Fail(message);
+      QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromStdString(problem));
+    return Fail(problem);
   }
-  const std::string settings =
-      line.memory ? std::string() : SessionSetup::SettingsFolder(line.settings);
-  if (!line.memory) {
-    const std::string problem = SessionSetup::StorageProblem(settings);
-    if (!problem.empty()) {
-      if (!line.journal)
-        QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromStdString(problem));
-      return Fail(problem);
-    }
-    SessionSetup::InstallStorage(settings, Warn);
-  }
-  SessionSetup::InstallResources(resources, Warn);
-  HostSession::Options options;
-  options.commandFolders =
-      SessionSetup::ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
-  options.modulePath = SessionSetup::ModulePath(line.module, options.commandFolders);
+  const std::string& resources = prepared.resources;
+  const std::string& settings = prepared.settings;
+  HostSession::Options& options = prepared.options;
   options.guide = line.echo;
   options.programName = "zeq-desktop";
 

@@ -19,6 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if !defined(ZEQ_RESOURCES_FROM_PROGRAM) || !defined(ZEQ_MODULES_FROM_PROGRAM)
+#error "ZEQ_RESOURCES_FROM_PROGRAM and ZEQ_MODULES_FROM_PROGRAM must be defined"
+#endif
+
 namespace {
 const char* Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -46,6 +50,29 @@ std::string Shortest(const std::string& folder) {
   return std::filesystem::path(folder).lexically_normal().string();
 }
 } // namespace
+
+std::string SessionSetup::Prepare(const Choice& choice, const Warn& warn, Prepared& prepared) {
+  // Where the resources and the modules lie as seen from the program's
+  // folder: the build tree and an installed prefix are laid out alike.
+  const std::string programFolder = ProgramFolder();
+  prepared.resources =
+      ResourcesFolder(choice.resources, programFolder + "/" ZEQ_RESOURCES_FROM_PROGRAM);
+  struct stat info;
+  if (stat(prepared.resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return "the resources folder " + prepared.resources + " does not exist";
+  prepared.settings = choice.memory ? std::string() : SettingsFolder(choice.settings);
+  if (!choice.memory) {
+    const std::string problem = StorageProblem(prepared.settings);
+    if (!problem.empty())
+      return problem;
+    InstallStorage(prepared.settings, warn);
+  }
+  InstallResources(prepared.resources, warn);
+  prepared.options.commandFolders =
+      ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
+  prepared.options.modulePath = ModulePath(choice.module, prepared.options.commandFolders);
+  return std::string();
+}
 
 std::string SessionSetup::StorageProblem(const std::string& folder) {
   if (SettingsWait() < 0)

@@ -1,6 +1,8 @@
 #ifndef ZEQ_HOST_SESSION_SETUP_H
 #define ZEQ_HOST_SESSION_SETUP_H
 
+#include "HostSession.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,30 @@
 class SessionSetup {
 public:
   using Warn = std::function<void(const std::string& text)>;
+
+  /// What a front end's command line chose; empty for the standard places.
+  struct Choice {
+    std::string resources;
+    std::string settings;
+    std::string module;
+    bool memory = false; ///< preferences kept in memory only
+  };
+
+  /// What Prepare set up, for the session and the front end.
+  struct Prepared {
+    std::string resources;        ///< the resources folder, which exists
+    std::string settings;         ///< where the preferences are kept; empty in memory
+    HostSession::Options options; ///< the module and the command folders set
+  };
+
+  /// The set-up every front end does before its session, in this order: the
+  /// resources folder is found and must exist, the preference storage is
+  /// checked and installed (unless in memory), the catalogs and icons are
+  /// loaded, the module and the command folders are looked up. Returns the
+  /// one-line problem that stops the program, with nothing installed after
+  /// it; empty when the session can start. What is only left out goes to
+  /// `warn`.
+  static std::string Prepare(const Choice& choice, const Warn& warn, Prepared& prepared);
 
   /// The folder of the running program ("." when it cannot be told).
   static std::string ProgramFolder();
