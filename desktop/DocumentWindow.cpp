@@ -1,5 +1,6 @@
 #include "DocumentWindow.h"
 
+#include "DesktopTexts.h"
 #include "IconLibrary.h"
 #include "ZEQFrmWindow.h"
 
@@ -22,7 +23,8 @@ DocumentWindow::DocumentWindow(ZEQFrmWindow& window, const QString& productPath,
       view_(new QTreeView(this)), model_(new QStandardItemModel(this)) {
   setWindowTitle(QString::fromStdString(window.GetName()));
   setWindowIcon(icons.Icon("Product"));
-  model_->setHorizontalHeaderLabels({tr("Component"), tr("Type")});
+  model_->setHorizontalHeaderLabels(
+      {DesktopTexts::Text("Tree.Component", "Component"), DesktopTexts::Text("Tree.Type", "Type")});
   AddItems(model_->invisibleRootItem(), tree, icons);
   view_->setModel(model_);
   view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -31,7 +33,7 @@ DocumentWindow::DocumentWindow(ZEQFrmWindow& window, const QString& productPath,
   view_->setUniformRowHeights(true);
   view_->expandAll();
   view_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  view_->setAccessibleName(tr("Components of %1").arg(windowTitle()));
+  view_->setAccessibleName(DesktopTexts::Text("Tree.Name", "Components of /p1", {windowTitle()}));
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &DocumentWindow::SelectionChanged);
   setWidget(view_);

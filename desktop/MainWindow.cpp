@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "CommandError.h"
+#include "DesktopTexts.h"
 #include "DocumentWindow.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
@@ -40,6 +41,8 @@ namespace {
 const char* const ComboHeaderId = "PLMToolbarImpactHdr";
 const char* const CommandHeaderId = "PLMToolbarImpact1";
 constexpr int RecentCount = 8;
+// A name: the same in every language.
+const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
 
 ZEQFrmWindow* CurrentFrameWindow() {
   ZEQFrmLayout* layout = ZEQApplicationFrame::Instance().GetLayout();
@@ -81,7 +84,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
     : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
       combo_(new QComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
       report_(new QPlainTextEdit(this)) {
-  setWindowTitle(tr("ZEQ Desktop"));
+  setWindowTitle(ProgramTitle);
   setObjectName("MainWindow");
   showError = [this](const QString& title, const QString& text) {
     QMessageBox::warning(this, title, text);
@@ -105,16 +108,18 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   combo_->setStyleSheet("QComboBox { combobox-popup: 0; }");
   if (auto* list = qobject_cast<QListView*>(combo_->view()))
     list->setUniformItemSizes(true);
-  combo_->setAccessibleName(tr("Impact"));
-  combo_->setToolTip(tr("What is selected, and the components analysed for impact lately, "
-                        "most recent first"));
+  combo_->setAccessibleName(DesktopTexts::Text("Combo.Name", "Impact"));
+  combo_->setToolTip(DesktopTexts::Text("Combo.ToolTip",
+                                        "What is selected, and the components analysed for "
+                                        "impact lately, most recent first"));
   connect(combo_, &QComboBox::activated, this, &MainWindow::ComboActivated);
   statusBar()->addPermanentWidget(combo_);
 
   report_->setReadOnly(true);
   report_->setObjectName("ImpactReport");
-  report_->setAccessibleName(tr("Impact report"));
-  auto* dock = new QDockWidget(tr("Impact report"), this);
+  const QString reportTitle = DesktopTexts::Text("Report.Title", "Impact report");
+  report_->setAccessibleName(reportTitle);
+  auto* dock = new QDockWidget(reportTitle, this);
   dock->setObjectName("ImpactReportDock");
   dock->setWidget(report_);
   addDockWidget(Qt::BottomDockWidgetArea, dock);
@@ -138,8 +143,11 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
       QFile::remove(aside);
       settingsWarning_ =
           QFile::rename(file, aside)
-              ? tr("the window settings %1 are damaged; moved aside to %2").arg(file, aside)
-              : tr("the window settings %1 are damaged").arg(file);
+              ? DesktopTexts::Text("Settings.MovedAside",
+                                   "the window settings /p1 are damaged; moved aside to /p2",
+                                   {file, aside})
+              : DesktopTexts::Text("Settings.Damaged", "the window settings /p1 are damaged",
+                                   {file});
       settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
     restoreGeometry(settings_->value("window/geometry").toByteArray());
@@ -156,52 +164,56 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::MakeActions() {
-  open_ = new QAction(QIcon(icons_.Icon("Product")), tr("&Open product..."), this);
+  open_ = new QAction(QIcon(icons_.Icon("Product")),
+                      DesktopTexts::Text("Action.Open", "&Open product..."), this);
   open_->setShortcut(QKeySequence::Open);
   connect(open_, &QAction::triggered, this, &MainWindow::AskForProduct);
-  close_ = new QAction(tr("&Close"), this);
+  close_ = new QAction(DesktopTexts::Text("Action.Close", "&Close"), this);
   close_->setShortcut(QKeySequence::Close);
   connect(close_, &QAction::triggered, this, [this] {
     if (QMdiSubWindow* sub = area_->activeSubWindow())
       sub->close();
   });
-  quit_ = new QAction(tr("&Quit"), this);
+  quit_ = new QAction(DesktopTexts::Text("Action.Quit", "&Quit"), this);
   quit_->setShortcut(QKeySequence::Quit);
   connect(quit_, &QAction::triggered, this, &QWidget::close);
-  // Its picture from the start: without the tool it shows greyed out.
-  impact_ = new QAction(icons_.Icon("Impact"), tr("Impact"), this);
+  // Its picture and a name from the start: without the tool it shows greyed
+  // out; the command header names it once the tool is there.
+  impact_ = new QAction(icons_.Icon("Impact"), DesktopTexts::Text("Action.Impact", "Impact"), this);
   impact_->setObjectName("ImpactAction");
   connect(impact_, &QAction::triggered, this, &MainWindow::RunImpact);
-  tile_ = new QAction(tr("&Tile"), this);
+  tile_ = new QAction(DesktopTexts::Text("Action.Tile", "&Tile"), this);
   connect(tile_, &QAction::triggered, area_, &QMdiArea::tileSubWindows);
-  cascade_ = new QAction(tr("&Cascade"), this);
+  cascade_ = new QAction(DesktopTexts::Text("Action.Cascade", "&Cascade"), this);
   connect(cascade_, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
-  about_ = new QAction(tr("&About"), this);
+  about_ = new QAction(DesktopTexts::Text("Action.About", "&About"), this);
   connect(about_, &QAction::triggered, this, [this] {
-    QMessageBox::about(this, tr("About ZEQ Desktop"),
-                       tr("ZEQ Desktop %1\n\nA host for the impact tool: the module's combo in "
-                          "the status bar of a CAD/PLM application's document windows.")
-                           .arg(QApplication::applicationVersion()));
+    QMessageBox::about(this, DesktopTexts::Text("About.Title", "About ZEQ Desktop"),
+                       DesktopTexts::Text("About.Text",
+                                          "ZEQ Desktop /p1\n\nA host for the impact tool: the "
+                                          "module's combo in the status bar of a CAD/PLM "
+                                          "application's document windows.",
+                                          {QApplication::applicationVersion()}));
   });
 }
 
 void MainWindow::MakeMenus() {
-  QMenu* file = menuBar()->addMenu(tr("&File"));
+  QMenu* file = menuBar()->addMenu(DesktopTexts::Text("Menu.File", "&File"));
   file->addAction(open_);
-  recentMenu_ = file->addMenu(tr("&Recent products"));
+  recentMenu_ = file->addMenu(DesktopTexts::Text("Menu.Recent", "&Recent products"));
   file->addSeparator();
   file->addAction(close_);
   file->addSeparator();
   file->addAction(quit_);
-  QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+  QMenu* tools = menuBar()->addMenu(DesktopTexts::Text("Menu.Tools", "&Tools"));
   tools->addAction(impact_);
-  windowMenu_ = menuBar()->addMenu(tr("&Window"));
+  windowMenu_ = menuBar()->addMenu(DesktopTexts::Text("Menu.Window", "&Window"));
   connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::FillWindowMenu);
   FillWindowMenu();
-  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  QMenu* help = menuBar()->addMenu(DesktopTexts::Text("Menu.Help", "&Help"));
   help->addAction(about_);
 
-  QToolBar* bar = addToolBar(tr("Main"));
+  QToolBar* bar = addToolBar(DesktopTexts::Text("ToolBar.Main", "Main"));
   bar->setObjectName("MainToolBar");
   bar->addAction(open_);
   bar->addAction(impact_);
@@ -273,7 +285,7 @@ void MainWindow::Call(const std::function<void()>& call) {
         keptError_ = QString::fromUtf8(error.what());
       return;
     }
-    showError(tr("ZEQ Desktop"), QString::fromUtf8(error.what()));
+    showError(ProgramTitle, QString::fromUtf8(error.what()));
   }
 }
 
@@ -296,7 +308,8 @@ bool MainWindow::StartTool() {
     started = true;
   });
   if (!started)
-    statusBar()->showMessage(tr("The impact tool is not available."));
+    statusBar()->showMessage(
+        DesktopTexts::Text("Status.NoTool", "The impact tool is not available."));
   RefreshActions();
   SyncCombo();
   return started;
@@ -305,8 +318,9 @@ bool MainWindow::StartTool() {
 void MainWindow::AskForProduct() {
   // Where the last product came from: the next one is most often beside it.
   const QString folder = recent_.isEmpty() ? QString() : QFileInfo(recent_.first()).absolutePath();
-  const QString path = QFileDialog::getOpenFileName(this, tr("Open product"), folder,
-                                                    tr("Products (*.json);;All files (*)"));
+  const QString path = QFileDialog::getOpenFileName(
+      this, DesktopTexts::Text("Open.Title", "Open product"), folder,
+      DesktopTexts::Text("Open.Filter", "Products (*.json);;All files (*)"));
   if (!path.isEmpty())
     OpenProduct(path);
 }
@@ -327,7 +341,7 @@ bool MainWindow::OpenProduct(const QString& path) {
       recent_.removeAll(full);
       FillRecentMenu();
     }
-    showError(tr("Open product"), error);
+    showError(DesktopTexts::Text("Open.Title", "Open product"), error);
     statusBar()->showMessage(error);
     return false;
   }
@@ -356,7 +370,7 @@ bool MainWindow::OpenProduct(const QString& path) {
   SyncCombo();
   if (opened) {
     RememberProduct(full);
-    statusBar()->showMessage(tr("Opened %1").arg(full), 4000);
+    statusBar()->showMessage(DesktopTexts::Text("Status.Opened", "Opened /p1", {full}), 4000);
   }
   return opened;
 }
@@ -378,7 +392,7 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
   if (all.isEmpty())
     return;
   statusBar()->showMessage(all.last());
-  showError(tr("ZEQ Desktop"), all.join('\n'));
+  showError(ProgramTitle, all.join('\n'));
 }
 
 void MainWindow::ShowWarning(const QString& warning) {
@@ -628,6 +642,6 @@ bool MainWindow::SaveSettings(QString& error) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   QString error;
   if (!SaveSettings(error))
-    showError(tr("ZEQ Desktop"), error);
+    showError(ProgramTitle, error);
   event->accept();
 }

@@ -18,8 +18,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -366,8 +368,17 @@ void DesktopTest::TheTextsFollowTheUsersLanguage() {
   setenv("LANGUAGE", "fr", 1);
   setenv("ROQNav_IG_ClearHistory", "1", 1);
   Start();
+  QSignalSpy status(window_->statusBar(), &QStatusBar::messageChanged);
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
+  // The desktop's own texts too: menus, actions, the panel, the messages.
+  QMenu* file = window_->menuBar()->actions().first()->menu();
+  QCOMPARE(file->title(), QString("&Fichier"));
+  QCOMPARE(file->actions().first()->text(), QString("&Ouvrir un produit..."));
+  QCOMPARE(window_->findChild<QDockWidget*>("ImpactReportDock")->windowTitle(),
+           QString("Rapport d'impact"));
+  QVERIFY(!status.isEmpty());
+  QCOMPARE(status.last().first().toString(), Examples + "engine.json ouvert");
   QCOMPARE(window_->Combo()->itemText(0),
            QString::fromUtf8("--- Cliquez ici pour effacer l'historique ---"));
   QCOMPARE(window_->Combo()->currentText(), QString::fromUtf8("Prêt pour la sélection"));
