@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,15 +70,17 @@ int ImpactCommand::Start(const ZEQCommandInput* input, ZEQCommandReport report, 
   for (int i = 0; i < input->itemCount; ++i) {
     entries.push_back(EntryOf(input->items[i]));
     const ZEQCommandItem& item = input->items[i];
-    for (const char* field : {item.displayName, item.typeName, item.contextName})
-      if (ImpactHistory::IsTooLong(ZEQUnicodeString(field))) {
+    // Told by place in the selection: the text itself is what is too long to show.
+    const std::pair<const char*, const char*> fields[] = {
+        {"name", item.displayName}, {"type", item.typeName}, {"context name", item.contextName}};
+    for (const auto& field : fields)
+      if (ImpactHistory::IsTooLong(ZEQUnicodeString(field.second)))
         report(sink, ZEQCommandWarning,
-               ("a name or type of a selected component is longer than " +
+               (std::string("the ") + field.first + " of selected component " +
+                std::to_string(i + 1) + " is longer than " +
                 std::to_string(ImpactHistory::MaxFieldBytes) +
                 " bytes; the history keeps its beginning")
                    .c_str());
-        break;
-      }
   }
   // Read, changed and written in one go against what is stored when it is
   // written, so that another host's entries recorded meanwhile stay. The

@@ -201,7 +201,7 @@ TEST_F(InvalidJournals, ANameLongerThanAHistoryFieldIsRecordedShortened) {
                                "x type=Part\nselect doc big\nimpact\n",
                            scratch_.Path());
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "zeq-host: warning: a name or type of a selected component is longer than "
+  EXPECT_EQ(run.err, "zeq-host: warning: the name of selected component 1 is longer than "
                      "65536 bytes; the history keeps its beginning\n");
   const auto stored = ReadStored(settings_ + "/" + RepositoryFile);
   EXPECT_TRUE(stored.at("MRUName") == name) << stored.at("MRUName").size();
