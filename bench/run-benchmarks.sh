@@ -15,11 +15,16 @@ cmake --build --preset default -j "$(nproc)" --target impact_benchmarks >/dev/nu
 status=0
 build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@" || status=$?
 
-# The combo as zeq-desktop shows it (offscreen: no display is needed).
-cmake --build --preset default -j "$(nproc)" --target desktop_benchmarks >/dev/null
+# The combo as zeq-desktop shows it (offscreen: no display is needed), where
+# the build has the desktop program.
 echo
-QT_QPA_PLATFORM=offscreen build/default/bin/desktop_benchmarks --benchmark_min_time=0.2 "$@" ||
-  status=$?
+if grep -qiE '^ZEQ_BUILD_DESKTOP:BOOL=(OFF|0|NO|FALSE|N|IGNORE)$' build/default/CMakeCache.txt; then
+  echo "desktop combo: not measured, this build has no desktop program (ZEQ_BUILD_DESKTOP=OFF)"
+else
+  cmake --build --preset default -j "$(nproc)" --target desktop_benchmarks >/dev/null
+  QT_QPA_PLATFORM=offscreen build/default/bin/desktop_benchmarks --benchmark_min_time=0.2 "$@" ||
+    status=$?
+fi
 
 # Whole session: a journal whose host has a 1,000-entry history in the five
 # keys the impact command writes, replayed with the module loaded and
