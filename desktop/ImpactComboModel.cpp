@@ -6,11 +6,11 @@
 
 namespace {
 bool Same(const ZEQAfrComboWrapper::Line& a, const ZEQAfrComboWrapper::Line& b) {
-  return a.hasIcon == b.hasIcon && a.iconName == b.iconName && a.text.Units() == b.text.Units();
+  return a.hasIcon == b.hasIcon && a.iconName == b.iconName && a.text == b.text;
 }
 
 QString Text(const ZEQUnicodeString& text) {
-  const std::u16string& units = text.Units();
+  const std::u16string_view units = text.View();
   return QString(reinterpret_cast<const QChar*>(units.data()),
                  static_cast<qsizetype>(units.size()));
 }
