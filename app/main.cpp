@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,6 @@
 
 namespace {
 constexpr int UserError = JournalReplay::UserError;
-// The session ran, but some of its preference changes are not on disk.
-constexpr int PreferencesNotSaved = 3;
 
 void Warn(const std::string& text) {
   std::cerr << "zeq-host: warning: " << TextEscaper::EscapeControls(text) << '\n';
@@ -80,27 +79,16 @@ int Finish(const HostSession& session, int status) {
     return status;
   std::cout.flush();
   Fail(session.SaveFailure());
-  return PreferencesNotSaved;
+  return HostSession::PreferencesNotSaved;
 }
 } // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   CommandLine line;
-  std::string error;
-  if (!CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
-    Fail(error);
-    std::cerr << "Try 'zeq-host --help'.\n";
-    return UserError;
-  }
-  if (line.help) {
-    std::cout << CommandLine::Usage();
-    return 0;
-  }
-  if (line.version) {
-    std::cout << "zeq-host " << ZEQ_VERSION << '\n';
-    return 0;
-  }
+  if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
+          "zeq-host", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
+    return *status;
   SessionSetup::Prepared prepared;
   const std::string problem = SessionSetup::Prepare(
       {line.resources, line.settings, line.module, line.memory}, Warn, prepared);

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,6 @@
 
 namespace {
 constexpr int UserError = JournalReplay::UserError;
-// The session ran, but some of its preference changes are not on disk.
-constexpr int PreferencesNotSaved = 3;
 
 QStringList warnings; // those before the window is up, shown in one message
 // Those that come while the user works (preferences that could not be
@@ -67,20 +66,9 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   DesktopCommandLine line;
-  std::string error;
-  if (!DesktopCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
-    Fail(error);
-    std::cerr << "Try 'zeq-desktop --help'.\n";
-    return UserError;
-  }
-  if (line.help) {
-    std::cout << DesktopCommandLine::Usage();
-    return 0;
-  }
-  if (line.version) {
-    std::cout << "zeq-desktop " << ZEQ_VERSION << '\n';
-    return 0;
-  }
+  if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
+          "zeq-desktop", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
+    return *status;
   const bool display = Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY");
   if (!display && !line.journal) {
     std::cerr << "zeq-desktop: there is no display to open the window on (DISPLAY and "
@@ -192,7 +180,7 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "ZEQ Desktop",
                               QString::fromStdString(session.SaveFailure()));
       Fail(session.SaveFailure());
-      status = PreferencesNotSaved;
+      status = HostSession::PreferencesNotSaved;
     }
     session.SetFrontEnd(nullptr);
     ZEQApplicationFrame::Instance().SetObserver(nullptr);

@@ -64,6 +64,9 @@ public:
   /// After End: one line telling which preferences could not be saved, where
   /// and why; empty when every change was saved.
   const std::string& SaveFailure() const { return saveFailure_; }
+  /// The exit status of a program whose session ran but left some of its
+  /// preference changes off the disk (SaveFailure is not empty).
+  static constexpr int PreferencesNotSaved = 3;
 
   /// The status bar's combo, or null before the module made one.
   const ZEQAfrComboWrapper* Combo() const;

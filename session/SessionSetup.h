@@ -2,8 +2,12 @@
 #define ZEQ_HOST_SESSION_SETUP_H
 
 #include "HostSession.h"
+#include "JournalReplay.h"
+#include "TextEscaper.h"
 
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,32 @@ public:
     std::string settings;         ///< where the preferences are kept; empty in memory
     HostSession::Options options; ///< the module and the command folders set
   };
+
+  /// What the command line alone settles, before any set-up: arguments that
+  /// do not parse are told on `err`, with a pointer to --help (UserError);
+  /// --help prints the usage and --version `program` and `version` on `out`
+  /// (0). Returns that exit status; none when the program goes on. `Line`
+  /// is the front end's command line, with Parse, Usage, help and version.
+  template <class Line>
+  static std::optional<int> AnswerCommandLine(const std::string& program,
+                                              const std::string& version, int argc, char** argv,
+                                              Line& line, std::ostream& out, std::ostream& err) {
+    std::string error;
+    if (!Line::Parse(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
+      err << program << ": error: " << TextEscaper::EscapeControls(error) << '\n'
+          << "Try '" << program << " --help'.\n";
+      return JournalReplay::UserError;
+    }
+    if (line.help) {
+      out << Line::Usage();
+      return 0;
+    }
+    if (line.version) {
+      out << program << ' ' << version << '\n';
+      return 0;
+    }
+    return std::nullopt;
+  }
 
   /// The set-up every front end does before its session, in this order: the
   /// resources folder is found and must exist, the preference storage is
