@@ -35,8 +35,8 @@ public:
 
   /// The storage of repository `name` under `folder`; null when `name` is not
   /// a plain file name (empty, starting with '.', holding '/', '\\' or a
-  /// control character, or too long), so that no path can be built from it. A lock held by
-  /// another process is waited for up to `waitMilliseconds`.
+  /// control character, or too long), so that no path can be built from it.
+  /// A lock held by another process is waited for up to `waitMilliseconds`.
   static std::unique_ptr<SqlitePreferenceStorage>
   Make(const std::string& folder, const std::string& name, Warn warn,
        int waitMilliseconds = DefaultWaitMilliseconds);
