@@ -33,14 +33,15 @@ bool IsLocked(const char* key) {
   return !locked.empty() && locked.count(std::string_view(key));
 }
 
-bool FitsTextLimit(const ZEQUnicodeString& text) {
-  // A character takes at most three bytes of UTF-8; only long texts are measured.
-  const std::size_t length = static_cast<std::size_t>(text.GetLengthInChar());
-  if (length <= ZEQSysPreferenceRepository::MaxTextBytes / 3)
-    return true;
-  return text.ConvertToString().Std().size() <= ZEQSysPreferenceRepository::MaxTextBytes;
-}
 } // namespace
+
+bool ZEQSysPreferenceRepository::FitsTextLimit(const ZEQUnicodeString& text, std::size_t limit) {
+  // A UTF-16 unit takes at most three bytes of UTF-8; only long texts are measured.
+  const std::size_t length = static_cast<std::size_t>(text.GetLengthInChar());
+  if (length <= limit / 3)
+    return true;
+  return text.ConvertToString().Std().size() <= limit;
+}
 
 ZEQSysPreferenceRepository::ZEQSysPreferenceRepository(
     std::string name, std::unique_ptr<ZEQPreferenceStorage> storage)

@@ -30,6 +30,8 @@ public:
   /// a history of a million entries in the five keys the impact command
   /// writes takes at most about 37 MiB in a key.
   static constexpr std::size_t MaxTextBytes = 64u << 20;
+  /// Whether `text` takes at most `limit` bytes as UTF-8.
+  static bool FitsTextLimit(const ZEQUnicodeString& text, std::size_t limit = MaxTextBytes);
 
   /// The repository `name`, created on the first look-up; null when it is
   /// made unavailable or when `name` is not a plain file name (empty, ".",

@@ -160,6 +160,31 @@ TEST_F(PreferenceRepositoryTest, MalformedWritesGiveZeroAndStoreNothing) {
   EXPECT_EQ(repository->PendingChanges(), 0u);
 }
 
+// The limit counts bytes of UTF-8, not units: a small limit shows its edges
+// without texts of the real limit's size.
+TEST(PreferenceTextLimit, CountsBytesOfUtf8) {
+  const std::u16string smile = u"\U0001F600"; // two units, four bytes
+  struct Case {
+    std::u16string text;
+    bool fits;
+  } cases[] = {
+      {std::u16string(30, u'a'), true},
+      {std::u16string(31, u'a'), false},
+      {std::u16string(10, u'\u2215'), true},
+      {std::u16string(11, u'\u2215'), false},
+      {std::u16string(9, u'\u2215') + u"aaa", true},
+      {std::u16string(9, u'\u2215') + u"aaaa", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZEQSysPreferenceRepository::FitsTextLimit(ZEQUnicodeString(c.text), 30), c.fits)
+        << c.text.size() << " units";
+  std::u16string smiles;
+  for (int i = 0; i < 7; ++i)
+    smiles += smile;
+  EXPECT_TRUE(ZEQSysPreferenceRepository::FitsTextLimit(ZEQUnicodeString(smiles), 28));
+  EXPECT_FALSE(ZEQSysPreferenceRepository::FitsTextLimit(ZEQUnicodeString(smiles), 27));
+}
+
 TEST_F(PreferenceRepositoryTest, RefusedReadsAndWritesGiveZero) {
   ZEQSysPreferenceRepository* repository = Repository();
   ASSERT_EQ(WriteText(repository, "Text", "Pump"), 1);
