@@ -16,8 +16,11 @@
 #include "ZEQApplicationFrame.h"
 #include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
 
+#include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +42,8 @@ std::string Name(const char* side, int n) {
 class DesktopBench {
 public:
   explicit DesktopBench(int history)
-      : tool_(0, history), session_(HostSession::Options{}, out_, out_), icons_(QString()),
-        window_(session_, icons_, QString()) {
+      : tool_(0, history), session_(HostSession::Options{}, out_, out_),
+        icons_(QStringLiteral(ZEQ_BENCH_ICONS)), window_(session_, icons_, QString()) {
     ZEQApplicationFrame::Instance().SetObserver(&window_);
   }
   ~DesktopBench() { ZEQApplicationFrame::Instance().SetObserver(nullptr); }
@@ -48,7 +51,7 @@ public:
   ZEQPLMToolbarImpactBottomToolbarHeader* Copy() const { return tool_.Copy(); }
   ZEQAfrComboWrapper* Lines() const { return tool_.Combo(); }
   MainWindow& Window() { return window_; }
-  ImpactComboModel& Model() { return *qobject_cast<ImpactComboModel*>(window_.Combo()->model()); }
+  IconLibrary& Icons() { return icons_; }
   /// An empty frame combo and an empty combo box.
   void Empty() {
     tool_.Combo()->ClearLine();
@@ -97,26 +100,77 @@ void FrameOnly(benchmark::State& state, int history) {
     state.SkipWithError("the history was not placed");
 }
 
+/// The least a list model must do to show given items: hold a copy of the
+/// texts and icons (shared, as Qt's strings and icons are) and announce them
+/// all in one insertion.
+class FilledModel : public QAbstractListModel {
+public:
+  struct Item {
+    QString text;
+    QIcon icon;
+  };
+
+  void Fill(const std::vector<Item>& items) {
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(items.size()) - 1);
+    items_ = items;
+    endInsertRows();
+  }
+  void Clear() {
+    beginResetModel();
+    items_.clear();
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= static_cast<int>(items_.size()))
+      return {};
+    const Item& item = items_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+      return item.text;
+    if (role == Qt::DecorationRole)
+      return item.icon;
+    return {};
+  }
+
+private:
+  std::vector<Item> items_;
+};
+
+// The floor: the window's own combo box, set up as the window sets it up,
+// given the items the refresh shows (texts, icons, the selected line and
+// the drop-down width) ready made, in the form Qt shows them.
 void FilledDirectly(benchmark::State& state, int history) {
   DesktopBench bench(history);
-  // The items as a program that fills the box itself would hold them:
-  // texts and icon names, from the same refresh.
   BenchSession::ResetLoadingStatus();
   bench.Copy()->RefreshCombo();
-  std::vector<std::pair<std::string, std::string>> items;
-  for (const ZEQAfrComboWrapper::Line& line : bench.Lines()->GetLines())
-    items.emplace_back(line.text.ConvertToString().Std(), line.iconName);
+  const ZEQAfrComboWrapper* lines = bench.Lines();
+  std::vector<FilledModel::Item> items;
+  for (const ZEQAfrComboWrapper::Line& line : lines->GetLines()) {
+    const std::u16string_view units = line.text.View();
+    items.push_back({QString(reinterpret_cast<const QChar*>(units.data()),
+                             static_cast<qsizetype>(units.size())),
+                     line.hasIcon ? bench.Icons().Icon(line.iconName) : QIcon()});
+  }
+  const int selected = lines->GetSelect();
+  QComboBox* combo = bench.Window().Combo();
+  bench.Window().SyncCombo();
+  const int width = combo->view()->minimumWidth();
+  bench.Empty();
+  QAbstractItemModel* own = combo->model();
+  FilledModel model;
+  combo->setModel(&model);
   for (auto _ : state) {
     state.PauseTiming();
-    bench.Empty();
+    model.Clear();
     state.ResumeTiming();
-    ZEQAfrComboWrapper::Lines lines;
-    for (const auto& item : items)
-      lines.push_back({ZEQUnicodeString(item.first.c_str()), !item.second.empty(), item.second});
-    bench.Model().Sync(lines);
-    bench.Window().Combo()->setCurrentIndex(0);
+    model.Fill(items);
+    combo->setCurrentIndex(selected);
+    combo->view()->setMinimumWidth(width);
   }
-  Check(state, bench.Window().Combo(), history + 1);
+  Check(state, combo, history + 1);
+  combo->setModel(own);
 }
 
 } // namespace
