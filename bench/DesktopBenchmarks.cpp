@@ -3,7 +3,8 @@
 // the frame telling the window, the window placing the lines), beside
 // filling the same combo box directly with the same items, in one step.
 // Each run starts from an empty combo box. The module's own refresh is also
-// timed alone, to tell the front end's share. bench/run-benchmarks.sh prints
+// timed alone, and so is the window placing the lines after an untimed
+// refresh, to tell the front end's share. bench/run-benchmarks.sh prints
 // the table.
 #include "BenchSession.h"
 #include "RatioTable.h"
@@ -79,6 +80,21 @@ void SeenInWidget(benchmark::State& state, int history) {
     BenchSession::ResetLoadingStatus();
     state.ResumeTiming();
     bench.Copy()->RefreshCombo();
+    bench.Window().SyncCombo();
+  }
+  Check(state, bench.Window().Combo(), history + 1);
+}
+
+// The window's share alone: the refresh done untimed, then the window
+// placing its lines, beside the same floor.
+void WindowOnly(benchmark::State& state, int history) {
+  DesktopBench bench(history);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.Empty();
+    BenchSession::ResetLoadingStatus();
+    bench.Copy()->RefreshCombo();
+    state.ResumeTiming();
     bench.Window().SyncCombo();
   }
   Check(state, bench.Window().Combo(), history + 1);
@@ -195,6 +211,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(Name("frame", n).c_str(), FrameOnly, n)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(Name("window", n).c_str(), WindowOnly, n)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data()))
@@ -212,6 +230,11 @@ int main(int argc, char** argv) {
   for (int n : Histories)
     lines.push_back({"the same, " + Count(n) + " lines: widget / module's refresh alone",
                      Name("widget", n), Name("frame", n), 1.2});
+  // The window's own part beside the floor: no target, it tells which side
+  // a missed target lies on.
+  for (int n : Histories)
+    lines.push_back({"the window placing " + Count(n) + " lines alone / filled directly",
+                     Name("window", n), Name("direct", n), 0});
   const int missed = PrintRatioTable(times, lines);
   // Linear: the cost per line stays the same from 1,000 to 100,000 lines.
   const std::vector<double> small = times.Nanoseconds(Name("widget", 1000));
