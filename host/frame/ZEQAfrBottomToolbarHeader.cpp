@@ -34,7 +34,7 @@ void ZEQAfrBottomToolbarHeader::ComboSelected(int) {}
 
 ZEQAfrComboWrapper* ZEQAfrBottomToolbarHeader::GetCombo() {
   HostMonitor::Report("ZEQAfrBottomToolbarHeader::GetCombo");
-  return ZEQApplicationFrame::Instance().GetCombo(GetID().Std());
+  return ZEQApplicationFrame::Instance().GetCombo(GetID().View());
 }
 
 void ZEQAfrBottomToolbarHeader::SetComboIcon(int icon) {

@@ -24,18 +24,20 @@ void ZEQApplicationFrame::SetLayoutAvailable(bool available) {
   layoutAvailable_ = available;
 }
 
-ZEQAfrComboWrapper* ZEQApplicationFrame::GetCombo(const std::string& headerIdentifier) {
+ZEQAfrComboWrapper* ZEQApplicationFrame::GetCombo(std::string_view headerIdentifier) {
   if (headerIdentifier.empty() || !combosAvailable_)
     return nullptr;
-  auto& combo = combos_[headerIdentifier];
-  if (!combo) {
-    combo = std::make_unique<ZEQAfrComboWrapper>();
-    combo->SetChangeHook([this, headerIdentifier] {
+  auto found = combos_.find(headerIdentifier);
+  if (found == combos_.end()) {
+    const std::string identifier(headerIdentifier);
+    auto combo = std::make_unique<ZEQAfrComboWrapper>();
+    combo->SetChangeHook([this, identifier] {
       if (observer_)
-        observer_->ComboChanged(headerIdentifier);
+        observer_->ComboChanged(identifier);
     });
+    found = combos_.emplace(identifier, std::move(combo)).first;
   }
-  return combo.get();
+  return found->second.get();
 }
 
 const ZEQAfrComboWrapper*

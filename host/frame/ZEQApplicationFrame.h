@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
 
   /// The status bar's combo for `headerIdentifier`, made on first use; null
   /// for an empty identifier or while the frame shows no combos.
-  ZEQAfrComboWrapper* GetCombo(const std::string& headerIdentifier);
+  ZEQAfrComboWrapper* GetCombo(std::string_view headerIdentifier);
   /// The combo for `headerIdentifier` if it exists, without making one.
   const ZEQAfrComboWrapper* FindCombo(const std::string& headerIdentifier) const;
   void SetCombosAvailable(bool available);
@@ -75,7 +76,7 @@ private:
   ZEQFrmLayout layout_; // one for the life of the process
   bool layoutAvailable_ = true;
   bool combosAvailable_ = true;
-  std::map<std::string, std::unique_ptr<ZEQAfrComboWrapper>> combos_;
+  std::map<std::string, std::unique_ptr<ZEQAfrComboWrapper>, std::less<>> combos_;
   std::vector<ZEQCmdAccess*> accesses_;
   // Header copies by window, in the order the windows were opened.
   using Copies = std::list<std::pair<ZEQFrmWindow*, std::vector<ZEQCommandHeader*>>>;

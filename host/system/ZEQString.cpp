@@ -1,16 +1,77 @@
 #include "ZEQString.h"
 
-ZEQString::ZEQString(const char* text) : text_(text ? text : "") {}
+#include <algorithm>
+#include <cstring>
+
+ZEQString::ZEQString(const char* text) {
+  if (text)
+    Assign(text);
+}
+
+ZEQString::ZEQString(ZEQString&& other) noexcept {
+  *this = std::move(other);
+}
+
+ZEQString& ZEQString::operator=(const ZEQString& other) {
+  if (this != &other)
+    Assign(other.View());
+  return *this;
+}
+
+ZEQString& ZEQString::operator=(ZEQString&& other) noexcept {
+  if (this != &other) {
+    heap_ = std::move(other.heap_);
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    if (!heap_)
+      std::memcpy(inline_, other.inline_, size_ + 1);
+    other.size_ = 0;
+    other.capacity_ = InlineRoom;
+    other.inline_[0] = '\0';
+  }
+  return *this;
+}
+
+void ZEQString::Assign(std::string_view text) {
+  size_ = 0;
+  Data()[0] = '\0';
+  Append(text);
+}
+
+std::unique_ptr<char[]> ZEQString::Grow(std::size_t size) {
+  if (size <= capacity_)
+    return nullptr;
+  const std::size_t capacity = std::max(size, 2 * capacity_);
+  std::unique_ptr<char[]> room(new char[capacity + 1]);
+  std::memcpy(room.get(), Data(), size_);
+  std::swap(room, heap_);
+  capacity_ = capacity;
+  return room;
+}
+
+ZEQString& ZEQString::Append(std::string_view text) {
+  const std::unique_ptr<char[]> old = Grow(size_ + text.size()); // `text` may lie in it
+  std::memmove(Data() + size_, text.data(), text.size());
+  size_ += text.size();
+  Data()[size_] = '\0';
+  return *this;
+}
 
 ZEQString& ZEQString::Append(const char* text) {
   if (text)
-    text_ += text;
+    Append(std::string_view(text));
   return *this;
 }
 
-ZEQString& ZEQString::Append(const ZEQString& text) {
-  text_ += text.text_;
-  return *this;
+char* ZEQString::Resize(std::size_t size) {
+  Grow(size);
+  size_ = size;
+  Data()[size_] = '\0';
+  return Data();
 }
 
-ZEQString operator+(const ZEQString& a, const ZEQString& b) { return ZEQString(a.text_ + b.text_); }
+ZEQString operator+(const ZEQString& a, const ZEQString& b) {
+  ZEQString sum(a);
+  sum.Append(b);
+  return sum;
+}

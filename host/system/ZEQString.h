@@ -1,36 +1,67 @@
 #ifndef ZEQ_STRING_H
 #define ZEQ_STRING_H
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 /// The host's narrow string: UTF-8 text for identifiers, class, library and
 /// resource-file names and message keys.
+///
+/// Identifiers and message keys are short: up to InlineRoom bytes are kept in
+/// the string itself, so building and copying them allocates nothing.
 class ZEQString {
 public:
+  static constexpr std::size_t InlineRoom = 63;
+
   ZEQString() = default;
   /// A null text gives the empty string.
   ZEQString(const char* text);
-  explicit ZEQString(std::string text) : text_(std::move(text)) {}
+  explicit ZEQString(std::string_view text) { Assign(text); }
+  explicit ZEQString(const std::string& text) { Assign(text); }
+  ZEQString(const ZEQString& other) { Assign(other.View()); }
+  ZEQString(ZEQString&& other) noexcept;
+  ZEQString& operator=(const ZEQString& other);
+  ZEQString& operator=(ZEQString&& other) noexcept;
+  ~ZEQString() = default;
 
   /// Appends `text` (a null text appends nothing) and returns this string.
   ZEQString& Append(const char* text);
-  ZEQString& Append(const ZEQString& text);
+  ZEQString& Append(const ZEQString& text) { return Append(text.View()); }
+  /// Host side: makes the string `size` bytes long and returns them for
+  /// writing (the bytes held are kept, new ones are unset).
+  char* Resize(std::size_t size);
 
   /// The narrow view, valid while the string is unchanged.
-  operator const char*() const { return text_.c_str(); }
-  const char* CastToCharPtr() const { return text_.c_str(); }
-  const std::string& Std() const { return text_; }
-  int GetLengthInByte() const { return static_cast<int>(text_.size()); }
-  bool IsEmpty() const { return text_.empty(); }
+  operator const char*() const { return Data(); }
+  const char* CastToCharPtr() const { return Data(); }
+  std::string_view View() const { return {Data(), size_}; }
+  std::string Std() const { return std::string(View()); }
+  int GetLengthInByte() const { return static_cast<int>(size_); }
+  bool IsEmpty() const { return size_ == 0; }
 
   friend ZEQString operator+(const ZEQString& a, const ZEQString& b);
-  friend bool operator==(const ZEQString& a, const ZEQString& b) { return a.text_ == b.text_; }
-  friend bool operator!=(const ZEQString& a, const ZEQString& b) { return a.text_ != b.text_; }
-  friend bool operator==(const ZEQString& a, const char* b) { return a.text_ == (b ? b : ""); }
-  friend bool operator<(const ZEQString& a, const ZEQString& b) { return a.text_ < b.text_; }
+  friend bool operator==(const ZEQString& a, const ZEQString& b) { return a.View() == b.View(); }
+  friend bool operator!=(const ZEQString& a, const ZEQString& b) { return a.View() != b.View(); }
+  friend bool operator==(const ZEQString& a, const char* b) {
+    return a.View() == std::string_view(b ? b : "");
+  }
+  friend bool operator<(const ZEQString& a, const ZEQString& b) { return a.View() < b.View(); }
 
 private:
-  std::string text_;
+  const char* Data() const { return heap_ ? heap_.get() : inline_; }
+  char* Data() { return heap_ ? heap_.get() : inline_; }
+  void Assign(std::string_view text);
+  ZEQString& Append(std::string_view text);
+  /// Room for `size` bytes and a NUL, the bytes held kept; gives the room
+  /// let go, if any, for the caller to free once it has copied from it.
+  std::unique_ptr<char[]> Grow(std::size_t size);
+
+  std::unique_ptr<char[]> heap_; // null while the text fits inline_
+  std::size_t size_ = 0;
+  std::size_t capacity_ = InlineRoom;
+  char inline_[InlineRoom + 1] = {};
 };
 
 #endif

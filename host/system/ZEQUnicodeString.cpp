@@ -365,7 +365,15 @@ const char* ZEQUnicodeString::ConvertToChar() const {
 }
 
 ZEQString ZEQUnicodeString::ConvertToString() const {
-  return ZEQString(zeq_utf::EncodeUtf8(View()));
+  const std::size_t n = size_;
+  const char16_t* units = Data();
+  if (zeq_utf::AsciiLead(units, n) != n)
+    return ZEQString(std::string_view(zeq_utf::EncodeUtf8(View())));
+  ZEQString out;
+  char* bytes = out.Resize(n);
+  for (std::size_t i = 0; i < n; ++i)
+    bytes[i] = static_cast<char>(units[i]);
+  return out;
 }
 
 ZEQUnicodeString& ZEQUnicodeString::Append(const ZEQUnicodeString& other) {

@@ -545,3 +545,36 @@ TEST(StringTest, NarrowStringBasics) {
   EXPECT_TRUE(ZEQString("") == none) << "a null text compares as empty";
   EXPECT_STREQ(ZEQString("\xC3\xA9").CastToCharPtr(), "\xC3\xA9");
 }
+
+TEST(StringTest, NarrowStringKeepsItsTextAcrossGrowthCopiesAndMoves) {
+  // Grows one byte past the room kept inline, then far past it, by appending
+  // itself: the appended bytes are read before any old room is let go.
+  const std::string inlineFull(ZEQString::InlineRoom, 'k');
+  ZEQString text(inlineFull.c_str());
+  text.Append("+");
+  EXPECT_EQ(text.View(), inlineFull + "+");
+  std::string expected = inlineFull + "+";
+  for (int i = 0; i < 4; ++i) {
+    text.Append(text);
+    expected += expected;
+    ASSERT_EQ(text.View(), expected);
+  }
+  ZEQString small("short");
+  small.Append(small);
+  EXPECT_EQ(small, "shortshort");
+
+  for (const ZEQString& original : {ZEQString("inline"), text}) {
+    ZEQString copy(original);
+    ZEQString moved(std::move(copy));
+    EXPECT_EQ(moved, original);
+    EXPECT_TRUE(copy.IsEmpty()) << "a moved-from string is left empty";
+    copy = moved; // reusable after the move
+    EXPECT_EQ(copy, original);
+    ZEQString assigned("x");
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned, original);
+    EXPECT_STREQ(assigned.CastToCharPtr(), original.Std().c_str());
+  }
+  EXPECT_EQ(ZEQUnicodeString("Pump \xC3\xA9").ConvertToString(), "Pump \xC3\xA9");
+  EXPECT_EQ(ZEQUnicodeString(expected.c_str()).ConvertToString().View(), expected);
+}
