@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-ZEQString::ZEQString(const char* text) {
+ZEQString::ZEQString(const char* text) : ZEQString() {
   if (text)
     Assign(text);
 }
 
-ZEQString::ZEQString(ZEQString&& other) noexcept {
+ZEQString::ZEQString(ZEQString&& other) noexcept : ZEQString() {
   *this = std::move(other);
 }
 
@@ -50,7 +50,9 @@ std::unique_ptr<char[]> ZEQString::Grow(std::size_t size) {
 }
 
 ZEQString& ZEQString::Append(std::string_view text) {
-  const std::unique_ptr<char[]> old = Grow(size_ + text.size()); // `text` may lie in it
+  std::unique_ptr<char[]> old; // `text` may lie in it
+  if (size_ + text.size() > capacity_)
+    old = Grow(size_ + text.size());
   std::memmove(Data() + size_, text.data(), text.size());
   size_ += text.size();
   Data()[size_] = '\0';

@@ -15,12 +15,12 @@ class ZEQString {
 public:
   static constexpr std::size_t InlineRoom = 63;
 
-  ZEQString() = default;
+  ZEQString() { inline_[0] = '\0'; }
   /// A null text gives the empty string.
   ZEQString(const char* text);
-  explicit ZEQString(std::string_view text) { Assign(text); }
-  explicit ZEQString(const std::string& text) { Assign(text); }
-  ZEQString(const ZEQString& other) { Assign(other.View()); }
+  explicit ZEQString(std::string_view text) : ZEQString() { Assign(text); }
+  explicit ZEQString(const std::string& text) : ZEQString() { Assign(text); }
+  ZEQString(const ZEQString& other) : ZEQString() { Assign(other.View()); }
   ZEQString(ZEQString&& other) noexcept;
   ZEQString& operator=(const ZEQString& other);
   ZEQString& operator=(ZEQString&& other) noexcept;
@@ -61,7 +61,7 @@ private:
   std::unique_ptr<char[]> heap_; // null while the text fits inline_
   std::size_t size_ = 0;
   std::size_t capacity_ = InlineRoom;
-  char inline_[InlineRoom + 1] = {};
+  char inline_[InlineRoom + 1]; // written up to its NUL before it is read
 };
 
 #endif
