@@ -196,14 +196,6 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
-  std::vector<char*> args{argv[0]};
-  char repetitions[] = "--benchmark_repetitions=5";
-  char interleaving[] = "--benchmark_enable_random_interleaving=true";
-  args.push_back(repetitions);
-  args.push_back(interleaving);
-  for (int i = 1; i < argc; ++i)
-    args.push_back(argv[i]);
-  int count = static_cast<int>(args.size());
   for (int n : Histories) {
     benchmark::RegisterBenchmark(Name("widget", n).c_str(), SeenInWidget, n)
         ->Unit(benchmark::kMicrosecond);
@@ -214,12 +206,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(Name("window", n).c_str(), WindowOnly, n)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-    return 1;
   TimeCollector times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv, times))
+    return 1;
 
   std::vector<RatioLine> lines;
   for (int n : Histories)

@@ -206,23 +206,10 @@ std::string Threaded(const std::string& name, int threads) {
 } // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions, interleaved, unless the command line says otherwise: the
-  // table gives each ratio's spread over them.
-  std::vector<char*> args{argv[0]};
-  char repetitions[] = "--benchmark_repetitions=5";
-  char interleaving[] = "--benchmark_enable_random_interleaving=true";
-  args.push_back(repetitions);
-  args.push_back(interleaving);
-  for (int i = 1; i < argc; ++i)
-    args.push_back(argv[i]);
-  int count = static_cast<int>(args.size());
   Register();
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-    return 1;
   TimeCollector times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv, times))
+    return 1;
 
   std::vector<RatioLine> lines;
   for (int n : {1000, 100000})

@@ -88,3 +88,20 @@ std::string Count(int n) {
     text.insert(static_cast<std::size_t>(at), ",");
   return text;
 }
+
+bool RunBenchmarks(int argc, char** argv, TimeCollector& times) {
+  std::vector<char*> args{argv[0]};
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  args.push_back(repetitions);
+  args.push_back(interleaving);
+  for (int i = 1; i < argc; ++i)
+    args.push_back(argv[i]);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    return false;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  benchmark::Shutdown();
+  return true;
+}

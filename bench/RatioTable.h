@@ -40,6 +40,12 @@ struct RatioLine {
 /// line without data counts as missed).
 int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& lines);
 
+/// Runs the registered benchmarks, in five interleaved repetitions unless
+/// the command line says otherwise (the table gives each ratio's spread over
+/// them), into `times`. False when the command line holds an argument
+/// Google Benchmark does not know.
+bool RunBenchmarks(int argc, char** argv, TimeCollector& times);
+
 /// `n` with thousands separated by commas, as the table's measures name
 /// their sizes ("100,000").
 std::string Count(int n);
