@@ -16,6 +16,9 @@
 #include <sstream>
 
 #include <editline/readline.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 const char* const Bold = "1";
@@ -98,11 +101,38 @@ std::string Suggestion(const std::string& name) {
 // The shell that libedit's callbacks serve, and what Ctrl-C did.
 const Shell* Active = nullptr;
 volatile std::sig_atomic_t Interrupted = 0;
+// The signal mask while the shell waits for a key: SIGINT open. Everywhere
+// else SIGINT stays blocked, so a Ctrl-C can only land inside that wait, where
+// it is seen, never between the check and the read, where it would be lost.
+sigset_t KeyWaitMask;
 std::vector<std::string> Candidates;
 std::size_t NextCandidate = 0;
 
 void OnInterrupt(int) {
   Interrupted = 1;
+}
+
+// libedit's source of keys. A Ctrl-C ends the line as Enter would; the
+// caller sees the mark and drops what was typed.
+int ReadKey(FILE* in) {
+  const int fd = fileno(in);
+  for (;;) {
+    if (Interrupted)
+      return '\n';
+    pollfd ready = {fd, POLLIN, 0};
+    const int got = ppoll(&ready, 1, nullptr, &KeyWaitMask);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return EOF;
+    unsigned char key = 0;
+    const ssize_t read = ::read(fd, &key, 1);
+    if (read == 1)
+      return key;
+    if (read < 0 && (errno == EINTR || errno == EAGAIN))
+      continue;
+    return EOF;
+  }
 }
 
 char* NextCompletion(const char*, int state) {
@@ -182,9 +212,23 @@ bool Shell::ReadLine(std::string& line) {
     out_.flush();
     err_.flush();
     Interrupted = 0;
+    // libedit shows the prompt before it sets the terminal up for editing;
+    // a key typed in between would meet the line discipline (a Ctrl-D there
+    // is lost). Taking keys one by one already leaves nothing to meet it.
+    termios before;
+    const bool raw = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (raw) {
+      termios keys = before;
+      keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      keys.c_cc[VMIN] = 1;
+      keys.c_cc[VTIME] = 0;
+      tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+    }
     char* read = readline("zeq> ");
-    if (!read && Interrupted) {
-      out_ << '\n'; // Ctrl-C: the line is dropped, the shell goes on
+    if (raw)
+      tcsetattr(STDIN_FILENO, TCSANOW, &before);
+    if (Interrupted) {
+      std::free(read); // Ctrl-C: the line is dropped, the shell goes on
       continue;
     }
     if (!read) {
@@ -302,14 +346,24 @@ std::string Shell::StatusLine() const {
 int Shell::Run() {
   std::string line;
   struct sigaction previous;
+  sigset_t previousMask;
+  sigemptyset(&previousMask);
+  int (*previousKeys)(FILE*) = rl_getc_function;
   if (style_.terminal) {
-    // Ctrl-C interrupts the read (no restart), which drops the line.
+    // Ctrl-C interrupts the wait for a key, which drops the line.
+    sigset_t interruptOnly;
+    sigemptyset(&interruptOnly);
+    sigaddset(&interruptOnly, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interruptOnly, &previousMask);
+    KeyWaitMask = previousMask;
+    sigdelset(&KeyWaitMask, SIGINT);
     struct sigaction interrupt;
     std::memset(&interrupt, 0, sizeof interrupt);
     interrupt.sa_handler = OnInterrupt;
     sigemptyset(&interrupt.sa_mask);
     sigaction(SIGINT, &interrupt, &previous);
     rl_catch_signals = 0;
+    rl_getc_function = ReadKey;
     rl_readline_name = "zeq-host";
     Active = this;
     rl_attempted_completion_function = Complete;
@@ -366,7 +420,9 @@ int Shell::Run() {
   if (style_.terminal) {
     Active = nullptr;
     rl_attempted_completion_function = nullptr;
+    rl_getc_function = previousKeys;
     sigaction(SIGINT, &previous, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   }
   session_.End();
   return 0;
