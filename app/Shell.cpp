@@ -16,7 +16,10 @@
 #include <sstream>
 
 #include <editline/readline.h>
+#include <fcntl.h>
+#include <histedit.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -135,6 +138,36 @@ int ReadKey(FILE* in) {
   }
 }
 
+// Adds `line` to the history file as it stands now, at most `limit` lines,
+// while holding a lock on its folder: shells that share the file keep each
+// other's lines instead of each writing over the file with its own session.
+// False (errno says why) when the file could not be written.
+bool KeepInHistoryFile(const std::string& file, const std::string& line, int limit) {
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0)
+    return false;
+  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  HistEvent event;
+  History* kept = history_init();
+  bool saved = false;
+  int reason = ENOMEM;
+  if (kept) {
+    history(kept, &event, H_SETSIZE, limit);
+    history(kept, &event, H_LOAD, file.c_str()); // none yet, or unreadable: this line starts it
+    history(kept, &event, H_ENTER, line.c_str());
+    errno = 0;
+    saved = history(kept, &event, H_SAVE, file.c_str()) != -1;
+    reason = errno ? errno : EIO;
+    history_end(kept);
+  }
+  close(lock); // and with it the lock
+  errno = reason;
+  return saved;
+}
+
 char* NextCompletion(const char*, int state) {
   if (state == 0)
     NextCandidate = 0;
@@ -240,8 +273,8 @@ bool Shell::ReadLine(std::string& line) {
     if (line.find_first_not_of(" \t") != std::string::npos) {
       add_history(line.c_str());
       // A history that cannot be kept is told once; the shell goes on.
-      if (!style_.historyFile.empty() && write_history(style_.historyFile.c_str()) != 0 &&
-          !historyRefused_) {
+      if (!style_.historyFile.empty() &&
+          !KeepInHistoryFile(style_.historyFile, line, HistoryLimit) && !historyRefused_) {
         historyRefused_ = true;
         err_ << "warning: cannot keep the history in "
              << TextEscaper::EscapeControls(style_.historyFile) << ": " << std::strerror(errno)

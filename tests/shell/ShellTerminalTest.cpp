@@ -3,6 +3,7 @@
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -49,6 +50,31 @@ TEST(ShellTerminal, KeepsTheHistoryBetweenSessionsInTheStateFolder) {
   ASSERT_TRUE(shell.Type("start\r")) << shell.Screen();
   EXPECT_EQ(shell.Finish("quit\r"), 0);
   EXPECT_NE(shell.Screen().find("| window \"Kept.doc\""), std::string::npos) << shell.Screen();
+}
+
+TEST(ShellTerminal, ShellsSharingAStateFolderKeepEachOthersLinesAndOnlyForTheirUser) {
+  ScratchFolder scratch;
+  const std::string state = scratch / "state";
+  const zeq_edges::Environment environment = {"XDG_STATE_HOME=" + state};
+  TerminalHost first({"-i", "--memory"}, scratch.Path(), environment);
+  TerminalHost second({"-i", "--memory"}, scratch.Path(), environment);
+  ASSERT_TRUE(first.Type("window open First.doc\r")) << first.Screen();
+  ASSERT_TRUE(second.Type("window open Second.doc\r")) << second.Screen();
+  ASSERT_TRUE(first.Type("combo\r")) << first.Screen();
+  EXPECT_EQ(second.Finish("quit\r"), 0) << second.Screen();
+  EXPECT_EQ(first.Finish("quit\r"), 0) << first.Screen();
+
+  const std::string file = state + "/zeq-host/history";
+  const std::vector<std::string> lines = Lines(ReadFile(file));
+  ASSERT_EQ(lines.size(), 6u) << ReadFile(file); // the format's first line, then five
+  EXPECT_NE(lines[1].find("First.doc"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("Second.doc"), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3], "combo");
+  EXPECT_EQ(lines[4], "quit");
+  EXPECT_EQ(lines[5], "quit");
+  struct stat status = {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST(ShellTerminal, KeepsTheHistoryUnderHomeAndBounded) {
