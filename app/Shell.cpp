@@ -245,12 +245,12 @@ bool Shell::ReadLine(std::string& line) {
     out_.flush();
     err_.flush();
     Interrupted = 0;
-    // libedit shows the prompt before it sets the terminal up for editing;
-    // a key typed in between would meet the line discipline (a Ctrl-D there
-    // is lost). Taking keys one by one already leaves nothing to meet it.
+    // libedit shows the prompt before it sets the terminal up for editing,
+    // and a key typed in between would meet the terminal's line mode (a
+    // Ctrl-D there vanishes): keys go one by one from before the prompt on.
     termios before;
-    const bool raw = tcgetattr(STDIN_FILENO, &before) == 0;
-    if (raw) {
+    const bool keyByKey = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (keyByKey) {
       termios keys = before;
       keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
       keys.c_cc[VMIN] = 1;
@@ -258,7 +258,7 @@ bool Shell::ReadLine(std::string& line) {
       tcsetattr(STDIN_FILENO, TCSANOW, &keys);
     }
     char* read = readline("zeq> ");
-    if (raw)
+    if (keyByKey)
       tcsetattr(STDIN_FILENO, TCSANOW, &before);
     if (Interrupted) {
       std::free(read); // Ctrl-C: the line is dropped, the shell goes on
