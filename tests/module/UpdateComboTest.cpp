@@ -120,6 +120,18 @@ TEST_F(UpdateComboTest, NullSingleComponentProducesNoSummary) {
   EXPECT_THAT(Lines(), ElementsAre("*Bolt", "Shaft [Part]", "Valve [Part]", "Pump [Part]"));
 }
 
+TEST_F(UpdateComboTest, APromptFlagTheRepositoryRefusedCostsTheTopHistoryLine) {
+  // The flag is written, never read back: when the repository refuses the 0
+  // of a refresh without summary, the next refresh still finds 1 and removes
+  // line 0, by then the newest history entry.
+  ZEQFrmWindow* w = StartWithHistory(false);
+  ZEQSysPreferenceRepository::SetRefusals(false, true);
+  Select(w, {nullptr});
+  EXPECT_EQ(Flag("PromptStatus"), 1);
+  Select(w, {parts_["bolt"]});
+  EXPECT_THAT(Lines(), ElementsAre("*Bolt", "Valve [Part]", "Pump [Part]"));
+}
+
 TEST_F(UpdateComboTest, NoSummaryKeepsAQuestionMarkOnTheSummaryLine) {
   ZEQFrmWindow* w = StartWithHistory(true);
   Select(w, {nullptr});

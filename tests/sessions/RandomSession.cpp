@@ -271,18 +271,22 @@ void RandomSession::ChangeRepository() {
     log_.push_back("repository gone");
     ZEQSysPreferenceRepository::SetAvailable("ROQImpactCombo", false);
     available_ = false;
+    promptMayBeStale_ = true;
   } else if (what == 1) {
     bool reads = choices_.Chance(50), writes = choices_.Chance(50);
     log_.push_back(std::string("repository refuses") + (reads ? " reads" : "") +
                    (writes ? " writes" : "") + (reads || writes ? "" : " nothing"));
     ZEQSysPreferenceRepository::SetRefusals(reads, writes);
     readsRefused_ = reads;
+    writesRefused_ = writes;
+    promptMayBeStale_ = promptMayBeStale_ || writes;
   } else {
     log_.push_back("repository back to normal");
     ZEQSysPreferenceRepository::SetAvailable("ROQImpactCombo", true);
     ZEQSysPreferenceRepository::SetRefusals(false, false);
     available_ = true;
     readsRefused_ = false;
+    writesRefused_ = false;
   }
 }
 
@@ -441,8 +445,16 @@ void RandomSession::CheckCombo() {
       available_ && !readsRefused_ ? HistoryLinesOfStoredValue() : std::vector<std::string>();
   const bool fresh = combo != shownCombo_;
   const bool justPlaced = loadingBefore_ == 0 && StoredLoadingStatus() == 1;
+  auto isTailOf = [&history](const std::vector<std::string>& whole) {
+    return history.size() <= whole.size() &&
+           std::equal(history.begin(), history.end(), whole.end() - history.size());
+  };
   const bool expected = history == placed || (!justPlaced && !fresh && history == shownHistory_) ||
-                        (!justPlaced && (fresh || comboEmptied_) && history.empty());
+                        (!justPlaced && (fresh || comboEmptied_) && history.empty()) ||
+                        (promptMayBeStale_ && (isTailOf(shownHistory_) || isTailOf(placed)));
+  // Placed afresh while the repository takes writes: the flags are true again.
+  if (justPlaced && available_ && !writesRefused_)
+    promptMayBeStale_ = false;
   if (!expected)
     Fail(std::to_string(history.size()) +
          " history lines (the first: " + (history.empty() ? std::string("none") : history.front()) +

@@ -100,6 +100,11 @@ private:
   int loadingBefore_ = -1; // "LoadingStatus" as stored before the step
   bool available_ = true;
   bool readsRefused_ = false;
+  bool writesRefused_ = false;
+  // A prompt flag that the repository did not take (writes refused, or no
+  // repository) can say that line 0 holds a summary when it holds the top
+  // history line: the next refresh then removes that line, as it should.
+  bool promptMayBeStale_ = false;
   std::vector<std::string> log_;
   std::vector<std::string> failures_;
   int steps_ = 0;
