@@ -128,38 +128,36 @@ TEST(ShellTerminal, CtrlCDropsTheLineAndTheShellGoesOn) {
   EXPECT_EQ(screen.find("error:"), std::string::npos) << screen;
 }
 
-TEST(ShellTerminal, TabCompletesCommandsWindowsComponentsAndOptions) {
-  ScratchFolder scratch;
-  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
-  for (const std::string& keys :
+struct CompletionCase {
+  const char* what;
+  std::vector<std::string> keys; // typed line by line, Tab where completion is wanted
+  const char* statusLine;        // the status line the completed lines lead to
+};
+
+TEST(ShellTerminal, TabCompletesCommandsWindowsComponentsAndOptionsQuotingNamesWithABlank) {
+  const CompletionCase cases[] = {
+      {"commands, windows, components and options",
        {std::string("lo") + Tab + "\r", std::string("sta") + Tab + "\r",
         std::string("win") + Tab + "op" + Tab + "Engine.doc\r",
         std::string("comp") + Tab + "bolt na" + Tab + "Bolt ty" + Tab + "Part\r",
-        std::string("sel") + Tab + "Eng" + Tab + "bo" + Tab + "\r"})
-    ASSERT_TRUE(shell.Type(keys)) << shell.Screen();
-  EXPECT_EQ(shell.Finish("quit\r"), 0);
-  const std::string screen = shell.Screen();
-  EXPECT_NE(screen.find("status bar: combo \"Bolt\" (line 0 of 1) | window \"Engine.doc\""),
-            std::string::npos)
-      << screen;
-  EXPECT_EQ(screen.find("error:"), std::string::npos) << screen;
-}
-
-TEST(ShellTerminal, TabQuotesTheNamesThatHoldABlank) {
-  ScratchFolder scratch;
-  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
-  for (const std::string& keys :
-       {std::string("load\r"), std::string("start\r"),
-        std::string("component \"the bolt\" name=Bolt\r"), std::string("window open \"My Doc\"\r"),
-        std::string("window open Other.doc\r"), std::string("window activate My") + Tab + "\r",
-        std::string("select \"My") + Tab + "th" + Tab + "\r"})
-    ASSERT_TRUE(shell.Type(keys)) << shell.Screen();
-  EXPECT_EQ(shell.Finish("quit\r"), 0);
-  const std::string screen = shell.Screen();
-  EXPECT_NE(screen.find("status bar: combo \"Bolt\" (line 0 of 1) | window \"My Doc\""),
-            std::string::npos)
-      << screen;
-  EXPECT_EQ(screen.find("error:"), std::string::npos) << screen;
+        std::string("sel") + Tab + "Eng" + Tab + "bo" + Tab + "\r"},
+       "status bar: combo \"Bolt\" (line 0 of 1) | window \"Engine.doc\""},
+      {"names holding a blank, inserted quoted",
+       {"load\r", "start\r", "component \"the bolt\" name=Bolt\r", "window open \"My Doc\"\r",
+        "window open Other.doc\r", std::string("window activate My") + Tab + "\r",
+        std::string("select \"My") + Tab + "th" + Tab + "\r"},
+       "status bar: combo \"Bolt\" (line 0 of 1) | window \"My Doc\""},
+  };
+  for (const CompletionCase& c : cases) {
+    ScratchFolder scratch;
+    TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+    for (const std::string& keys : c.keys)
+      ASSERT_TRUE(shell.Type(keys)) << c.what << "\n" << shell.Screen();
+    EXPECT_EQ(shell.Finish("quit\r"), 0) << c.what;
+    const std::string screen = shell.Screen();
+    EXPECT_NE(screen.find(c.statusLine), std::string::npos) << c.what << "\n" << screen;
+    EXPECT_EQ(screen.find("error:"), std::string::npos) << c.what << "\n" << screen;
+  }
 }
 
 TEST(ShellTerminal, CtrlDOnAnEmptyLineEndsBelowThePrompt) {
