@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The main job: builds zeq-host, zeq-desktop, the module and the impact
 # command library (installing what a fresh Debian machine lacks), then
 # replays two sessions of examples/ in two processes on a settings folder of

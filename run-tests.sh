@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds and runs every test. Installs what a fresh Debian machine lacks.
 #   ./run-tests.sh            developer build (build/default)
 #   ./run-tests.sh asan|tsan  under a sanitizer; ci: warnings as errors

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_PLM_TOOLBAR_IMPACT_HEADER_H
 #define ZEQ_PLM_TOOLBAR_IMPACT_HEADER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zeq-host: the host program that loads the impact toolbar module for real,
 // replays journals against it or runs an interactive shell, and keeps the
 // preferences in SQLite.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_BENCH_BENCH_DATA_H
 #define ZEQ_BENCH_BENCH_DATA_H
 

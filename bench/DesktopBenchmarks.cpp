@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The impact combo as the desktop shows it: the first refresh placing N
 // history lines, seen in the status bar's QComboBox (the module's refresh,
 // the frame telling the window, the window placing the lines), beside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The floor of a whole zeq-host session: a program that starts, with the
 // host's libraries loaded, and ends.
 int main() {

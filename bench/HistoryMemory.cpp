@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Peak memory of zeq-host reading a large history from SQLite, beside the
 // database file's size: the history (five keys, as the impact command writes
 // them) is stored through the host's own SQLite storage, then a session with

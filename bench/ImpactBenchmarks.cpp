@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The impact combo's costs, each beside the least work that does the same
 // job, on the same data in the same run:
 //  - a refresh with n selected components, beside the specified floor (the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the benchmarks (developer build, build/default), runs them (five
 # repetitions, interleaved, unless the arguments say otherwise) and prints
 # each ratio of the module's time to its baseline's with its spread and

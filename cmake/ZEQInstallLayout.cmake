@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Where an installed zeq-host puts its parts, after the GNU install folders,
 # and the rules that put them there. Every path an installed file carries is
 # relative to that file, so that a prefix can be moved as a whole.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What an installed zeq-host carries beside its binaries, the package that
 # other projects build modules against, and the .deb.
 include(CMakePackageConfigHelpers)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_BUILD_START_MESSAGE_H
 #define ZEQ_BUILD_START_MESSAGE_H
 

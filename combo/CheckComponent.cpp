@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The selection type filter of ZEQPLMToolbarImpactBottomToolbarHeader.
 #include "ZEQIAdpType.h"
 #include "ZEQIPLMComponent.h"

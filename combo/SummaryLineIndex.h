@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_SUMMARY_LINE_INDEX_H
 #define ZEQ_SUMMARY_LINE_INDEX_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The combo refresh of ZEQPLMToolbarImpactBottomToolbarHeader.
 #include "BuildStartMessage.h"
 #include "ImpactComboStore.h"

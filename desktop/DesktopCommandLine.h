@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_DESKTOP_DESKTOP_COMMAND_LINE_H
 #define ZEQ_DESKTOP_DESKTOP_COMMAND_LINE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ImpactComboModel.h"
 
 #include "IconLibrary.h"

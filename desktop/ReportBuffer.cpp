@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ReportBuffer.h"
 
 ReportBuffer::int_type ReportBuffer::overflow(int_type c) {

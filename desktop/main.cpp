@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zeq-desktop: the desktop front end of the host. It loads the impact
 // toolbar module as zeq-host does and shows its combo as a real combo box in
 // the status bar of a multi-document frame, or replays journals through the

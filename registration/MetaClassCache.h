@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_META_CLASS_CACHE_H
 #define ZEQ_META_CLASS_CACHE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_RELEASE_ON_UNWIND_H
 #define ZEQ_RELEASE_ON_UNWIND_H
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages that building and testing need, when any is
 # missing, after saying which and why.
 #   ZEQ_NO_INSTALL=1  install nothing: list what is missing and exit 1 (any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes docs/zeq-desktop.png, the picture at the top of the README: the
 # desktop's main window with the impact combo's drop-down open, drawn on the
 # offscreen platform from examples/desktop-session.journal.

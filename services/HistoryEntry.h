@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_SERVICES_HISTORY_ENTRY_H
 #define ZEQ_SERVICES_HISTORY_ENTRY_H
 

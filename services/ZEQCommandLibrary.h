@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_COMMAND_LIBRARY_H
 #define ZEQ_COMMAND_LIBRARY_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's one export: the command classes it provides, by name.
 #include "ImpactCommand.h"
 #include "ZEQCommandLibrary.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_HOST_SESSION_FRONT_END_H
 #define ZEQ_HOST_SESSION_FRONT_END_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 #define ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 

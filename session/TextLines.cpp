@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "TextLines.h"
 
 std::vector<std::string> TextLines::Split(const std::string& content) {

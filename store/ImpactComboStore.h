@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_IMPACT_COMBO_STORE_H
 #define ZEQ_IMPACT_COMBO_STORE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zeq-host's command line: what getopt_long accepts, what it refuses and in
 // which words, and the help text's shape.
 #include "CommandLine.h"

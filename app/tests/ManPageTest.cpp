@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The zeq-host(1) page and --help describe the same program: the same
 // options, every journal command, the variables the help names, the version.
 #include "CommandLine.h"

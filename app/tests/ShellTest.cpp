@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shell's help and completion, apart from any terminal.
 #include "Shell.h"
 #include "CommandError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop's widgets driven as a user drives them: real mouse events on
 // the trees, the combo's drop-down, the document windows of the area, the
 // impact action, and the message a damaged product file gets.

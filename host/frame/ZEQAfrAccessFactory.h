@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_AFR_ACCESS_FACTORY_H
 #define ZEQ_AFR_ACCESS_FACTORY_H
 

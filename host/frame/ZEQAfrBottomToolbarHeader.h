@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_AFR_BOTTOM_TOOLBAR_HEADER_H
 #define ZEQ_AFR_BOTTOM_TOOLBAR_HEADER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_AFR_DIALOG_COMMAND_HEADER_H
 #define ZEQ_AFR_DIALOG_COMMAND_HEADER_H
 

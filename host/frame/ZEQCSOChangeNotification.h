@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_CSO_CHANGE_NOTIFICATION_H
 #define ZEQ_CSO_CHANGE_NOTIFICATION_H
 

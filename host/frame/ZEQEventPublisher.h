@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_EVENT_PUBLISHER_H
 #define ZEQ_EVENT_PUBLISHER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The identifiers of the frame's interfaces.
 #include "ZEQIAdpType.h"
 #include "ZEQIAfrStatusBarAddin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_FRAME_OBSERVER_H
 #define ZEQ_FRAME_OBSERVER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_FRM_EDITOR_H
 #define ZEQ_FRM_EDITOR_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_IADP_TYPE_H
 #define ZEQ_IADP_TYPE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_IAFR_STATUS_BAR_ADDIN_H
 #define ZEQ_IAFR_STATUS_BAR_ADDIN_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ZEQIAlias_var.h"
 
 ZEQIAlias_var::ZEQIAlias_var(IUnknown* object) {

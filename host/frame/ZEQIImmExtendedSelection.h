@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_IIMM_EXTENDED_SELECTION_H
 #define ZEQ_IIMM_EXTENDED_SELECTION_H
 

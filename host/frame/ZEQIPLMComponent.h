@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_IPLM_COMPONENT_H
 #define ZEQ_IPLM_COMPONENT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_PLM_TYPE_DESCRIPTOR_H
 #define ZEQ_PLM_TYPE_DESCRIPTOR_H
 

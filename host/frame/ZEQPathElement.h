@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_PATH_ELEMENT_H
 #define ZEQ_PATH_ELEMENT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_PIXEL_IMAGE_H
 #define ZEQ_PIXEL_IMAGE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "HostMonitor.h"
 
 std::atomic<bool> HostMonitor::watching_{false};

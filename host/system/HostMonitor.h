@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_HOST_MONITOR_H
 #define ZEQ_HOST_MONITOR_H
 

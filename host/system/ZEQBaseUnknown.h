@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_BASE_UNKNOWN_H
 #define ZEQ_BASE_UNKNOWN_H
 

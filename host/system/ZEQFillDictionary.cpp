@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ZEQFillDictionary.h"
 
 #include "HostMonitor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_FILL_DICTIONARY_H
 #define ZEQ_FILL_DICTIONARY_H
 

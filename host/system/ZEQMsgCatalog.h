@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_MSG_CATALOG_H
 #define ZEQ_MSG_CATALOG_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_OM_MODULE_H
 #define ZEQ_OM_MODULE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_RAW_COLL_PV_H
 #define ZEQ_RAW_COLL_PV_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_SYS_PREFERENCE_REPOSITORY_H
 #define ZEQ_SYS_PREFERENCE_REPOSITORY_H
 

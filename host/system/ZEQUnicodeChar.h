@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_UNICODE_CHAR_H
 #define ZEQ_UNICODE_CHAR_H
 

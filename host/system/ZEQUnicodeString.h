@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_UNICODE_STRING_H
 #define ZEQ_UNICODE_STRING_H
 

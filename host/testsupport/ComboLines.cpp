@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ComboLines.h"
 
 #include "ZEQAfrComboWrapper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_TEST_COMBO_LINES_H
 #define ZEQ_TEST_COMBO_LINES_H
 

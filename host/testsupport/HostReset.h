@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_TEST_HOST_RESET_H
 #define ZEQ_TEST_HOST_RESET_H
 

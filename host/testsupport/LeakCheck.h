@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_TEST_LEAK_CHECK_H
 #define ZEQ_TEST_LEAK_CHECK_H
 

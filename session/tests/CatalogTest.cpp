@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Message catalogs: the file format, the user's languages, and which file
 // gives which text.
 #include "CatalogLoader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A front end gets what a user does with its widgets only once the session
 // has checked the journal line, and comes back to the session to do it.
 #include "CommandError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The impact command's history writer: whatever the fields hold, the five
 // lists stay aligned when read back the way the combo reads them.
 #include "ImpactHistory.h"

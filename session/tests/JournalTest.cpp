@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading journals: lines, encodings, and the words of a line.
 #include "CommandError.h"
 #include "JournalCommand.h"

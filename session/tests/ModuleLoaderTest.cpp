@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading module libraries: each way a library can be unfit, and a load
 // that leaves nothing behind once unloaded.
 #include "ModuleLoader.h"

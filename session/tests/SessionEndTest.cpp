@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a session ends with its preferences: every header saves as it goes,
 // then the session, and the user waits once for a storage that is held.
 #include "HostReset.h"

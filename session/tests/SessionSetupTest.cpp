@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The set-up both front ends run before their session: what stops it, with
 // the message both programs print, and where it finds the module.
 #include "SessionSetup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SQLite storage of a preference repository: what it keeps, what it
 // does with files it cannot use, and two hosts sharing one file.
 #include "SqlitePreferenceStorage.h"

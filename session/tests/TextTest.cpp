@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checks every reader of outside text relies on: where UTF-8 goes wrong,
 // and how data is escaped for the transcript and the terminal.
 #include "TextEscaper.h"

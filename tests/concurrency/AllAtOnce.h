@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_TESTS_ALL_AT_ONCE_H
 #define ZEQ_TESTS_ALL_AT_ONCE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // First uses of the module's function-local constants from many threads at
 // once: every thread gets the right text, the filter judges right from its
 // very first calls, and the thread sanitizer sees no race.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // First demands of the meta-classes from many threads at once: the host is
 // asked once per class and every thread sees the same, complete meta-class.
 #include "LoadedModule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Preference files the host did not write as it writes them: damaged files
 // and foreign databases are moved aside with one warning while the session
 // goes on; sound files with odd values are shown as far as they go and keep

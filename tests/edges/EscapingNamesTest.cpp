@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Names that try to leave their folder - catalog, language, icon and
 // repository names with separators, "..", NUL bytes or absolute paths -
 // read and write nothing outside it. Decoy catalogs wait at every place an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hosts killed with SIGKILL while they save, again and again: each save of
 // the impact command writes one generation of the history across its five
 // keys, and the file must always hold one whole generation, never older

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Journals that are not text - malformed UTF-8 of every kind the decoder
 // stress file describes, binary files, NUL bytes - and very long lines: one
 // error line that names the input, exit status 2, and nothing lost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts that hold escape sequences and other control characters - in the
 // history, in names, in catalogs, in file and folder names - reach the
 // terminal only escaped: in what journals print, in warnings and errors,

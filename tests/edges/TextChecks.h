@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_TESTS_EDGES_TEXT_CHECKS_H
 #define ZEQ_TESTS_EDGES_TEXT_CHECKS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults while combo headers are copied and bound, refresh their combo,
 // clear the history, and are destroyed; and through a whole session.
 #include "FaultSweep.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults while the add-in creates the impact tool's headers and starter,
 // and while impact command headers are made and copied.
 #include "FaultSweep.h"

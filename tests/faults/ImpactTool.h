@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ZEQ_TESTS_IMPACT_TOOL_H
 #define ZEQ_TESTS_IMPACT_TOOL_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults from the module's load to its first objects: registration, the
 // add-in's creator, CreateHeaders and the header factory, each making the
 // first demand for a meta-class. The library is loaded afresh for every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A whole session against a preference repository that refuses reads,
 // writes or both, or that is not there at all: the combo still fills and
 // follows the selection, and the store answers as documented.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: any bytes as a message catalog. Every line is either
 // read, skipped as blank or comment, or reported once; what is read is
 // valid text, and nothing read is ever more than there are lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: any bytes as a journal. The reader either refuses the
 // whole text or gives lines that hold no line end; each line then parses
 // into words or fails with the one error a user can cause, CommandError.

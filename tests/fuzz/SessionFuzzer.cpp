@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target: the fuzzer's bytes are the decisions of a random host
 // session, checked after every step as the seeded sessions are.
 #include "RandomSession.h"

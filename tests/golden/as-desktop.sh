@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Stands for zeq-host in the golden cases: the same journals replayed by
 # zeq-desktop through its widgets, with its messages under zeq-host's name
 # so that both programs give one transcript.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs one golden case and compares its transcript with the expected one.
 #   run-golden.sh CASE.golden CASE.expected
 # Environment: ZEQ_HOST (the program), ZEQ_SOURCE_DIR, ZEQ_BINARY_DIR (where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The status bar's combo: line modes, indexes and the selected line.
 #include "ZEQAfrComboWrapper.h"
 

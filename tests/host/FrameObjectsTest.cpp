@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame's objects as a module meets them: paths, editors and their
 // selection, components, aliases, types and icons.
 #include "HostTest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the frame tells a front end: combo changes, and windows opening,
 // becoming current and closing, in the order a front end must follow them.
 #include "HostTest.h"

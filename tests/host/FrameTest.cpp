@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application frame: windows, the header copies it makes for them, the
 // window events, headers and accesses.
 #include "HostTest.h"

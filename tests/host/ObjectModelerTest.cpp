@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The object modeler: objects and their references, the allocator,
 // meta-classes and their guard, the dictionary, modules and adhesion.
 #include "HostTest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The preference repository: values by key, refusals, names, and what it
 // hands its storage.
 #include "HostTest.h"

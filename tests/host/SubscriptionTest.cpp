@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Subscriptions: who is called, in which order, with what, and what happens
 // when subscribers or publishers go away, also in the middle of a dispatch.
 #include "HostTest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The test support itself: if it miscounted, misrecorded or reset too
 // little, every test built on it would pass for the wrong reason.
 #include "HostTest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tokenizer and the 1-based lists.
 #include "ComponentSet.h"
 #include "LeakCheck.h"

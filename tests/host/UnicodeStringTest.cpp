@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's strings: UTF-8 to UTF-16 and back, searching, number
 // formatting, and the narrow string.
 #include "ZEQString.h"

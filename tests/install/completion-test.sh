@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The bash completion of zeq-host, called as bash calls it: each case sets
 # the words of a command line and checks what it offers.
 #   completion-test.sh COMPLETION_FILE MODULES_FROM_PROGRAM

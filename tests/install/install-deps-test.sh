@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # scripts/install-deps.sh on a machine made up for each case: the package
 # database and apt-get are stand-ins that record what they were asked.
 #   install-deps-test.sh SCRIPT

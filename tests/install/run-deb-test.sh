@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes the .deb, checks its dependencies, unpacks it into a scratch root
 # and replays the demo's two sessions with the unpacked zeq-host: they must
 # print what the build tree's zeq-host prints.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a scratch prefix and uses it as a user would:
 # checks the layout, builds a module out of tree against the installed host
 # layer (with CMake and with pkg-config), replays a session with the real

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds zeq-host with the desktop program left out, on a machine that may
 # well have Qt: Qt is hidden from CMake, so that a look for it would fail.
 # Checks that asking for the desktop program without Qt stops the configure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A host built from the host layer loads the module library, installs the
 // impact tool the way the frame does, follows a selection, and unloads it
 // again leaving nothing behind.

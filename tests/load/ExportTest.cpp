@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the module library shows the host: exactly its three plain exports.
 #include "LoadedModule.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Meta-classes are created on first demand, whichever operation makes it,
 // and asked of the host once per class while the module is loaded. Each
 // case loads a fresh copy of the library, so every demand is a first one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module object, its registration table and the dictionary entries, as
 // a host sees them after loading the library.
 #include "LoadedModule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The status-bar add-in: the headers it creates and the starter.
 #include "ModuleTest.h"
 

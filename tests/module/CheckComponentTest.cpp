@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The selection filter: a component is judged by its type's modeler name.
 #include "CallRecorder.h"
 #include "ComponentSet.h"

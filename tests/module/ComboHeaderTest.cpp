@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The combo header: construction by identifier, binding of copies, the
 // events each state follows, the clear-history line, and destruction.
 #include "ModuleTest.h"

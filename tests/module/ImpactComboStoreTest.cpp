@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The combo's keys in the preference repository: history groups, flags.
 #include "ImpactComboStore.h"
 #include "CallRecorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The impact command header: factory, copies, resource file, framework.
 #include "HostMonitor.h"
 #include "HostReset.h"

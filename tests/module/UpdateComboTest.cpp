@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The combo refresh: summary line, clear-history lines, history lines and
 // the two shared flags.
 #include "ModuleTest.h"

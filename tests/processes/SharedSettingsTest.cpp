@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hosts sharing one settings folder, as real processes: many recording at
 // once, a database another program keeps locked, saves that cannot succeed,
 // and many hosts meeting one damaged file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random host sessions from fixed seeds. The default is a few seconds'
 // worth; set ZEQ_SESSION_SEEDS and ZEQ_SESSION_STEPS for a longer run, and
 // ZEQ_SESSION_FIRST_SEED to replay one seed.

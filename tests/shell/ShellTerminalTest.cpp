@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shell at a terminal: what a person types, and what stays after.
 #include "HostProcess.h"
 #include "ScratchFolder.h"

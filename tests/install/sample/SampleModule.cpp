@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A module the host accepts: the three exports it looks for, one module
 // object, and a registration that enters a status-bar add-in of its own
 // late type in the host's dictionary.
