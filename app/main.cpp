@@ -4,9 +4,11 @@
 // preferences in SQLite.
 #include "CommandLine.h"
 #include "HostSession.h"
+#include "JournalInterpreter.h"
 #include "JournalReplay.h"
 #include "SessionSetup.h"
 #include "Shell.h"
+#include "StreamOutput.h"
 #include "TextEscaper.h"
 
 #include <cerrno>
@@ -101,7 +103,9 @@ int main(int argc, char** argv) {
   const bool shell = line.interactive || (line.journals.empty() && terminal);
   options.guide = shell || line.echo;
   try {
-    HostSession session(options, std::cout, std::cerr);
+    StreamOutput output(std::cout, std::cerr);
+    HostSession session(options, output);
+    JournalInterpreter interpreter(session);
     if (shell) {
       Shell::Style style;
       style.terminal = terminal;
@@ -109,9 +113,9 @@ int main(int argc, char** argv) {
       style.echo = line.echo;
       if (terminal)
         style.historyFile = HistoryFile();
-      return Finish(session, Shell(session, std::cin, std::cout, std::cerr, style).Run());
+      return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
     }
-    return Finish(session, JournalReplay::Run(session,
+    return Finish(session, JournalReplay::Run(interpreter,
                                               line.journals.empty() ? std::vector<std::string>{"-"}
                                                                     : line.journals,
                                               line.echo, std::cin, std::cout, std::cerr));

@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_SESSION_SETUP_H
 #define ZEQ_HOST_SESSION_SETUP_H
 
+#include "CommandError.h"
 #include "HostSession.h"
 #include "JournalReplay.h"
 #include "TextEscaper.h"
@@ -43,9 +44,10 @@ public:
   static std::optional<int> AnswerCommandLine(const std::string& program,
                                               const std::string& version, int argc, char** argv,
                                               Line& line, std::ostream& out, std::ostream& err) {
-    std::string error;
-    if (!Line::Parse(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
-      err << program << ": error: " << TextEscaper::EscapeControls(error) << '\n'
+    try {
+      line = Line::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const CommandError& error) {
+      err << program << ": error: " << TextEscaper::EscapeControls(error.what()) << '\n'
           << "Try '" << program << " --help'.\n";
       return JournalReplay::UserError;
     }
