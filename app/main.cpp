@@ -2,6 +2,7 @@
 // zeq-host: the host program that loads the impact toolbar module for real,
 // replays journals against it or runs an interactive shell, and keeps the
 // preferences in SQLite.
+#include "CommandError.h"
 #include "CommandLine.h"
 #include "HostSession.h"
 #include "JournalInterpreter.h"
@@ -93,10 +94,11 @@ int main(int argc, char** argv) {
           "zeq-host", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
     return *status;
   SessionSetup::Prepared prepared;
-  const std::string problem = SessionSetup::Prepare(
-      {line.resources, line.settings, line.module, line.memory}, Warn, prepared);
-  if (!problem.empty())
-    return Fail(problem);
+  try {
+    prepared = SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+  } catch (const CommandError& problem) {
+    return Fail(problem.what());
+  }
   HostSession::Options& options = prepared.options;
 
   const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);

@@ -3,6 +3,7 @@
 // toolbar module as zeq-host does and shows its combo as a real combo box in
 // the status bar of a multi-document frame, or replays journals through the
 // same widgets.
+#include "CommandError.h"
 #include "DesktopCommandLine.h"
 #include "DesktopOutput.h"
 #include "HostSession.h"
@@ -91,12 +92,12 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(ZEQ_VERSION);
 
   SessionSetup::Prepared prepared;
-  const std::string problem = SessionSetup::Prepare(
-      {line.resources, line.settings, line.module, line.memory}, Warn, prepared);
-  if (!problem.empty()) {
+  try {
+    prepared = SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+  } catch (const CommandError& problem) {
     if (!line.journal)
-      QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromStdString(problem));
-    return Fail(problem);
+      QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromUtf8(problem.what()));
+    return Fail(problem.what());
   }
   const std::string& resources = prepared.resources;
   const std::string& settings = prepared.settings;

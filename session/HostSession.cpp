@@ -2,7 +2,7 @@
 #include "HostSession.h"
 
 #include "CommandError.h"
-#include "SessionObserver.h"
+#include "FrameRelay.h"
 #include "SessionOutput.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
@@ -13,7 +13,6 @@
 #include "ZEQCmdStarter.h"
 #include "ZEQCommandHeader.h"
 #include "ZEQFillDictionary.h"
-#include "ZEQFrameObserver.h"
 #include "ZEQFrmEditor.h"
 #include "ZEQFrmLayout.h"
 #include "ZEQFrmWindow.h"
@@ -34,43 +33,7 @@ ZEQFrmWindow* CurrentFrameWindow() {
   return layout ? layout->GetCurrentWindow() : nullptr;
 }
 
-// The failure of the session's last save, in one line: where, why, and
-// the first few keys it could not save.
-std::string SaveFailureOf(ZEQSysPreferenceRepository& repository) {
-  const std::vector<std::string> keys = repository.UnsavedKeys();
-  const std::size_t shown = 8;
-  std::string list;
-  for (std::size_t i = 0; i < keys.size() && i < shown; ++i)
-    list += (i ? ", " : "") + TextEscaper::Escape(keys[i]);
-  if (keys.size() > shown)
-    list += " and " + std::to_string(keys.size() - shown) + " more";
-  return "cannot save the preferences " + repository.StorageFailure() +
-         "; not saved: " + (list.empty() ? std::string("(none)") : list);
-}
 } // namespace
-
-// The frame tells of its windows by object; a front end hears of them by name.
-class HostSession::FrameRelay : public ZEQFrameObserver {
-public:
-  SessionObserver* observer = nullptr;
-
-  void ComboChanged(const std::string& header) override {
-    if (observer && header == ToolIdentifiers::ComboHeader)
-      observer->ComboChanged();
-  }
-  void WindowOpened(ZEQFrmWindow& window) override {
-    if (observer)
-      observer->WindowOpened(window.GetName());
-  }
-  void WindowActivated(ZEQFrmWindow& window) override {
-    if (observer)
-      observer->WindowActivated(window.GetName());
-  }
-  void WindowClosing(ZEQFrmWindow& window) override {
-    if (observer)
-      observer->WindowClosing(window.GetName());
-  }
-};
 
 HostSession::HostSession(Options options, SessionOutput& output)
     : options_(std::move(options)), output_(output), relay_(std::make_unique<FrameRelay>()),
@@ -115,61 +78,24 @@ void HostSession::StartTool() {
   ZEQApplicationFrame::Instance().AddStatusBarAccess(addin_->CreateStatusBarAccess());
 }
 
-template <class Action> void HostSession::WithRepository(Action action) {
-  // The module must not see the repository while it is off; the host may.
-  const char* name = ToolIdentifiers::Repository;
-  if (!preferencesOn_)
-    ZEQSysPreferenceRepository::SetAvailable(name, true);
-  ZEQSysPreferenceRepository* repository = ZEQSysPreferenceRepository::GetPreferenceRepository(name);
-  if (!preferencesOn_)
-    ZEQSysPreferenceRepository::SetAvailable(name, false);
-  if (repository)
-    action(*repository);
-}
-
 void HostSession::SetPreferencesAvailable(bool available) {
-  preferencesOn_ = available;
-  ZEQSysPreferenceRepository::SetAvailable(ToolIdentifiers::Repository, available);
+  preferences_.SetAvailable(available);
 }
 
 void HostSession::WritePreference(const std::string& key, const std::string& text) {
-  WithRepository([&](ZEQSysPreferenceRepository& repository) {
-    ZEQUnicodeString value(text.c_str());
-    repository.WritePreference(key.c_str(), &value);
-    repository.SaveRepository(nullptr);
-  });
+  preferences_.Write(key, text);
 }
 
 void HostSession::WritePreference(const std::string& key, int number) {
-  WithRepository([&](ZEQSysPreferenceRepository& repository) {
-    repository.WritePreference(key.c_str(), &number, 1);
-    repository.SaveRepository(nullptr);
-  });
+  preferences_.Write(key, number);
 }
 
 std::string HostSession::PreferencesText() {
-  std::string text;
-  WithRepository([&](ZEQSysPreferenceRepository& repository) {
-    for (const std::string& key : repository.GetKeys()) {
-      const ZEQPreferenceValue* value = repository.Find(key);
-      text += TextEscaper::Escape(key) + " = ";
-      if (value->kind == ZEQPreferenceValue::Text) {
-        text += TextEscaper::Quote(value->text.ConvertToString().Std());
-      } else {
-        for (std::size_t i = 0; i < value->integers.size(); ++i)
-          text += (i ? " " : "") + std::to_string(value->integers[i]);
-      }
-      text += '\n';
-    }
-  });
-  return text;
+  return preferences_.Text();
 }
 
 void HostSession::SavePreferences() {
-  // Made against what is stored now, not at the end of the session, after
-  // other hosts have recorded more.
-  if (auto* repository = ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository))
-    repository->SaveRepository(nullptr);
+  preferences_.Save();
 }
 
 void HostSession::DefineComponent(const std::string& id, const std::string& name,
@@ -356,11 +282,7 @@ void HostSession::End() {
   // windows, then the add-in: everything the module made, before its code goes.
   ZEQApplicationFrame::Instance().Shutdown();
   addin_.reset();
-  // Only a repository in use has anything to save: looking one up here would
-  // read it for nothing, and wait for it while another program holds it.
-  auto* repository = ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
-  if (repository && repository->SaveRepository(nullptr) != 1)
-    saveFailure_ = SaveFailureOf(*repository);
+  saveFailure_ = PreferenceAccess::SaveAtEnd();
   ZEQSysPreferenceRepository::SetSingleWait(false);
   components_.Clear();
   launcher_.Stop();

@@ -6,6 +6,7 @@
 #include "ComponentRegistry.h"
 #include "ImpactLauncher.h"
 #include "ModuleLoader.h"
+#include "PreferenceAccess.h"
 #include "SessionFrontEnd.h"
 #include "ZEQRefPtr.h"
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class FrameRelay;
 class SessionObserver;
 class SessionOutput;
 class ZEQAfrBottomToolbarHeader;
@@ -141,10 +143,6 @@ public:
   static constexpr int PreferencesNotSaved = 3;
 
 private:
-  class FrameRelay;
-
-  /// Runs `action` on the repository whether or not the module may see it.
-  template <class Action> void WithRepository(Action action);
 
   /// The header the combo operations act on: the combo header copy of the
   /// current window, else the one constructed by identifier.
@@ -162,8 +160,8 @@ private:
   ComponentRegistry components_;
   ImpactLauncher launcher_;
   ZEQRefPtr<ZEQIAfrStatusBarAddin> addin_;
+  PreferenceAccess preferences_;
   bool clearLineAtStart_ = false;
-  bool preferencesOn_ = true;
   bool ended_ = false;
   std::string saveFailure_;
 };

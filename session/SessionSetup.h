@@ -65,11 +65,10 @@ public:
   /// The set-up every front end does before its session, in this order: the
   /// resources folder is found and must exist, the preference storage is
   /// checked and installed (unless in memory), the catalogs and icons are
-  /// loaded, the module and the command folders are looked up. Returns the
-  /// one-line problem that stops the program, with nothing installed after
-  /// it; empty when the session can start. What is only left out goes to
-  /// `warn`.
-  static std::string Prepare(const Choice& choice, const Warn& warn, Prepared& prepared);
+  /// loaded, the module and the command folders are looked up. Throws
+  /// CommandError with the one-line problem that stops the program, with
+  /// nothing installed after it. What is only left out goes to `warn`.
+  static Prepared Prepare(const Choice& choice, const Warn& warn);
 
   /// The folder of the running program ("." when it cannot be told).
   static std::string ProgramFolder();
