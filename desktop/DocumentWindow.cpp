@@ -20,8 +20,8 @@ constexpr int IdRole = Qt::UserRole + 1;
 DocumentWindow::DocumentWindow(const std::string& window, const QString& productPath,
                                const std::vector<ProductFile::Component>& tree, IconLibrary& icons,
                                QWidget* parent)
-    : QMdiSubWindow(parent), window_(window), productPath_(productPath),
-      view_(new QTreeView(this)), model_(new QStandardItemModel(this)) {
+    : QMdiSubWindow(parent), window_(window), productPath_(productPath), view_(new QTreeView(this)),
+      model_(new QStandardItemModel(this)) {
   setWindowTitle(QString::fromStdString(window));
   setWindowIcon(icons.Icon("Product"));
   model_->setHorizontalHeaderLabels(

@@ -244,8 +244,8 @@ void MainWindow::RefreshActions() {
   if (!there)
     return;
   impact_->setText(QString::fromStdString(session_.ImpactCommandText("Title", "Impact")));
-  impact_->setToolTip(QString::fromStdString(session_.ImpactCommandText(
-      "ShortHelp", "Analyse the impact of the selected components")));
+  impact_->setToolTip(QString::fromStdString(
+      session_.ImpactCommandText("ShortHelp", "Analyse the impact of the selected components")));
 }
 
 void MainWindow::Call(const std::function<void()>& call) {
@@ -370,8 +370,7 @@ void MainWindow::SyncCombo() {
   if (combo_->currentIndex() != combo.selected)
     combo_->setCurrentIndex(combo.selected);
   if (combo.dropDownWidth > 0)
-    combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() *
-                                        combo.dropDownWidth +
+    combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() * combo.dropDownWidth +
                                     combo_->iconSize().width() + 24);
 }
 
@@ -439,8 +438,7 @@ void MainWindow::SubWindowActivated(QMdiSubWindow* sub) {
   auto* document = qobject_cast<DocumentWindow*>(sub);
   // The area also re-activates its window when the application comes back
   // to the front: only a change is the frame's.
-  if (!document || document->Window().empty() ||
-      session_.CurrentWindowName() == document->Window())
+  if (!document || document->Window().empty() || session_.CurrentWindowName() == document->Window())
     return;
   const std::string window = document->Window();
   Call([&] { session_.ActivateWindow(window); });

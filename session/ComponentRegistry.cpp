@@ -47,7 +47,8 @@ void ComponentRegistry::SetSelection(const std::string& window, Selection select
   selections_[window] = std::move(selection);
 }
 
-const ComponentRegistry::Selection& ComponentRegistry::SelectionOf(const std::string& window) const {
+const ComponentRegistry::Selection&
+ComponentRegistry::SelectionOf(const std::string& window) const {
   static const Selection none;
   auto found = selections_.find(window);
   return found == selections_.end() ? none : found->second;

@@ -33,8 +33,7 @@ public:
   ComponentRegistry& operator=(const ComponentRegistry&) = delete;
 
   /// Throws CommandError for an identifier already defined.
-  void Define(const std::string& id, const std::string& name, const std::string* type,
-              bool alias);
+  void Define(const std::string& id, const std::string& name, const std::string* type, bool alias);
   /// Null for an unknown identifier.
   ZEQFrmPLMComponent* Find(const std::string& id) const;
   bool Has(const std::string& id) const { return components_.count(id) != 0; }

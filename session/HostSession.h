@@ -143,7 +143,6 @@ public:
   static constexpr int PreferencesNotSaved = 3;
 
 private:
-
   /// The header the combo operations act on: the combo header copy of the
   /// current window, else the one constructed by identifier.
   ZEQAfrBottomToolbarHeader& ComboHeader() const;

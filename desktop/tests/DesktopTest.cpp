@@ -2,18 +2,18 @@
 // The desktop's widgets driven as a user drives them: real mouse events on
 // the trees, the combo's drop-down, the document windows of the area, the
 // impact action, and the message a damaged product file gets.
+#include "ComboPrinter.h"
+#include "CommandError.h"
 #include "DesktopCommandLine.h"
+#include "DesktopOutput.h"
 #include "DocumentWindow.h"
 #include "HostReset.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
 #include "ImpactComboModel.h"
 #include "JournalCommand.h"
-#include "MainWindow.h"
-#include "CommandError.h"
-#include "DesktopOutput.h"
-#include "ComboPrinter.h"
 #include "JournalInterpreter.h"
+#include "MainWindow.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
 #include "ZEQSysPreferenceRepository.h"
@@ -128,8 +128,8 @@ void DesktopTest::cleanup() {
 
 void DesktopTest::Start(const QString& settings, const char* module) {
   SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {});
-  session_ = std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}},
-                                           output_);
+  session_ =
+      std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}}, output_);
   interpreter_ = std::make_unique<JournalInterpreter>(*session_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
   window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
@@ -535,7 +535,8 @@ void DesktopTest::TheCommandLineIsReadAsZeqHostReadsIt() {
     } catch (const CommandError& refused) {
       error = refused.what();
     }
-    QVERIFY2(std::string(c.error).empty() ? error.empty() : error.find(c.error) != std::string::npos,
+    QVERIFY2(std::string(c.error).empty() ? error.empty()
+                                          : error.find(c.error) != std::string::npos,
              error.c_str());
   }
   const DesktopCommandLine line = DesktopCommandLine::Parse(
