@@ -43,8 +43,10 @@ zeq_relative_path(ZEQ_LIBRARIES_FROM_MODULE ${ZEQ_INSTALL_MODULEDIR} ${CMAKE_INS
 # the top of the tree (debug from there, or tell the debugger where it is).
 function(zeq_strip_build_paths)
   foreach(target ${ARGN})
-    target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-      -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+    # The top of the build folder, where the module is compiled, is the
+    # compiler's working folder there, which no map with a slash matches.
+    target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_BINARY_DIR}=.
+      -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
     # moc includes each header by its path relative to the generated file,
     # which climbs out of the build folder and so past both maps: have it
     # name the headers by their full path, which the first map shortens.
