@@ -341,10 +341,8 @@ void HostSession::DefineComponent(const std::string& id, const std::string& name
                                   const std::string* typeName, bool alias) {
   if (components_.count(id))
     throw CommandError("component " + Quoted(id) + " is already defined");
-  ZEQFrmAdpType* type = typeName ? new ZEQFrmAdpType(ZEQUnicodeString(typeName->c_str())) : nullptr;
+  ZEQFrmAdpType* type = typeName ? types_.Get(ZEQUnicodeString(typeName->c_str())) : nullptr;
   auto* component = new ZEQFrmPLMComponent(ZEQUnicodeString(name.c_str()), type, alias);
-  if (type)
-    type->Release(); // the component holds it
   if (!component)
     throw CommandError("no memory for component " + Quoted(id));
   components_[id] = component;
@@ -690,6 +688,7 @@ void HostSession::End() {
   for (auto& entry : components_)
     entry.second->Release();
   components_.clear();
+  types_.Clear();
   componentOrder_.clear();
   selections_.clear();
   ZEQCommandHeader::SetLauncher(nullptr);

@@ -6,6 +6,7 @@
 #include "JournalWord.h"
 #include "ModuleLoader.h"
 #include "ZEQFrmEditor.h"
+#include "ZEQFrmTypeTable.h"
 
 #include <map>
 #include <ostream>
@@ -155,6 +156,7 @@ private:
   std::string launchError_;
   ZEQIAfrStatusBarAddin* addin_ = nullptr;
   bool prefsOn_ = true;
+  ZEQFrmTypeTable types_; // one object per modeler name, shared by the components
   std::map<std::string, ZEQFrmPLMComponent*> components_; // one reference each
   std::vector<std::string> componentOrder_;
   SessionFrontEnd* frontEnd_ = nullptr;
