@@ -14,11 +14,9 @@ void ComponentRegistry::Define(const std::string& id, const std::string& name,
                                const std::string* typeName, bool alias) {
   if (Has(id))
     throw CommandError("component " + TextEscaper::QuoteShortened(id) + " is already defined");
-  ZEQRefPtr<ZEQFrmAdpType> type;
-  if (typeName)
-    type = ZEQRefPtr<ZEQFrmAdpType>::Adopt(new ZEQFrmAdpType(ZEQUnicodeString(typeName->c_str())));
+  ZEQFrmAdpType* type = typeName ? types_.Get(ZEQUnicodeString(typeName->c_str())) : nullptr;
   auto component = ZEQRefPtr<ZEQFrmPLMComponent>::Adopt(
-      new ZEQFrmPLMComponent(ZEQUnicodeString(name.c_str()), type.get(), alias));
+      new ZEQFrmPLMComponent(ZEQUnicodeString(name.c_str()), type, alias));
   components_[id] = std::move(component);
   order_.push_back(id);
 }
@@ -56,6 +54,7 @@ ComponentRegistry::SelectionOf(const std::string& window) const {
 
 void ComponentRegistry::Clear() {
   components_.clear();
+  types_.Clear();
   order_.clear();
   selections_.clear();
 }

@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_COMPONENT_REGISTRY_H
 #define ZEQ_HOST_COMPONENT_REGISTRY_H
 
+#include "ZEQFrmTypeTable.h"
 #include "ZEQRefPtr.h"
 
 #include <map>
@@ -50,6 +51,7 @@ public:
   void Clear();
 
 private:
+  ZEQFrmTypeTable types_; // one object per modeler name, shared by the components
   std::map<std::string, ZEQRefPtr<ZEQFrmPLMComponent>> components_;
   std::vector<std::string> order_;
   std::map<std::string, Selection> selections_; // by window name
