@@ -24,7 +24,8 @@ needs=(
   "qt6-base-dev:zeq-desktop's widgets and its tests (Qt 6 Widgets, Qt Test)"
   "qt6-svg-dev:zeq-desktop draws its SVG icons at every scale"
   "fonts-dejavu-core:zeq-desktop's text on the offscreen platform (tests, screenshots)"
-  "dpkg-dev:dpkg-shlibdeps, which works out the .deb's dependencies"
+  "dpkg-dev:dpkg-shlibdeps and dpkg-buildflags: the packages' dependencies, hardening flags"
+  "lintian:checks the Debian packages the build makes (a packaging test)"
 )
 
 list() {
