@@ -725,6 +725,7 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   }
   Outcome outcome = Transact(nullptr, values, previous, why);
   if (outcome == Outcome::Done) {
+    failure_.clear();
     waitTold_ = false;
     lockSeenHeld_ = false;
     return true;
@@ -771,6 +772,8 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     WarnSaveFailed(why);
     return false;
   }
+  // A load or save refused while this one waited said why in between.
+  failure_.clear();
   saveFailureWarned_ = false;
   waitTold_ = false;
   lockSeenHeld_ = false;

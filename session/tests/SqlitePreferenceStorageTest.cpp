@@ -358,6 +358,29 @@ TEST_F(SqlitePreferenceStorageTest, AfterAWaitInVainItTriesOnceUntilItFindsTheLo
   }
 }
 
+// A front end's hook may run its event loop, and with it another save: that
+// one is refused at once, and the wait it came from goes on.
+TEST_F(SqlitePreferenceStorageTest, ALoadOrSaveFromTheWaitHookIsRefused) {
+  ASSERT_TRUE(Save(*Storage(), Values({{"Kept", "yes"}})));
+  auto storage = Storage();
+  auto held = std::make_unique<HeldLock>(folder_ + "/Prefs.sqlite3", true);
+  std::vector<bool> nested;
+  storage->SetWaitHook([&](const SqlitePreferenceStorage::WaitProgress&) {
+    ZEQPreferenceValues loaded;
+    nested.push_back(Save(*storage, Values({{"Nested", "1"}})));
+    nested.push_back(storage->Load(loaded));
+    held.reset(); // let go as the outer wait goes on
+    return true;
+  });
+  EXPECT_TRUE(Save(*storage, Values({{"Outer", "1"}})));
+  EXPECT_EQ(nested, (std::vector<bool>{false, false}));
+  EXPECT_EQ(storage->Failure(), "");
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(Storage()->Load(loaded));
+  EXPECT_EQ(Text(loaded, "Outer"), "1");
+  EXPECT_EQ(loaded.count("Nested"), 0u);
+}
+
 TEST_F(SqlitePreferenceStorageTest, AFailedSaveWarnsOnceAndSucceedsOnceTheFolderCanBeMade) {
   std::ofstream(folder_ + "/blocked") << "a file where the folder should be";
   auto storage =
