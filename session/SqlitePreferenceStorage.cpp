@@ -549,6 +549,11 @@ int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
   if (db_ && exists && info.st_dev == device_ && info.st_ino == inode_ && !(write && readOnly_))
     return SQLITE_OK;
   Disconnect();
+  // A link to a database is read through; anything else is no database.
+  if (exists && !S_ISREG(info.st_mode)) {
+    why = "it is not a file";
+    return SQLITE_NOTADB;
+  }
   if (write && !exists) {
     // Made here, the user's alone from the start: SQLite would make it as
     // the umask allows. Its journal takes its mode.
@@ -757,10 +762,6 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     folderChecked_ = true;
     Tighten(folder_, FolderMode);
   }
-  // A link to a database is read through, as Load reads it.
-  struct stat info;
-  if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    MoveAside("it is not a file");
   Outcome outcome = Transact(&change, values, previous, why);
   if (outcome == Outcome::Damaged) {
     // Damaged since it was read: kept aside, and a new file takes the values.
