@@ -196,13 +196,21 @@ ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, const ZEQPreference
     why = sqlite3_errmsg(db);
     return IsDamage(rc) ? ReadResult::Damaged : ReadResult::Failed;
   };
+  // The check of the table's CHECK constraint would load every value whole,
+  // whatever its size; the rows are read as they are below.
   Statement check;
-  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.statement, nullptr);
+  int rc = sqlite3_exec(db, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.statement, nullptr);
   if (rc != SQLITE_OK)
     return fail(rc);
   rc = sqlite3_step(check.statement);
+  const int restored =
+      sqlite3_exec(db, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
   if (rc != SQLITE_ROW)
     return fail(rc);
+  if (restored != SQLITE_OK)
+    return fail(restored);
   const unsigned char* verdict = sqlite3_column_text(check.statement, 0);
   if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) {
     why = "the integrity check failed";

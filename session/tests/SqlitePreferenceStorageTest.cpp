@@ -156,9 +156,16 @@ TEST_F(SqlitePreferenceStorageTest, LeavesOutATextStoredPastTheLimit) {
     values["Big"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(std::string(size, 'n').c_str()));
     ASSERT_TRUE(Save(*Storage(), values));
     ZEQPreferenceValues loaded;
+    // Refused before it is read: SQLite holds its page cache, never the text.
+    const sqlite3_int64 before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
     ASSERT_TRUE(Storage()->Load(loaded));
+    const sqlite3_int64 held = sqlite3_memory_highwater(0) - before;
     EXPECT_EQ(Text(loaded, "Beside"), "kept");
     const bool fits = size <= ZEQSysPreferenceRepository::MaxTextBytes;
+    if (!fits) {
+      EXPECT_LT(held, 8 << 20) << "bytes SQLite held while refusing " << size;
+    }
     EXPECT_EQ(loaded.count("Big"), fits ? 1u : 0u) << size;
     ASSERT_EQ(warnings_.size(), fits ? 0u : 1u) << size;
     if (!fits) {
