@@ -5,16 +5,17 @@
 #include "TextEscaper.h"
 #include "ZEQFrmAdpType.h"
 #include "ZEQFrmPLMComponent.h"
+#include "ZEQFrmTypeTable.h"
 #include "ZEQString.h"
 
-ComponentRegistry::ComponentRegistry() = default;
+ComponentRegistry::ComponentRegistry() : types_(std::make_unique<ZEQFrmTypeTable>()) {}
 ComponentRegistry::~ComponentRegistry() = default;
 
 void ComponentRegistry::Define(const std::string& id, const std::string& name,
                                const std::string* typeName, bool alias) {
   if (Has(id))
     throw CommandError("component " + TextEscaper::QuoteShortened(id) + " is already defined");
-  ZEQFrmAdpType* type = typeName ? types_.Get(ZEQUnicodeString(typeName->c_str())) : nullptr;
+  ZEQFrmAdpType* type = typeName ? types_->Get(ZEQUnicodeString(typeName->c_str())) : nullptr;
   auto component = ZEQRefPtr<ZEQFrmPLMComponent>::Adopt(
       new ZEQFrmPLMComponent(ZEQUnicodeString(name.c_str()), type, alias));
   components_[id] = std::move(component);
@@ -54,7 +55,7 @@ ComponentRegistry::SelectionOf(const std::string& window) const {
 
 void ComponentRegistry::Clear() {
   components_.clear();
-  types_.Clear();
+  types_->Clear();
   order_.clear();
   selections_.clear();
 }

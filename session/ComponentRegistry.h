@@ -2,14 +2,15 @@
 #ifndef ZEQ_HOST_COMPONENT_REGISTRY_H
 #define ZEQ_HOST_COMPONENT_REGISTRY_H
 
-#include "ZEQFrmTypeTable.h"
 #include "ZEQRefPtr.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ZEQFrmPLMComponent;
+class ZEQFrmTypeTable;
 
 /// The PLM components a session defined, by identifier, and what each
 /// window's editor was last told to select, by identifier too: the impact
@@ -51,7 +52,9 @@ public:
   void Clear();
 
 private:
-  ZEQFrmTypeTable types_; // one object per modeler name, shared by the components
+  // One object per modeler name, shared by the components; behind a pointer,
+  // as the frame stays out of the session's headers.
+  std::unique_ptr<ZEQFrmTypeTable> types_;
   std::map<std::string, ZEQRefPtr<ZEQFrmPLMComponent>> components_;
   std::vector<std::string> order_;
   std::map<std::string, Selection> selections_; // by window name
