@@ -3,6 +3,7 @@
 // toolbar module as zeq-host does and shows its combo as a real combo box in
 // the status bar of a multi-document frame, or replays journals through the
 // same widgets.
+#include "DesktopApplication.h"
 #include "DesktopCommandLine.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
@@ -85,8 +86,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietQt);
 
   QApplication application(argc, argv);
-  QApplication::setApplicationName("zeq-desktop");
-  QApplication::setApplicationVersion(ZEQ_VERSION);
+  DesktopApplication::Prepare(ZEQ_VERSION);
 
   SessionSetup::Prepared prepared;
   const std::string problem = SessionSetup::Prepare(
