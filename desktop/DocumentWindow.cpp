@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -39,6 +40,11 @@ DocumentWindow::DocumentWindow(ZEQFrmWindow& window, const QString& productPath,
           &DocumentWindow::SelectionChanged);
   setWidget(view_);
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // The main window's Close and Window menu carry the keys; the same keys
+  // on each document's own menu would make every one of them ambiguous.
+  if (QMenu* menu = systemMenu())
+    for (QAction* action : menu->actions())
+      action->setShortcuts({});
 }
 
 void DocumentWindow::AddItems(QStandardItem* parent,

@@ -2,7 +2,9 @@
 #ifndef ZEQ_DESKTOP_MAIN_WINDOW_H
 #define ZEQ_DESKTOP_MAIN_WINDOW_H
 
+#include "ClearedHistory.h"
 #include "ComboPrinter.h"
+#include "ImpactComboBox.h"
 #include "ProductFile.h"
 #include "SessionFrontEnd.h"
 #include "ZEQFrameObserver.h"
@@ -13,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DocumentWindow;
@@ -22,6 +25,8 @@ class ImpactComboModel;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QLabel;
+class QToolButton;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -60,9 +65,11 @@ public:
   /// naming the file when they could not be saved.
   bool SaveSettings(QString& error);
 
-  QComboBox* Combo() const { return combo_; }
+  ImpactComboBox* Combo() const { return combo_; }
   QMdiArea* Area() const { return area_; }
   QAction* ImpactAction() const { return impact_; }
+  /// Takes back the last clear of the history, while it can.
+  QAction* UndoClearAction() const { return undoClear_; }
   QPlainTextEdit* Report() const { return report_; }
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
@@ -80,8 +87,10 @@ public:
   /// Adds a line to the report panel.
   void AppendReport(const QString& line);
 
-  /// Shows an error the user caused; a message box unless replaced.
-  std::function<void(const QString& title, const QString& text)> showError;
+  /// Shows an error the user caused: what happened in the user's words
+  /// (`summary`), and the technical `details` (naming the file and what is
+  /// wrong); a message box centred on the window unless replaced.
+  std::function<void(const QString& summary, const QString& details)> showError;
 
   // ZEQFrameObserver
   void ComboChanged(const std::string& headerIdentifier) override;
@@ -99,6 +108,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   void MakeActions();
@@ -113,6 +124,12 @@ private:
   void FillRecentMenu();
   void RememberProduct(const QString& path);
   void FollowCurrentWindow();
+  void UpdateTitle();
+  void UpdateEnabled();
+  /// The window inside the screen it is on, at whatever scale.
+  void KeepOnScreen();
+  void UndoClear();
+  QString HistoryToolTip(int row);
   /// Runs a session call for the user: an error is shown, or kept for the
   /// journal when the call came from one through the widgets.
   void Call(const std::function<void()>& call);
@@ -124,16 +141,29 @@ private:
   std::unique_ptr<QSettings> settings_;
   QString settingsWarning_; // the window settings were damaged
   QMdiArea* area_;
-  QComboBox* combo_;
+  ImpactComboBox* combo_;
   ImpactComboModel* comboModel_;
   QPlainTextEdit* report_;
   QAction* open_ = nullptr;
   QAction* close_ = nullptr;
   QAction* quit_ = nullptr;
   QAction* impact_ = nullptr;
+  QAction* closeAll_ = nullptr;
+  QAction* undoClear_ = nullptr;
   QAction* tile_ = nullptr;
   QAction* cascade_ = nullptr;
+  QAction* next_ = nullptr;
+  QAction* previous_ = nullptr;
+  QAction* clearRecent_ = nullptr;
+  QAction* help_ = nullptr;
   QAction* about_ = nullptr;
+  QAction* aboutQt_ = nullptr;
+  QLabel* comboLabel_ = nullptr;
+  QToolButton* undoButton_ = nullptr;
+  std::optional<ClearedHistory> cleared_;  // what the last clear took
+  std::vector<HistoryEntry> shownHistory_; // read for the tooltips, oldest first
+  bool historyRead_ = false;
+  bool hasTool_ = false;
   QMenu* recentMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QActionGroup* windowGroup_ = nullptr;

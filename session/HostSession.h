@@ -77,6 +77,8 @@ public:
   std::vector<std::string> WindowNames() const;
   bool IsLoaded() const { return loader_.IsLoaded(); }
   bool IsStarted() const { return addin_ != nullptr; }
+  /// Whether the combo began, at `start`, with the clear-history line.
+  bool HasClearLine() const { return clearLineAtStart_; }
 
   static const std::vector<CommandHelp>& Commands();
 

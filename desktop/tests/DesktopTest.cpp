@@ -310,11 +310,14 @@ void DesktopTest::SwitchingAndClosingWindowsAreTheFramesEvents() {
 void DesktopTest::TheImpactActionReportsAndShowsTheHistoryAtOnce() {
   Start();
   QAction* impact = window_->ImpactAction();
-  QVERIFY(impact->isEnabled());
   QVERIFY(!impact->text().isEmpty());
+  // Offered once there is something to analyse.
+  QVERIFY(!impact->isEnabled());
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
+  QVERIFY(!impact->isEnabled());
   Click(document, "Bolt");
+  QVERIFY(impact->isEnabled());
   impact->trigger();
   QVERIFY(window_->Report()->toPlainText().contains("impact: 1 component: Bolt in Engine"));
   QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
@@ -406,7 +409,7 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QCOMPARE(window_->size(), QSize(640, 480));
   QList<QAction*> recent;
   for (QAction* action : window_->RecentMenu()->actions())
-    if (action->isVisible())
+    if (action->isVisible() && !action->data().toString().isEmpty())
       recent << action;
   QCOMPARE(recent.size(), 2);
   QCOMPARE(recent[0]->data().toString(), Examples + "pump.json");
