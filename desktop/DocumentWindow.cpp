@@ -3,8 +3,10 @@
 
 #include "DesktopTexts.h"
 #include "IconLibrary.h"
+#include "TabOrder.h"
 #include "ZEQFrmWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -156,4 +158,9 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (onCloseRequest)
     onCloseRequest(*this);
+}
+
+bool DocumentWindow::focusNextPrevChild(bool next) {
+  QWidget* from = QApplication::focusWidget();
+  return TabOrder::Move(from && isAncestorOf(from) ? from : this, next);
 }

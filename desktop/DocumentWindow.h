@@ -66,6 +66,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void AddItems(QStandardItem* parent, const std::vector<ProductFile::Component>& tree,

@@ -10,6 +10,7 @@
 #include "ImpactComboModel.h"
 #include "ImpactHistory.h"
 #include "JournalCommand.h"
+#include "TabOrder.h"
 #include "ZEQAfrComboWrapper.h"
 #include "ZEQApplicationFrame.h"
 #include "ZEQCommandHeader.h"
@@ -48,6 +49,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -130,7 +132,12 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(area_);
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::SubWindowActivated);
-  connect(area_, &QMdiArea::subWindowActivated, this, [this] {
+  connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+    // Tab reaches the current document's tree only; the others are a
+    // click or the Window menu's keys away.
+    for (const auto& entry : documents_)
+      entry.second->View()->setFocusPolicy(entry.second == active ? Qt::StrongFocus
+                                                                  : Qt::ClickFocus);
     UpdateTitle();
     UpdateEnabled();
   });
@@ -168,6 +175,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   statusBar()->addPermanentWidget(combo_);
 
   report_->setReadOnly(true);
+  report_->setTabChangesFocus(true); // a panel to read, not a trap for Tab
   report_->setObjectName("ImpactReport");
   const QString reportTitle = DesktopTexts::Text("Report.Title", "Impact report");
   report_->setAccessibleName(reportTitle);
@@ -280,7 +288,7 @@ void MainWindow::MakeActions() {
   undoClear_->setEnabled(false);
   connect(undoClear_, &QAction::triggered, this, &MainWindow::UndoClear);
   quit_ = new QAction(DesktopTexts::Text("Action.Quit", "&Quit"), this);
-  quit_->setShortcut(QKeySequence::Quit);
+  quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // the platform may list none
   connect(quit_, &QAction::triggered, this, &QWidget::close);
   // Its picture and a name from the start: without the tool it shows greyed
   // out; the command header names it once the tool is there.
@@ -548,6 +556,7 @@ bool MainWindow::OpenProduct(const QString& path) {
 
 void MainWindow::RunImpact() {
   const int before = report_->blockCount();
+  const int warnings = warningCount_;
   Call([&] {
     session_.StartImpact();
     // As a frame does when a command it started ends: its status bar is
@@ -555,9 +564,12 @@ void MainWindow::RunImpact() {
     session_.Execute(JournalCommand::Parse("refresh"));
   });
   SyncCombo();
-  // What it analysed, also where the report panel is closed.
+  // What it analysed, also where the report panel is closed; a warning
+  // that came meanwhile (a save that failed) stays in its place.
+  if (warningCount_ != warnings)
+    return;
   const QString prefix = QStringLiteral("impact: ");
-  for (int i = report_->blockCount() - 1; i >= before && i > 0; --i) {
+  for (int i = report_->blockCount() - 1; i >= std::max(0, before - 1); --i) {
     const QString line = report_->document()->findBlockByNumber(i).text();
     if (line.startsWith(prefix)) {
       statusBar()->showMessage(
@@ -581,6 +593,7 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
 }
 
 void MainWindow::ShowWarning(const QString& warning) {
+  ++warningCount_;
   statusBar()->showMessage(warning);
   // Signed as the session's own warnings are in the panel.
   AppendReport(QApplication::applicationName() + ": warning: " + warning);
@@ -905,6 +918,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                                  "The window's place and the recent products could not be saved."),
               error);
   event->accept();
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+  QWidget* from = QApplication::focusWidget();
+  return TabOrder::Move(from && isAncestorOf(from) ? from : this, next);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -110,6 +110,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void MakeActions();
@@ -164,6 +165,7 @@ private:
   std::vector<HistoryEntry> shownHistory_; // read for the tooltips, oldest first
   bool historyRead_ = false;
   bool hasTool_ = false;
+  int warningCount_ = 0; // those shown while the user works
   QMenu* recentMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QActionGroup* windowGroup_ = nullptr;
