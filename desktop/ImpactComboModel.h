@@ -2,7 +2,7 @@
 #ifndef ZEQ_DESKTOP_IMPACT_COMBO_MODEL_H
 #define ZEQ_DESKTOP_IMPACT_COMBO_MODEL_H
 
-#include "ZEQAfrComboWrapper.h"
+#include "ComboView.h"
 
 #include <QAbstractListModel>
 
@@ -12,7 +12,7 @@
 class IconLibrary;
 
 /// The lines of a status-bar combo as a model for a QComboBox. It keeps its
-/// own copy of the frame's lines and follows them with Sync, which changes
+/// own copy of the session's lines and follows them with Sync, which changes
 /// only the rows that differ, in one step each for the rows removed,
 /// inserted and rewritten, so that a long history is placed in bulk and an
 /// ordinary refresh touches a row or two.
@@ -29,7 +29,7 @@ public:
   /// history (and can be chosen only while there is one) and row 1 is a
   /// separator, which cannot be chosen; the summary follows, then the
   /// history, most recent first.
-  void Sync(const ZEQAfrComboWrapper::Lines& lines, bool clearLine);
+  void Sync(const std::vector<ComboView::Line>& lines, bool clearLine);
 
   /// The row of the summary line.
   int SummaryRow() const { return clearLine_ ? 2 : 0; }
@@ -45,10 +45,10 @@ public:
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-  void SyncRows(const ZEQAfrComboWrapper::Lines& lines);
+  void SyncRows(const std::vector<ComboView::Line>& lines);
 
   IconLibrary& icons_;
-  std::vector<ZEQAfrComboWrapper::Line> rows_;
+  std::vector<ComboView::Line> rows_;
   bool clearLine_ = false;
 };
 

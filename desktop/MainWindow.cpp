@@ -8,18 +8,7 @@
 #include "IconLibrary.h"
 #include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
-#include "ImpactHistory.h"
-#include "JournalCommand.h"
 #include "TabOrder.h"
-#include "ZEQAfrComboWrapper.h"
-#include "ZEQApplicationFrame.h"
-#include "ZEQCommandHeader.h"
-#include "ZEQFrmAdpType.h"
-#include "ZEQFrmLayout.h"
-#include "ZEQFrmPLMComponent.h"
-#include "ZEQFrmWindow.h"
-#include "ZEQMsgCatalog.h"
-#include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -41,8 +30,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -54,35 +45,23 @@
 #include <algorithm>
 
 namespace {
-const char* const ComboHeaderId = "PLMToolbarImpactHdr";
-const char* const CommandHeaderId = "PLMToolbarImpact1";
-const char* const RepositoryName = "ROQImpactCombo";
 constexpr int RecentCount = 8;
 // Lines the open list shows at once: with more, its scroll bar shows.
 constexpr int VisibleLines = 12;
 // A name: the same in every language.
 const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
 
-ZEQFrmWindow* CurrentFrameWindow() {
-  ZEQFrmLayout* layout = ZEQApplicationFrame::Instance().GetLayout();
-  return layout ? layout->GetCurrentWindow() : nullptr;
-}
-
 // The components the session defined so far, as the tree of a window that
 // no product file describes: every one at the top.
 std::vector<ProductFile::Component> SessionComponents(const HostSession& session) {
   std::vector<ProductFile::Component> tree;
   for (const std::string& id : session.ComponentIds()) {
-    const ZEQFrmPLMComponent* component = session.FindComponent(id);
+    const ComponentRegistry::Description description = session.DescribeComponent(id);
     ProductFile::Component item;
     item.id = id;
-    item.name = component->DisplayName().ConvertToString().Std();
-    if (ZEQFrmAdpType* type = component->Type()) {
-      ZEQUnicodeString name;
-      type->GetTypeModelerName(name);
-      item.hasType = true;
-      item.type = name.ConvertToString().Std();
-    }
+    item.name = description.name;
+    item.hasType = description.hasType;
+    item.type = description.type;
     tree.push_back(std::move(item));
   }
   return tree;
@@ -100,15 +79,6 @@ QStringList LocalFiles(const QMimeData* data) {
       if (url.isLocalFile())
         files << url.toLocalFile();
   return files;
-}
-
-// A text of the command header's catalog, else `fallback`.
-QString HeaderText(ZEQCommandHeader& header, const char* what, const char* fallback) {
-  const std::string catalog = header.GetResourceFile(0).Std();
-  const std::string key = catalog + "." + header.GetID().Std() + "." + what;
-  const ZEQUnicodeString text = ZEQMsgCatalog::BuildMessage(catalog.c_str(), key.c_str(), nullptr,
-                                                            0, ZEQUnicodeString(fallback));
-  return QString::fromStdString(text.ConvertToString().Std());
 }
 } // namespace
 
@@ -132,15 +102,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(area_);
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::SubWindowActivated);
-  connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
-    // Tab reaches the current document's tree only; the others are a
-    // click or the Window menu's keys away.
-    for (const auto& entry : documents_)
-      entry.second->View()->setFocusPolicy(entry.second == active ? Qt::StrongFocus
-                                                                  : Qt::ClickFocus);
-    UpdateTitle();
-    UpdateEnabled();
-  });
+  connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::ActiveDocumentChanged);
 
   // The impact combo: the frame's lines through a model, so that a long
   // history is placed in one step; its width does not follow its contents.
@@ -253,6 +215,16 @@ void MainWindow::KeepOnScreen() {
   move(placed.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
+void MainWindow::ActiveDocumentChanged() {
+  // Tab reaches the current document's tree only; the others are a click
+  // or the Window menu's keys away.
+  QMdiSubWindow* active = area_->activeSubWindow();
+  for (const auto& entry : documents_)
+    entry.second->View()->setFocusPolicy(entry.second == active ? Qt::StrongFocus : Qt::ClickFocus);
+  UpdateTitle();
+  UpdateEnabled();
+}
+
 void MainWindow::UpdateTitle() {
   // The document first, as desktop programs name their windows.
   auto* document = qobject_cast<DocumentWindow*>(area_->activeSubWindow());
@@ -262,8 +234,7 @@ void MainWindow::UpdateTitle() {
 
 MainWindow::~MainWindow() {
   // Whatever the session still tells must not reach a window that is gone.
-  session_.SetFrontEnd(nullptr);
-  ZEQApplicationFrame::Instance().SetObserver(nullptr);
+  session_.SetObserver(nullptr);
 }
 
 void MainWindow::MakeActions() {
@@ -427,13 +398,11 @@ void MainWindow::RememberProduct(const QString& path) {
 }
 
 void MainWindow::RefreshActions() {
-  ZEQCommandHeader* header =
-      session_.IsStarted() ? ZEQCommandHeader::Find(CommandHeaderId) : nullptr;
-  hasTool_ = header != nullptr;
-  if (header) {
-    impact_->setText(HeaderText(*header, "Title", "Impact"));
-    impact_->setToolTip(
-        HeaderText(*header, "ShortHelp", "Analyse the impact of the selected components"));
+  hasTool_ = session_.HasImpactCommand();
+  if (hasTool_) {
+    impact_->setText(QString::fromStdString(session_.ImpactCommandText("Title", "Impact")));
+    impact_->setToolTip(QString::fromStdString(
+        session_.ImpactCommandText("ShortHelp", "Analyse the impact of the selected components")));
   }
   UpdateEnabled();
 }
@@ -456,32 +425,18 @@ void MainWindow::Call(const std::function<void()>& call) {
   try {
     call();
   } catch (const CommandError& error) {
-    if (fromJournal_) {
-      if (keptError_.isEmpty())
-        keptError_ = QString::fromUtf8(error.what());
-      return;
-    }
     showError(DesktopTexts::Text("Call.Failed", "That could not be done."),
               QString::fromUtf8(error.what()));
   }
-}
-
-void MainWindow::RethrowKept() {
-  fromJournal_ = false;
-  if (keptError_.isEmpty())
-    return;
-  const std::string message = keptError_.toStdString();
-  keptError_.clear();
-  throw CommandError(message);
 }
 
 bool MainWindow::StartTool() {
   bool started = false;
   Call([&] {
     if (!session_.IsLoaded())
-      session_.Execute(JournalCommand::Parse("load"));
+      session_.LoadModule();
     if (!session_.IsStarted())
-      session_.Execute(JournalCommand::Parse("start"));
+      session_.StartTool();
     started = true;
   });
   if (!started)
@@ -532,20 +487,19 @@ bool MainWindow::OpenProduct(const QString& path) {
     std::function<void(const std::vector<ProductFile::Component>&)> define =
         [&](const std::vector<ProductFile::Component>& tree) {
           for (const ProductFile::Component& c : tree) {
-            if (!session_.FindComponent(c.id))
+            if (!session_.HasComponent(c.id))
               session_.DefineComponent(c.id, c.name, c.hasType ? &c.type : nullptr, c.alias);
             define(c.children);
           }
         };
     define(product.components);
     std::string name = product.name;
-    for (int n = 2; session_.FindWindow(name); ++n)
+    for (int n = 2; session_.HasWindow(name); ++n)
       name = product.name + " (" + std::to_string(n) + ")";
-    opening_ = &product;
+    const QScopedValueRollback<const ProductFile*> opening(opening_, &product);
     session_.OpenWindow(name);
     opened = true;
   });
-  opening_ = nullptr;
   SyncCombo();
   if (opened) {
     RememberProduct(full);
@@ -557,12 +511,7 @@ bool MainWindow::OpenProduct(const QString& path) {
 void MainWindow::RunImpact() {
   const int before = report_->blockCount();
   const int warnings = warningCount_;
-  Call([&] {
-    session_.StartImpact();
-    // As a frame does when a command it started ends: its status bar is
-    // refreshed, and shows what the command recorded.
-    session_.Execute(JournalCommand::Parse("refresh"));
-  });
+  Call([&] { session_.RunImpact(); });
   SyncCombo();
   // What it analysed, also where the report panel is closed; a warning
   // that came meanwhile (a save that failed) stays in its place.
@@ -605,13 +554,12 @@ void MainWindow::AppendReport(const QString& line) {
 
 void MainWindow::ComboActivated(int line) {
   // What a clear takes, kept so that it can be put back.
-  std::optional<ClearedHistory> taken;
-  ZEQSysPreferenceRepository* repository = ZEQSysPreferenceRepository::Opened(RepositoryName);
-  if (repository && session_.HasClearLine() && line == 0)
-    taken = ClearedHistory::Take(*repository);
+  std::optional<HistorySnapshot> taken;
+  if (session_.ClearsHistory() && line == 0)
+    taken = HistorySnapshot::Take();
   bool picked = false;
   Call([&] {
-    session_.PickLine(line);
+    session_.Pick(line);
     picked = true;
   });
   // The frame's combo is the truth: a pick it did not follow is undone.
@@ -628,15 +576,14 @@ void MainWindow::ComboActivated(int line) {
 }
 
 void MainWindow::UndoClear() {
-  ZEQSysPreferenceRepository* repository = ZEQSysPreferenceRepository::Opened(RepositoryName);
-  if (!cleared_ || !repository)
+  if (!cleared_)
     return;
-  const bool saved = cleared_->Restore(*repository);
+  const bool saved = cleared_->Restore();
   const int count = static_cast<int>(cleared_->Entries().size());
   cleared_.reset();
   undoClear_->setEnabled(false);
   undoButton_->hide();
-  Call([&] { session_.Execute(JournalCommand::Parse("refresh")); });
+  Call([&] { session_.RefreshCombo(); });
   SyncCombo();
   // A restore the storage could not take yet is made at the next save, and
   // the storage's own warning says so.
@@ -648,13 +595,7 @@ void MainWindow::UndoClear() {
 QString MainWindow::HistoryToolTip(int row) {
   if (!historyRead_) {
     historyRead_ = true;
-    shownHistory_.clear();
-    if (ZEQSysPreferenceRepository* repository =
-            ZEQSysPreferenceRepository::Opened(RepositoryName)) {
-      ImpactHistory history;
-      history.Read(*repository, "MRUName");
-      shownHistory_ = history.Entries();
-    }
+    shownHistory_ = HistorySnapshot::Take().Entries();
   }
   // The combo lists the history most recent first, after the summary.
   const int newest = row - comboModel_->SummaryRow() - 1;
@@ -676,39 +617,23 @@ QString MainWindow::HistoryToolTip(int row) {
 
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
-  const ZEQAfrComboWrapper* combo = session_.Combo();
-  static const ZEQAfrComboWrapper::Lines none;
+  const ComboView combo = session_.Combo();
   historyRead_ = false;
-  comboModel_->Sync(combo ? combo->GetLines() : none, combo && session_.HasClearLine());
-  const int selected = combo ? combo->GetSelect() : -1;
-  if (combo_->currentIndex() != selected)
-    combo_->setCurrentIndex(selected);
-  if (combo && combo->GetDropDownTextWidth() > 0)
-    combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() *
-                                        combo->GetDropDownTextWidth() +
+  comboModel_->Sync(combo.lines, !combo.lines.empty() && session_.ClearsHistory());
+  if (combo_->currentIndex() != combo.selected)
+    combo_->setCurrentIndex(combo.selected);
+  if (combo.dropDownWidth > 0)
+    combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() * combo.dropDownWidth +
                                     combo_->iconSize().width() + 24);
   UpdateEnabled();
 }
 
-std::vector<ComboPrinter::Row> MainWindow::ComboRows() const {
-  std::vector<ComboPrinter::Row> rows;
-  for (int i = 0; i < combo_->count(); ++i)
-    rows.push_back({combo_->itemText(i).toStdString(),
-                    combo_->itemData(i, ImpactComboModel::HasIconRole).toBool(),
-                    combo_->itemData(i, ImpactComboModel::IconNameRole).toString().toStdString()});
-  return rows;
-}
-
 DocumentWindow* MainWindow::Document(const std::string& name) const {
-  for (const auto& entry : documents_)
-    if (entry.first->GetName() == name)
-      return entry.second;
-  return nullptr;
+  auto found = documents_.find(name);
+  return found == documents_.end() ? nullptr : found->second;
 }
 
-void MainWindow::ComboChanged(const std::string& headerIdentifier) {
-  if (headerIdentifier != ComboHeaderId)
-    return;
+void MainWindow::ComboChanged() {
   comboDirty_ = true;
   if (syncQueued_)
     return;
@@ -721,14 +646,17 @@ void MainWindow::ComboChanged(const std::string& headerIdentifier) {
   });
 }
 
-void MainWindow::WindowOpened(ZEQFrmWindow& window) {
+// The area follows the frame's windows with its signals held back: only
+// what the user does in it is news to the session.
+
+void MainWindow::WindowOpened(const std::string& window) {
   const std::vector<ProductFile::Component> tree =
       opening_ ? opening_->components : SessionComponents(session_);
   auto* document = new DocumentWindow(window, opening_ ? opening_->path : QString(), tree, icons_);
   document->onUserSelection = [this](DocumentWindow& d) { UserSelected(d); };
   document->onCloseRequest = [this](DocumentWindow& d) { CloseRequested(d); };
-  documents_[&window] = document;
-  following_ = true;
+  documents_[window] = document;
+  const QSignalBlocker following(area_);
   area_->addSubWindow(document);
   // Most of the work area, each new one a title bar further down and right
   // of the one before, so that none hides another's title.
@@ -740,54 +668,50 @@ void MainWindow::WindowOpened(ZEQFrmWindow& window) {
   document->setGeometry(QRect(QPoint(place * step, place * step), size.boundedTo(room)));
   document->show();
   area_->setActiveSubWindow(document);
-  following_ = false;
+  ActiveDocumentChanged();
 }
 
-void MainWindow::WindowActivated(ZEQFrmWindow& window) {
-  auto found = documents_.find(&window);
-  if (found == documents_.end() || area_->activeSubWindow() == found->second)
+void MainWindow::WindowActivated(const std::string& window) {
+  DocumentWindow* document = Document(window);
+  if (!document || area_->activeSubWindow() == document)
     return;
-  following_ = true;
-  area_->setActiveSubWindow(found->second);
-  following_ = false;
+  const QSignalBlocker following(area_);
+  area_->setActiveSubWindow(document);
+  ActiveDocumentChanged();
 }
 
-void MainWindow::WindowClosing(ZEQFrmWindow& window) {
-  auto found = documents_.find(&window);
+void MainWindow::WindowClosing(const std::string& window) {
+  auto found = documents_.find(window);
   if (found == documents_.end())
     return;
   DocumentWindow* document = found->second;
   documents_.erase(found);
   document->Release();
-  following_ = true;
+  const QSignalBlocker following(area_);
   area_->removeSubWindow(document);
-  following_ = false;
   document->deleteLater();
+  ActiveDocumentChanged();
 }
 
 void MainWindow::FollowCurrentWindow() {
-  ZEQFrmWindow* current = CurrentFrameWindow();
-  auto found = documents_.find(current);
-  following_ = true;
-  area_->setActiveSubWindow(found == documents_.end() ? nullptr : found->second);
-  following_ = false;
+  const QSignalBlocker following(area_);
+  area_->setActiveSubWindow(Document(session_.CurrentWindowName()));
+  ActiveDocumentChanged();
 }
 
 void MainWindow::SubWindowActivated(QMdiSubWindow* sub) {
   auto* document = qobject_cast<DocumentWindow*>(sub);
-  if (following_ || closing_ || !document || !document->Window())
-    return;
   // The area also re-activates its window when the application comes back
-  // to the front; only a change, or an activation asked for, is the frame's.
-  if (!activationWanted_ && CurrentFrameWindow() == document->Window())
+  // to the front: only a change is the frame's.
+  if (!document || document->Window().empty() || session_.CurrentWindowName() == document->Window())
     return;
-  activationWanted_ = false;
-  Call([&] { session_.ActivateWindow(*document->Window()); });
+  const std::string window = document->Window();
+  Call([&] { session_.ActivateWindow(window); });
   SyncCombo();
 }
 
 void MainWindow::UserSelected(DocumentWindow& document) {
-  if (!document.Window())
+  if (document.Window().empty())
     return;
   std::vector<std::string> components, contexts;
   for (const DocumentWindow::Picked& picked : document.Selection()) {
@@ -797,79 +721,17 @@ void MainWindow::UserSelected(DocumentWindow& document) {
   // Items at the top have no context: the list ends at the last one that has.
   while (!contexts.empty() && contexts.back().empty())
     contexts.pop_back();
-  Call([&] { session_.SelectComponents(*document.Window(), components, contexts); });
+  Call([&] { session_.Select(document.Window(), components, contexts); });
   SyncCombo();
 }
 
 void MainWindow::CloseRequested(DocumentWindow& document) {
-  if (!document.Window())
+  if (document.Window().empty())
     return;
-  closing_ = true;
-  Call([&] { session_.CloseWindow(*document.Window()); });
-  closing_ = false;
+  const std::string window = document.Window();
+  Call([&] { session_.CloseWindow(window); });
   FollowCurrentWindow();
   SyncCombo();
-}
-
-void MainWindow::ActivateWindow(ZEQFrmWindow& window) {
-  auto found = documents_.find(&window);
-  if (found == documents_.end() || area_->activeSubWindow() == found->second) {
-    session_.ActivateWindow(window);
-    SyncCombo();
-    return;
-  }
-  fromJournal_ = true;
-  activationWanted_ = true;
-  area_->setActiveSubWindow(found->second);
-  if (activationWanted_) { // the area did not tell: the frame hears it anyway
-    activationWanted_ = false;
-    Call([&] { session_.ActivateWindow(window); });
-  }
-  RethrowKept();
-}
-
-void MainWindow::CloseWindow(ZEQFrmWindow& window) {
-  auto found = documents_.find(&window);
-  if (found == documents_.end()) {
-    session_.CloseWindow(window);
-    SyncCombo();
-    return;
-  }
-  fromJournal_ = true;
-  found->second->close();
-  RethrowKept();
-}
-
-void MainWindow::Select(ZEQFrmWindow& window, const std::vector<std::string>& components,
-                        const std::vector<std::string>& contexts) {
-  auto found = documents_.find(&window);
-  DocumentWindow* document = found == documents_.end() ? nullptr : found->second;
-  if (document && document->Holds(components, contexts)) {
-    document->SelectItems(components, contexts);
-    fromJournal_ = true;
-    UserSelected(*document);
-    RethrowKept();
-    return;
-  }
-  // Null entries, or components the tree does not hold where the journal
-  // puts them: the editor's selection is set directly.
-  if (document)
-    document->ClearSelectionQuietly();
-  session_.SelectComponents(window, components, contexts);
-  SyncCombo();
-}
-
-void MainWindow::Pick(int line) {
-  SyncCombo();
-  fromJournal_ = true;
-  combo_->setCurrentIndex(line);
-  emit combo_->activated(line);
-  RethrowKept();
-}
-
-void MainWindow::PrintCombo(std::ostream& out) {
-  SyncCombo();
-  ComboPrinter::Print(ComboRows(), combo_->currentIndex(), out);
 }
 
 bool MainWindow::Screenshot(const QString& path, QString& error) {

@@ -2,7 +2,10 @@
 // The desktop's widgets driven as a user drives them: real mouse events on
 // the trees, the combo's drop-down, the document windows of the area, the
 // impact action, and the message a damaged product file gets.
+#include "ComboPrinter.h"
+#include "CommandError.h"
 #include "DesktopCommandLine.h"
+#include "DesktopOutput.h"
 #include "DocumentWindow.h"
 #include "HostReset.h"
 #include "HostSession.h"
@@ -10,10 +13,10 @@
 #include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
 #include "JournalCommand.h"
+#include "JournalInterpreter.h"
 #include "MainWindow.h"
-#include "ReportBuffer.h"
+#include "ReplayDriver.h"
 #include "SessionSetup.h"
-#include "ZEQApplicationFrame.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
@@ -144,12 +147,12 @@ private:
   DocumentWindow* Open(const QString& file);
   void Click(DocumentWindow* document, const QString& text,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-  void Run(const char* line) { session_->Execute(JournalCommand::Parse(line)); }
+  void Run(const std::string& line) { interpreter_->Execute(JournalCommand::Parse(line)); }
 
   std::ostringstream out_, err_;
-  ReportBuffer report_{&out_};
-  std::ostream reported_{&report_};
+  DesktopOutput output_{&out_, err_};
   std::unique_ptr<HostSession> session_;
+  std::unique_ptr<JournalInterpreter> interpreter_;
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<MainWindow> window_;
   QStringList errors_;
@@ -167,28 +170,28 @@ void DesktopTest::init() {
 void DesktopTest::cleanup() {
   if (session_)
     session_->End();
-  report_.onLine = nullptr;
+  output_.toPanel = nullptr;
   out_.str("");
   ZEQSysPreferenceRepository::SetStorageFactory({}); // back to memory
-  ZEQApplicationFrame::Instance().SetObserver(nullptr);
   window_.reset();
+  interpreter_.reset();
   session_.reset();
   zeq_test::ResetHost();
 }
 
 void DesktopTest::Start(const QString& settings, const char* module) {
   SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {});
-  session_ = std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}},
-                                           reported_, err_);
+  session_ =
+      std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}}, output_);
+  interpreter_ = std::make_unique<JournalInterpreter>(*session_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
   window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
   ownShowError_ = window_->showError;
   window_->showError = [this](const QString&, const QString& text) { errors_ << text; };
-  report_.onLine = [this](const std::string& line) {
+  output_.toPanel = [this](const std::string& line) {
     window_->AppendReport(QString::fromStdString(line));
   };
-  ZEQApplicationFrame::Instance().SetObserver(window_.get());
-  session_->SetFrontEnd(window_.get());
+  session_->SetObserver(window_.get());
   if (settings.isEmpty())
     window_->resize(900, 700);
   window_->show();
@@ -293,7 +296,8 @@ void DesktopTest::ClicksInTheTreeSelectAndTheComboFollows() {
   QCOMPARE(Lines(combo), QStringList{"Ready for selection"} + history);
 
   std::ostringstream printed;
-  window_->PrintCombo(printed);
+  ReplayDriver driver(*session_, *window_);
+  ComboPrinter::Print(driver.ShownCombo(), printed);
   QCOMPARE(QString::fromStdString(printed.str()),
            QString("combo: 4 lines\n* 0 \"Ready for selection\"\n"
                    "  1 \"Report\" icon=\"MimeType:PDF\"\n  2 \"Pump\" icon=\"Part\"\n"
@@ -539,8 +543,8 @@ void DesktopTest::ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow() {
     names += (i ? "/" : "") + std::string("Entry ") + std::to_string(i);
     types += (i ? "/" : "") + std::string(i % 2 ? "Part" : "Product");
   }
-  session_->Execute(JournalCommand::Parse("prefs set MRUName \"" + names + "\""));
-  session_->Execute(JournalCommand::Parse("prefs set MRUNameTYPE \"" + types + "\""));
+  Run("prefs set MRUName \"" + names + "\"");
+  Run("prefs set MRUNameTYPE \"" + types + "\"");
   QAbstractItemModel* model = window_->Combo()->model();
   QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
   QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
@@ -578,23 +582,30 @@ void DesktopTest::TheCommandLineIsReadAsZeqHostReadsIt() {
       {{"--settings"}, "option --settings needs a value"},
       {{"--settings="}, "option --settings needs a value"},
       {{"--memory=yes"}, "option --memory takes no value"},
+      {{"-platformx"}, "unknown option -p"},
       {{"--screenshot", "p.png"}, "go with --journal"},
   };
   for (const auto& c : cases) {
-    DesktopCommandLine line;
     std::string error;
-    const bool accepted = DesktopCommandLine::Parse(c.args, line, error);
-    QCOMPARE(accepted, std::string(c.error).empty());
-    QVERIFY2(error.find(c.error) != std::string::npos, error.c_str());
+    try {
+      DesktopCommandLine::Parse(c.args);
+    } catch (const CommandError& refused) {
+      error = refused.what();
+    }
+    QVERIFY2(std::string(c.error).empty() ? error.empty()
+                                          : error.find(c.error) != std::string::npos,
+             error.c_str());
   }
-  DesktopCommandLine line;
-  std::string error;
-  QVERIFY(DesktopCommandLine::Parse(
-      {"--jour", "--mem", "-x", "--screen", "p.png", "--drop", "-", "j", "--", "--x"}, line,
-      error));
+  const DesktopCommandLine line = DesktopCommandLine::Parse(
+      {"--jour", "--mem", "-x", "--screen", "p.png", "--drop", "-", "j", "--", "--x"});
   QVERIFY(line.journal && line.memory && line.echo && line.dropDown);
   QCOMPARE(line.screenshot, std::string("p.png"));
   QCOMPARE(line.files, (std::vector<std::string>{"-", "j", "--x"}));
+  // Qt's own options, with their values, are left to Qt.
+  const DesktopCommandLine qt = DesktopCommandLine::Parse(
+      {"-platform", "offscreen", "a.json", "--style", "Fusion", "-reverse", "b.json"});
+  QCOMPARE(qt.platform, std::string("offscreen"));
+  QCOMPARE(qt.files, (std::vector<std::string>{"a.json", "b.json"}));
 }
 
 void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
@@ -822,10 +833,10 @@ void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
   std::string uuids;
   for (int i = 0; i < 20; ++i)
     uuids += (i ? "/" : "") + std::to_string(i);
-  session_->Execute(JournalCommand::Parse("prefs set MRUName \"" + names + "\""));
-  session_->Execute(JournalCommand::Parse("prefs set MRUNameTYPE \"" + types + "\""));
-  session_->Execute(JournalCommand::Parse("prefs set MRUNameUUID \"" + uuids + "\""));
-  session_->Execute(JournalCommand::Parse("prefs set MRUNameContextName \"" + contexts + "\""));
+  Run("prefs set MRUName \"" + names + "\"");
+  Run("prefs set MRUNameTYPE \"" + types + "\"");
+  Run("prefs set MRUNameUUID \"" + uuids + "\"");
+  Run("prefs set MRUNameContextName \"" + contexts + "\"");
   Run("prefs set-int LoadingStatus 0"); // as a writer of the history does
   Run("refresh");
   window_->SyncCombo();
@@ -845,7 +856,7 @@ void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
   // A summary longer than the box: drawn shortened, whole in the tooltip.
   const QString longName(200, QChar('W'));
   session_->DefineComponent("long", longName.toStdString(), nullptr, true);
-  session_->SelectComponents(*session_->FindWindow("Engine"), {"long"}, {"engine"});
+  session_->Select("Engine", {"long"}, {"engine"});
   window_->SyncCombo();
   QVERIFY(combo->currentText().contains(longName));
   QVERIFY(combo->fontMetrics().horizontalAdvance(combo->currentText()) > combo->width());

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ClearedHistory.h"
+#include "HistorySnapshot.h"
 
 #include "ImpactHistory.h"
+#include "ToolIdentifiers.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <memory>
@@ -11,21 +12,30 @@ namespace {
 const char* const HistoryBase = "MRUName";
 const char* const LoadingStatus = "LoadingStatus";
 const char* const PromptStatus = "PromptStatus";
+
+ZEQSysPreferenceRepository* Repository() {
+  return ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
+}
 } // namespace
 
-ClearedHistory ClearedHistory::Take(ZEQSysPreferenceRepository& repository) {
-  ImpactHistory history;
-  history.Read(repository, HistoryBase);
-  ClearedHistory cleared;
-  cleared.entries_ = history.Entries();
-  return cleared;
+HistorySnapshot HistorySnapshot::Take() {
+  HistorySnapshot snapshot;
+  if (ZEQSysPreferenceRepository* repository = Repository()) {
+    ImpactHistory history;
+    history.Read(*repository, HistoryBase);
+    snapshot.entries_ = history.Entries();
+  }
+  return snapshot;
 }
 
-bool ClearedHistory::Restore(ZEQSysPreferenceRepository& repository) const {
+bool HistorySnapshot::Restore() const {
+  ZEQSysPreferenceRepository* repository = Repository();
+  if (!repository)
+    return false;
   auto refused = std::make_shared<bool>(false);
   const std::vector<HistoryEntry> entries = entries_;
   const int saved =
-      repository.UpdatePreferences([entries, refused](ZEQSysPreferenceRepository& stored) {
+      repository->UpdatePreferences([entries, refused](ZEQSysPreferenceRepository& stored) {
         ImpactHistory since;
         since.Read(stored, HistoryBase);
         ImpactHistory restored;
