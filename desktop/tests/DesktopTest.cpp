@@ -439,6 +439,8 @@ void DesktopTest::TheTextsFollowTheUsersLanguage() {
   QCOMPARE(file->actions().first()->text(), QString("&Ouvrir un produit..."));
   QCOMPARE(window_->findChild<QDockWidget*>("ImpactReportDock")->windowTitle(),
            QString("Rapport d'impact"));
+  QCOMPARE(window_->findChild<QLabel*>()->text(), QString("&Impact :"));
+  QCOMPARE(window_->UndoClearAction()->text(), QString("&Annuler l'effacement de l'historique"));
   QVERIFY(!status.isEmpty());
   QCOMPARE(status.last().first().toString(), Examples + "engine.json ouvert");
   QCOMPARE(window_->Combo()->itemText(0),
