@@ -493,11 +493,23 @@ bool MainWindow::OpenProduct(const QString& path) {
           }
         };
     define(product.components);
+    // What a history line's component is revealed in.
+    std::vector<std::string> shows;
+    std::function<void(const std::vector<ProductFile::Component>&)> list =
+        [&](const std::vector<ProductFile::Component>& tree) {
+          for (const ProductFile::Component& c : tree) {
+            shows.push_back(c.id);
+            list(c.children);
+          }
+        };
+    list(product.components);
     std::string name = product.name;
     for (int n = 2; session_.HasWindow(name); ++n)
       name = product.name + " (" + std::to_string(n) + ")";
     const QScopedValueRollback<const ProductFile*> opening(opening_, &product);
-    session_.OpenWindow(name);
+    HostSession::WindowSetup setup;
+    setup.shows = &shows;
+    session_.OpenWindow(name, setup);
     opened = true;
   });
   SyncCombo();
@@ -559,8 +571,9 @@ void MainWindow::ComboActivated(int line) {
     taken = HistorySnapshot::Take();
   bool picked = false;
   Call([&] {
-    session_.Pick(line);
+    session_.PickLine(line);
     picked = true;
+    RevealHistoryLine(line);
   });
   // The frame's combo is the truth: a pick it did not follow is undone.
   SyncCombo();
@@ -573,6 +586,39 @@ void MainWindow::ComboActivated(int line) {
   statusBar()->showMessage(DesktopTexts::Text("Status.Cleared",
                                               "History cleared (/p1 entries). Undo puts them back.",
                                               {QString::number(count)}));
+}
+
+void MainWindow::RevealHistoryLine(int line) {
+  const HostSession::HistoryLine picked = session_.RevealHistoryLine(line);
+  if (!picked.isHistory)
+    return;
+  const QString name = QString::fromStdString(picked.name);
+  DocumentWindow* document = Document(picked.window);
+  if (!document) {
+    statusBar()->showMessage(
+        DesktopTexts::Text("Status.NotShown", "No open document shows /p1.", {name}));
+    return;
+  }
+  if (area_->activeSubWindow() != document)
+    area_->setActiveSubWindow(document); // the frame hears it, as from a click
+  if (session_.CurrentWindowName() != picked.window)
+    session_.ActivateWindow(picked.window);
+  const std::vector<std::string> components{picked.component};
+  const std::vector<std::string> contexts = picked.context.empty()
+                                                ? std::vector<std::string>{}
+                                                : std::vector<std::string>{picked.context};
+  // Selected in the tree where it stands there, as a click would; else in
+  // the editor, as the frame holds it.
+  if (document->Holds(components, contexts)) {
+    document->SelectItems(components, contexts);
+    document->View()->scrollTo(document->View()->currentIndex());
+    UserSelected(*document);
+  } else {
+    document->ClearSelectionQuietly();
+    session_.Select(picked.window, components, contexts);
+  }
+  statusBar()->showMessage(DesktopTexts::Text("Status.Revealed", "/p1 selected in /p2",
+                                              {name, QString::fromStdString(picked.window)}));
 }
 
 void MainWindow::UndoClear() {

@@ -119,6 +119,9 @@ private:
   void UpdateEnabled();
   /// The window inside the screen it is on, at whatever scale.
   void KeepOnScreen();
+  /// After the module's pick of a history line: its component selected
+  /// where the session says, or the status bar says no document shows it.
+  void RevealHistoryLine(int line);
   void UndoClear();
   QString HistoryToolTip(int row);
   /// Runs a session call for the user: an error is shown (showError).

@@ -139,6 +139,7 @@ private slots:
   void EachLineOfTheDropDownSaysWhatItIs();
   void TheWindowIsNamedAndSizedForTheScreenAndItsDocuments();
   void ProductsOpenFromADropAndTheMenusListWhatIsOpen();
+  void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
 
 private:
   /// A new session and window, as the program starts them; `settings`
@@ -978,6 +979,49 @@ void DesktopTest::ProductsOpenFromADropAndTheMenusListWhatIsOpen() {
                           .arg(centre.y())
                           .arg(middle.x())
                           .arg(middle.y())));
+}
+
+void DesktopTest::ChoosingAHistoryLineSelectsItsComponentWhereItIsShown() {
+  Start();
+  DocumentWindow* engine = Open("engine.json");
+  QVERIFY(engine);
+  Click(engine, "Bolt");
+  window_->ImpactAction()->trigger();
+  Click(engine, "Shaft");
+  ImpactComboBox* combo = window_->Combo();
+  QCOMPARE(Lines(combo), (QStringList{"Engine(Shaft)", "Bolt [Part]"}));
+  // Chosen in the open list: opened with Alt+Down, the line made current,
+  // then Return.
+  auto choose = [&](int line) {
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = combo->view();
+    QVERIFY(list->window()->isVisible());
+    list->setCurrentIndex(list->model()->index(line, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!list->window()->isVisible());
+  };
+  choose(1);
+  QCOMPARE(combo->currentText(), QString("Engine(Bolt)"));
+  QCOMPARE(engine->Selection().size(), std::size_t(1));
+  QCOMPARE(QString::fromStdString(engine->Selection().front().component), QString("bolt"));
+  QCOMPARE(window_->statusBar()->currentMessage(), QString("Bolt selected in Engine"));
+
+  // From a product that does not hold it: the one that does comes forward.
+  DocumentWindow* pump = Open("pump.json");
+  QVERIFY(pump);
+  QCOMPARE(window_->Area()->activeSubWindow(), pump);
+  choose(1);
+  QCOMPARE(window_->Area()->activeSubWindow(), engine);
+  QCOMPARE(QString::fromStdString(session_->CurrentWindowName()), QString("Engine"));
+  QCOMPARE(combo->currentText(), QString("Engine(Bolt)"));
+
+  // With no document showing it, the status bar says so.
+  engine->close();
+  QCOMPARE(window_->Area()->activeSubWindow(), pump);
+  choose(1);
+  QCOMPARE(window_->statusBar()->currentMessage(), QString("No open document shows Bolt."));
+  QCOMPARE(combo->currentText(), QString("Ready for selection"));
 }
 
 QTEST_MAIN(DesktopTest)
