@@ -75,6 +75,59 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
   if (type == QtCriticalMsg || type == QtFatalMsg)
     std::cerr << "zeq-desktop: Qt: " << message.toStdString() << '\n';
 }
+
+// Replays the journals through the window's widgets; then, as asked, opens
+// the drop-down and takes the picture. Returns the exit status.
+int Replay(const DesktopCommandLine& line, HostSession& session, MainWindow& window) {
+  window.showError = [](const QString&, const QString& text) {
+    std::cerr << "zeq-desktop: error: " << text.toStdString() << '\n';
+  };
+  bool pictured = true;
+  auto atEnd = [&] {
+    window.SyncCombo();
+    window.RefreshActions();
+    if (line.dropDown) {
+      // At the foot of the screen, as a main window's status bar often
+      // is, the list drops upwards, over the window.
+      const QRect screen = window.screen()->availableGeometry();
+      window.move(window.x(), screen.bottom() + 1 - window.frameGeometry().height());
+      window.Combo()->showPopup();
+    }
+    if (line.screenshot.empty())
+      return;
+    QString problem;
+    if (!window.Screenshot(QString::fromStdString(line.screenshot), problem)) {
+      Fail(problem.toStdString());
+      pictured = false;
+    }
+  };
+  ReplayDriver driver(session, window);
+  JournalInterpreter interpreter(session, &driver);
+  const int status = JournalReplay::Run(
+      interpreter, line.files.empty() ? std::vector<std::string>{"-"} : line.files, line.echo,
+      std::cin, std::cout, std::cerr, atEnd);
+  return status == 0 && !pictured ? UserError : status;
+}
+
+// The window for its user, with the products asked for, until it closes.
+// Returns the exit status.
+int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWindow& window) {
+  // Once the window is up, so that what is shown is centred on it.
+  QTimer::singleShot(0, &window, [&] {
+    window.StartTool();
+    for (const std::string& product : line.files)
+      window.OpenProduct(QString::fromStdString(product));
+    window.ShowWarnings(warnings);
+    tellWindow = [&window](const QString& text) { window.ShowWarning(text); };
+  });
+  int status = application.exec();
+  // What the end of the session cannot save is told once, in main.
+  tellWindow = nullptr;
+  QString problem;
+  if (!window.SaveSettings(problem))
+    status = Fail(problem.toStdString());
+  return status;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,52 +180,7 @@ int main(int argc, char** argv) {
     session.SetObserver(&window);
     window.show();
 
-    if (line.journal) {
-      window.showError = [](const QString&, const QString& text) {
-        std::cerr << "zeq-desktop: error: " << text.toStdString() << '\n';
-      };
-      bool pictured = true;
-      auto atEnd = [&] {
-        window.SyncCombo();
-        window.RefreshActions();
-        if (line.dropDown) {
-          // At the foot of the screen, as a main window's status bar often
-          // is, the list drops upwards, over the window.
-          const QRect screen = window.screen()->availableGeometry();
-          window.move(window.x(), screen.bottom() + 1 - window.frameGeometry().height());
-          window.Combo()->showPopup();
-        }
-        if (line.screenshot.empty())
-          return;
-        QString problem;
-        if (!window.Screenshot(QString::fromStdString(line.screenshot), problem)) {
-          Fail(problem.toStdString());
-          pictured = false;
-        }
-      };
-      ReplayDriver driver(session, window);
-      JournalInterpreter interpreter(session, &driver);
-      status = JournalReplay::Run(interpreter,
-                                  line.files.empty() ? std::vector<std::string>{"-"} : line.files,
-                                  line.echo, std::cin, std::cout, std::cerr, atEnd);
-      if (status == 0 && !pictured)
-        status = UserError;
-    } else {
-      // Once the window is up, so that what is shown is centred on it.
-      QTimer::singleShot(0, &window, [&] {
-        window.StartTool();
-        for (const std::string& product : line.files)
-          window.OpenProduct(QString::fromStdString(product));
-        window.ShowWarnings(warnings);
-        tellWindow = [&window](const QString& text) { window.ShowWarning(text); };
-      });
-      status = application.exec();
-      // What the end of the session cannot save is told once, below.
-      tellWindow = nullptr;
-      QString problem;
-      if (!window.SaveSettings(problem))
-        status = Fail(problem.toStdString());
-    }
+    status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
     session.End();
     std::cout.flush();
     output.toPanel = nullptr;

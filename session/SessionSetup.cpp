@@ -5,6 +5,7 @@
 #include "IconListReader.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
+#include "ToolIdentifiers.h"
 #include "ZEQMsgCatalog.h"
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
@@ -154,7 +155,7 @@ std::vector<std::string> SessionSetup::ModuleFolders(const std::string& programF
 
 std::string SessionSetup::ModulePath(const std::string& module,
                                      const std::vector<std::string>& folders) {
-  const std::string& name = module.empty() ? "ZEQImmToolbarImpact" : module;
+  const std::string name = module.empty() ? ToolIdentifiers::Module : module;
   if (name.find('/') != std::string::npos)
     return name;
   const std::string file = "lib" + name + ".so";
