@@ -27,7 +27,8 @@ needs=(
   "qt6-translations-l10n:Qt's own texts in zeq-desktop (dialogs, window menus) in the user's language"
   "desktop-file-utils:checks zeq-desktop's desktop entry (desktop-file-validate)"
   "appstream:checks zeq-desktop's metainfo (appstreamcli validate)"
-  "dpkg-dev:dpkg-shlibdeps, which works out the .deb's dependencies"
+  "dpkg-dev:dpkg-shlibdeps and dpkg-buildflags: the packages' dependencies, hardening flags"
+  "lintian:checks the Debian packages the build makes (a packaging test)"
 )
 
 list() {

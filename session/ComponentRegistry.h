@@ -5,10 +5,12 @@
 #include "ZEQRefPtr.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ZEQFrmPLMComponent;
+class ZEQFrmTypeTable;
 
 /// The PLM components a session defined, by identifier, and what each
 /// window's editor was last told to select, by identifier too: the impact
@@ -57,6 +59,7 @@ public:
   void Clear();
 
 private:
+  std::unique_ptr<ZEQFrmTypeTable> types_; // one object per modeler name, shared by the components
   std::map<std::string, ZEQRefPtr<ZEQFrmPLMComponent>> components_;
   std::vector<std::string> order_;
   std::map<std::string, Selection> selections_;           // by window name

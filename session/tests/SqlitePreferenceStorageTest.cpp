@@ -31,6 +31,13 @@ protected:
   }
   void TearDown() override { fs::remove_all(folder_); }
 
+  /// The folder, empty again; the user's alone, as the storage makes it.
+  void Empty() {
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    fs::permissions(folder_, fs::perms::owner_all);
+  }
+
   std::unique_ptr<SqlitePreferenceStorage> Storage(const std::string& name = "Prefs") {
     return SqlitePreferenceStorage::Make(folder_, name,
                                          [this](const std::string& w) { warnings_.push_back(w); });
@@ -143,16 +150,22 @@ TEST_F(SqlitePreferenceStorageTest, AChangeSeesWhatIsStoredWhenItIsWritten) {
 TEST_F(SqlitePreferenceStorageTest, LeavesOutATextStoredPastTheLimit) {
   for (std::size_t size :
        {ZEQSysPreferenceRepository::MaxTextBytes, ZEQSysPreferenceRepository::MaxTextBytes + 1}) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    Empty();
     warnings_.clear();
     ZEQPreferenceValues values = Values({{"Beside", "kept"}});
     values["Big"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(std::string(size, 'n').c_str()));
     ASSERT_TRUE(Save(*Storage(), values));
     ZEQPreferenceValues loaded;
+    // Refused before it is read: SQLite holds its page cache, never the text.
+    const sqlite3_int64 before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
     ASSERT_TRUE(Storage()->Load(loaded));
+    const sqlite3_int64 held = sqlite3_memory_highwater(0) - before;
     EXPECT_EQ(Text(loaded, "Beside"), "kept");
     const bool fits = size <= ZEQSysPreferenceRepository::MaxTextBytes;
+    if (!fits) {
+      EXPECT_LT(held, 8 << 20) << "bytes SQLite held while refusing " << size;
+    }
     EXPECT_EQ(loaded.count("Big"), fits ? 1u : 0u) << size;
     ASSERT_EQ(warnings_.size(), fits ? 0u : 1u) << size;
     if (!fits) {
@@ -171,8 +184,7 @@ TEST_F(SqlitePreferenceStorageTest, MovesAsideWhatItCannotReadAndStartsEmpty) {
        std::string("SQLite format 3\0", 16) + std::string(4080, 'x')},
   };
   for (const Case& c : cases) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    Empty();
     warnings_.clear();
     std::ofstream(folder_ + "/Prefs.sqlite3", std::ios::binary) << c.content;
     ZEQPreferenceValues loaded;
