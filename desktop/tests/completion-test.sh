@@ -43,7 +43,9 @@ dir engine.json modules prefix pump.json|--memory --|
 --memory --module=||--m
 --drop-down||--d
 InstalledModule|./prefix/bin/zeq-desktop|--module=
--- --drop-down --echo --help --journal --memory --module= --resources= --screenshot= --settings= --version -h -x||-
+-- --drop-down --echo --help --journal --memory --module= --resources= --screenshot= --settings= --version -h -platform -reverse -style -x||-
+offscreen|-platform|o
+Fusion|-style|F
 CASES
 ZEQ_MODULE_PATH=$work/modules
 COMP_WORDS=(zeq-desktop --module F) COMP_CWORD=2 COMPREPLY=()
