@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -140,6 +141,7 @@ private slots:
   void TheWindowIsNamedAndSizedForTheScreenAndItsDocuments();
   void ProductsOpenFromADropAndTheMenusListWhatIsOpen();
   void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
+  void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
 
 private:
   /// A new session and window, as the program starts them; `settings`
@@ -1022,6 +1024,47 @@ void DesktopTest::ChoosingAHistoryLineSelectsItsComponentWhereItIsShown() {
   choose(1);
   QCOMPARE(window_->statusBar()->currentMessage(), QString("No open document shows Bolt."));
   QCOMPARE(combo->currentText(), QString("Ready for selection"));
+}
+
+void DesktopTest::AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile() {
+  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  QTemporaryDir settings;
+  SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  Start();
+  DocumentWindow* engine = Open("engine.json");
+  QVERIFY(engine);
+  for (const char* part : {"Bolt", "Shaft"}) {
+    Click(engine, part);
+    window_->ImpactAction()->trigger();
+  }
+  ImpactComboBox* combo = window_->Combo();
+  QCOMPARE(combo->count(), 5);
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Home);
+  QTest::keyClick(combo->view(), Qt::Key_Home);
+  QTest::keyClick(combo->view(), Qt::Key_Return);
+  QCOMPARE(combo->count(), 3);
+
+  // Another zeq-host on the same settings folder records the valve meanwhile.
+  auto host = [&](const QByteArray& journal) {
+    QProcess process;
+    process.start(ZEQ_HOST_PROGRAM, {"--settings", settings.path(), "-"});
+    process.write(journal);
+    process.closeWriteChannel();
+    process.waitForFinished();
+    return process.exitCode() == 0 ? process.readAllStandardOutput()
+                                   : "failed: " + process.readAllStandardError();
+  };
+  QCOMPARE(host("load\nstart\ncomponent engine name=Engine type=Product\n"
+                "component valve name=Valve type=Part\nwindow open E\n"
+                "select E valve in engine\nimpact\n"),
+           QByteArray("impact: 1 component: Valve in Engine\n"));
+
+  window_->UndoClearAction()->trigger();
+  // Put back beneath what was recorded since, in the file as in the combo.
+  const QByteArray stored = host("prefs show\n");
+  QVERIFY2(stored.contains("MRUName = \"Bolt/Shaft/Valve\""), stored.constData());
+  QCOMPARE(Lines(combo).mid(3), (QStringList{"Valve [Part]", "Shaft [Part]", "Bolt [Part]"}));
 }
 
 QTEST_MAIN(DesktopTest)
