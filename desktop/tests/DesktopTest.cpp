@@ -469,7 +469,12 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   init();
 
   Start(settings.path());
-  QCOMPARE(window_->size(), QSize(640, 480));
+  // As saved, where the screen holds it (at 200% it may not: then inside it).
+  const QRect screen = window_->screen()->availableGeometry();
+  if (screen.width() >= 700 && screen.height() >= 560)
+    QCOMPARE(window_->size(), QSize(640, 480));
+  else
+    QVERIFY(screen.contains(window_->frameGeometry()));
   QList<QAction*> recent;
   for (QAction* action : window_->RecentMenu()->actions())
     if (action->isVisible() && !action->data().toString().isEmpty())
@@ -962,7 +967,9 @@ void DesktopTest::ProductsOpenFromADropAndTheMenusListWhatIsOpen() {
   QCOMPARE(helps, (QStringList{"ZEQ Desktop &Help", "&About", "About &Qt"}));
 
   // The window's own message box: centred on it, what happened first, then
-  // the details.
+  // the details. (A window larger than the screen would push it aside.)
+  const QRect screen = window_->screen()->availableGeometry();
+  window_->setGeometry(screen.adjusted(8, 32, -8, -8));
   QPoint centre;
   QString said;
   NextDialog box([&](QWidget* dialog) {
