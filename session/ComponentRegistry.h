@@ -59,7 +59,9 @@ public:
   void Clear();
 
 private:
-  std::unique_ptr<ZEQFrmTypeTable> types_; // one object per modeler name, shared by the components
+  // One object per modeler name, shared by the components; behind a pointer,
+  // as the frame stays out of the session's headers.
+  std::unique_ptr<ZEQFrmTypeTable> types_;
   std::map<std::string, ZEQRefPtr<ZEQFrmPLMComponent>> components_;
   std::vector<std::string> order_;
   std::map<std::string, Selection> selections_;           // by window name
