@@ -39,6 +39,11 @@ zeq_relative_path(ZEQ_RESOURCES_FROM_PROGRAM ${CMAKE_INSTALL_BINDIR} ${ZEQ_INSTA
 zeq_relative_path(ZEQ_LIBRARIES_FROM_PROGRAM ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBDIR})
 zeq_relative_path(ZEQ_LIBRARIES_FROM_MODULE ${ZEQ_INSTALL_MODULEDIR} ${CMAKE_INSTALL_LIBDIR})
 
+# Binaries in the build tree find their libraries from where they lie too:
+# an absolute folder there would size the string table that the installed
+# RUNPATH is written into, so that builds in two folders differ.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
 # No folder of this machine in what is installed: sources are named from
 # the top of the tree (debug from there, or tell the debugger where it is).
 function(zeq_strip_build_paths)

@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
 #include <vector>
 
 class IconLibrary;
@@ -18,21 +19,38 @@ class IconLibrary;
 class ImpactComboModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  /// The icon name kept with a line (a QString), and whether the line was
-  /// placed with one (a bool).
-  enum Role { IconNameRole = Qt::UserRole + 1, HasIconRole };
+  /// The icon name kept with a line (a QString), whether the line was placed
+  /// with one (a bool), and its text as the module set it (a QString: the
+  /// separator shows and says none).
+  enum Role { IconNameRole = Qt::UserRole + 1, HasIconRole, LineTextRole };
 
   ImpactComboModel(IconLibrary& icons, QObject* parent = nullptr);
 
-  /// Makes the rows the same as `lines`.
-  void Sync(const std::vector<ComboView::Line>& lines);
+  /// Makes the rows the same as `lines`. With `clearLine`, row 0 clears the
+  /// history (and can be chosen only while there is one) and row 1 is a
+  /// separator, which cannot be chosen; the summary follows, then the
+  /// history, most recent first.
+  void Sync(const std::vector<ComboView::Line>& lines, bool clearLine);
+
+  /// The row of the summary line.
+  int SummaryRow() const { return clearLine_ ? 2 : 0; }
+  /// The number of history rows.
+  int HistoryCount() const;
+
+  /// The tooltip of history row `row` (a row after the summary), when the
+  /// stored history tells more than its name.
+  std::function<QString(int row)> historyToolTip;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+  void SyncRows(const std::vector<ComboView::Line>& lines);
+
   IconLibrary& icons_;
   std::vector<ComboView::Line> rows_;
+  bool clearLine_ = false;
 };
 
 #endif

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ComponentRegistry.h"
 
+#include <algorithm>
+
 #include "CommandError.h"
 #include "TextEscaper.h"
 #include "ZEQFrmAdpType.h"
@@ -53,9 +55,21 @@ ComponentRegistry::SelectionOf(const std::string& window) const {
   return found == selections_.end() ? none : found->second;
 }
 
+void ComponentRegistry::SetShown(const std::string& window, std::vector<std::string> ids) {
+  std::sort(ids.begin(), ids.end());
+  shown_[window] = std::move(ids);
+}
+
+bool ComponentRegistry::Shows(const std::string& window, const std::string& id) const {
+  auto found = shown_.find(window);
+  return found != shown_.end() &&
+         std::binary_search(found->second.begin(), found->second.end(), id);
+}
+
 void ComponentRegistry::Clear() {
   components_.clear();
   types_->Clear();
   order_.clear();
   selections_.clear();
+  shown_.clear();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "HostSession.h"
 
+#include "HistoryReveal.h"
+
 #include "CommandError.h"
 #include "FrameRelay.h"
 #include "SessionOutput.h"
@@ -122,6 +124,7 @@ void HostSession::OpenWindow(const std::string& name, const WindowSetup& setup) 
       throw CommandError("no memory for the editor of window " + Quoted(name));
   }
   components_.SetSelection(name, {});
+  components_.SetShown(name, setup.shows ? *setup.shows : components_.Ids());
   if (!frame.OpenWindow(name, editor.get())) { // the window holds the editor
     components_.ForgetWindow(name);
     throw CommandError("window " + Quoted(name) + " cannot be opened");
@@ -221,10 +224,38 @@ void HostSession::RefreshCombo() {
   ComboHeader().RefreshCombo();
 }
 
-void HostSession::Pick(int line) {
+void HostSession::PickLine(int line) {
   ComboHeader().ComboSelected(line);
   // A pick may clear the history.
   SavePreferences();
+}
+
+void HostSession::Pick(int line) {
+  PickLine(line);
+  const HistoryLine picked = RevealHistoryLine(line);
+  if (picked.window.empty())
+    return;
+  if (CurrentWindowName() != picked.window)
+    ActivateWindow(picked.window);
+  Select(picked.window, {picked.component},
+         picked.context.empty() ? std::vector<std::string>{}
+                                : std::vector<std::string>{picked.context});
+}
+
+HostSession::HistoryLine HostSession::RevealHistoryLine(int line) const {
+  auto selects = [](const std::string& name) {
+    ZEQFrmWindow* window = ZEQApplicationFrame::Instance().FindWindow(name);
+    return window && window->GetEditor();
+  };
+  // The windows that can select, the current one first.
+  std::vector<std::string> windows;
+  const std::string current = CurrentWindowName();
+  if (!current.empty() && selects(current))
+    windows.push_back(current);
+  for (const std::string& window : WindowNames())
+    if (window != current && selects(window))
+      windows.push_back(window);
+  return HistoryReveal::Find(Combo(), clearLineAtStart_ ? 2 : 0, line, components_, windows);
 }
 
 void HostSession::RunImpact() {

@@ -64,6 +64,13 @@ packaged=$(for package in "${packages[@]}"; do files "$package"; done |
   grep -vE '^/usr/share/(doc/[^/]+/(copyright|changelog.gz)|lintian/overrides/.*)$' | sort)
 [ "$installed" = "$packaged" ] || fail "the packages and an install differ:
 $(diff <(echo "$installed") <(echo "$packaged"))"
+# What makes the desktop program known to a desktop session goes with it.
+if integration=$(grep -E '^/usr/share/(applications|metainfo|icons)/' <<<"$installed"); then
+  desktop_files=$(files zeq-desktop 2>/dev/null || true)
+  while read -r file; do
+    grep -qxF "$file" <<<"$desktop_files" || fail "$file is not in zeq-desktop"
+  done <<<"$integration"
+fi
 
 control() { dpkg-deb -f "$(deb "$1")" "$2"; }
 for package in zeq-host zeq-desktop libzeq-host-dev; do
