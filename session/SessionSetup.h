@@ -97,8 +97,10 @@ public:
   /// with an empty folder they stay in memory, and `warn` says so.
   static void InstallStorage(const std::string& folder, const Warn& warn);
   /// Loads the catalogs for the user's language and the icon list from
-  /// `folder`; what cannot be read is warned of and left out.
-  static void InstallResources(const std::string& folder, const Warn& warn);
+  /// `folder`; what cannot be read is warned of and left out. An icon list
+  /// that is not a regular file or is too large is refused: the problem, in
+  /// one line; empty when the resources are in place.
+  static std::string InstallResources(const std::string& folder, const Warn& warn);
 };
 
 #endif
