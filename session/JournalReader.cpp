@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -105,6 +104,7 @@ bool JournalReader::Next(JournalLine& line, Problem& problem) {
   }
   if (in_.bad()) {
     problem = {0, "cannot read the journal"};
+    ended_ = true;
     return false;
   }
   if (!found)
@@ -114,16 +114,15 @@ bool JournalReader::Next(JournalLine& line, Problem& problem) {
     line.text.erase(0, 3);
   if (!line.text.empty() && line.text.back() == '\r')
     line.text.pop_back();
-  if (line.text.size() > MaxLineBytes) {
+  if (line.text.size() > MaxLineBytes)
     problem = {number_, TooLong(line.text.size())};
-    return false;
-  }
-  const std::string wrong = Utf8Validator::Describe(line.text);
-  if (!wrong.empty()) {
+  else if (const std::string wrong = Utf8Validator::Describe(line.text); !wrong.empty())
     problem = {number_, "the journal holds " + wrong + "; it is refused as a whole"};
-    return false;
-  }
-  return true;
+  if (problem.message.empty())
+    return true;
+  ended_ = true;
+  begin_ = end_ = 0;
+  return false;
 }
 
 bool JournalReader::Split(const std::string& content, std::vector<JournalLine>& lines,
@@ -187,22 +186,31 @@ bool JournalReader::Open(const std::string& path, std::istream& standardInput,
 
 bool JournalReader::ReadLine(std::istream& in, std::string& line, bool& tooLong) {
   tooLong = false;
-  constexpr std::size_t Kept = MaxLineBytes + 1;
-  line.resize(Kept + 1);
-  in.get(&line[0], static_cast<std::streamsize>(Kept + 1), '\n');
-  line.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.fail() && !in.bad() && line.empty())
-    in.clear(in.rdstate() & ~std::ios::failbit); // an empty line
-  const int next = in.get();
-  if (next == std::char_traits<char>::eof())
-    return !line.empty();
-  if (next == '\n')
-    return true;
-  // More of the line than may be kept: the rest goes unread into memory.
-  tooLong = true;
   line.clear();
-  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  return true;
+  constexpr std::size_t Kept = MaxLineBytes + 1;
+  char piece[4096];
+  bool any = false; // a line, empty or not, is there
+  for (;;) {
+    in.get(piece, sizeof piece, '\n');
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == 0 && in.fail() && !in.bad())
+      in.clear(in.rdstate() & ~std::ios::failbit); // an empty line, or the end
+    any = any || got > 0;
+    // Past the limit the rest of the line is read, and goes unkept.
+    if (!tooLong && line.size() + got > Kept) {
+      tooLong = true;
+      line.clear();
+    }
+    if (!tooLong)
+      line.append(piece, got);
+    const int next = in.peek();
+    if (next == std::char_traits<char>::eof())
+      return any;
+    if (next == '\n') {
+      in.get();
+      return true;
+    }
+  }
 }
 
 std::string JournalReader::DisplayName(const std::string& path) {
