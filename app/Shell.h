@@ -8,6 +8,7 @@
 #include <vector>
 
 class HostSession;
+class JournalInterpreter;
 
 /// The interactive shell: reads commands one at a time, carries each out at
 /// once, and prints errors without ending the session. On a terminal it
@@ -25,7 +26,8 @@ public:
   };
   static constexpr int HistoryLimit = 1000;
 
-  Shell(HostSession& session, std::istream& in, std::ostream& out, std::ostream& err, Style style);
+  Shell(JournalInterpreter& interpreter, std::istream& in, std::ostream& out, std::ostream& err,
+        Style style);
 
   /// Runs until `quit` or the end of the input, then ends the session.
   /// Ctrl-C drops the line being typed. Returns the exit status: 0.
@@ -41,15 +43,13 @@ public:
   std::vector<std::string> Completions(const std::vector<std::string>& before,
                                        const std::string& partial) const;
 
-  /// The text of `help` (all commands, one line each) or `help COMMAND`.
-  static std::string Help(const std::string& command = "");
-
 private:
   bool ReadLine(std::string& line);
   /// Tells once that the history cannot be kept, and why.
   void RefuseHistory(const std::string& problem);
   std::string Paint(const std::string& text, const char* colour) const;
 
+  JournalInterpreter& interpreter_;
   HostSession& session_;
   std::istream& in_;
   std::ostream& out_;

@@ -2,10 +2,10 @@
 #ifndef ZEQ_DESKTOP_MAIN_WINDOW_H
 #define ZEQ_DESKTOP_MAIN_WINDOW_H
 
-#include "ComboPrinter.h"
+#include "HistorySnapshot.h"
+#include "ImpactComboBox.h"
 #include "ProductFile.h"
-#include "SessionFrontEnd.h"
-#include "ZEQFrameObserver.h"
+#include "SessionObserver.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DocumentWindow;
@@ -22,19 +23,20 @@ class ImpactComboModel;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QLabel;
+class QToolButton;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QPlainTextEdit;
 class QSettings;
-class ZEQFrmWindow;
 
 /// The desktop's application window: menus, tool bar, the document windows
 /// in a multi-document area, the status bar with the impact combo, and a
-/// panel for what the impact command reports. It shows what the frame tells
-/// it and turns what the user does into session calls; it keeps no state of
-/// the session's own.
-class MainWindow : public QMainWindow, public ZEQFrameObserver, public SessionFrontEnd {
+/// panel for what the impact command reports. It shows what the session
+/// tells it and turns what the user does into session calls; it keeps no
+/// state of the session's own.
+class MainWindow : public QMainWindow, public SessionObserver {
   Q_OBJECT
 public:
   /// `settingsFolder` keeps the window's geometry and the recent products;
@@ -60,15 +62,15 @@ public:
   /// naming the file when they could not be saved.
   bool SaveSettings(QString& error);
 
-  QComboBox* Combo() const { return combo_; }
+  ImpactComboBox* Combo() const { return combo_; }
   QMdiArea* Area() const { return area_; }
   QAction* ImpactAction() const { return impact_; }
+  /// Takes back the last clear of the history, while it can.
+  QAction* UndoClearAction() const { return undoClear_; }
   QPlainTextEdit* Report() const { return report_; }
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
   DocumentWindow* Document(const std::string& name) const;
-  /// The combo box's lines as `combo` prints them.
-  std::vector<ComboPrinter::Row> ComboRows() const;
   /// Shows what could not be read as expected at start (damaged
   /// preferences, a catalog line refused, damaged window settings) in one
   /// message, and in the status bar.
@@ -80,25 +82,22 @@ public:
   /// Adds a line to the report panel.
   void AppendReport(const QString& line);
 
-  /// Shows an error the user caused; a message box unless replaced.
-  std::function<void(const QString& title, const QString& text)> showError;
+  /// Shows an error the user caused: what happened in the user's words
+  /// (`summary`), and the technical `details` (naming the file and what is
+  /// wrong); a message box centred on the window unless replaced.
+  std::function<void(const QString& summary, const QString& details)> showError;
 
-  // ZEQFrameObserver
-  void ComboChanged(const std::string& headerIdentifier) override;
-  void WindowOpened(ZEQFrmWindow& window) override;
-  void WindowActivated(ZEQFrmWindow& window) override;
-  void WindowClosing(ZEQFrmWindow& window) override;
-
-  // SessionFrontEnd
-  void ActivateWindow(ZEQFrmWindow& window) override;
-  void CloseWindow(ZEQFrmWindow& window) override;
-  void Select(ZEQFrmWindow& window, const std::vector<std::string>& components,
-              const std::vector<std::string>& contexts) override;
-  void Pick(int line) override;
-  void PrintCombo(std::ostream& out) override;
+  // SessionObserver
+  void ComboChanged() override;
+  void WindowOpened(const std::string& window) override;
+  void WindowActivated(const std::string& window) override;
+  void WindowClosing(const std::string& window) override;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void MakeActions();
@@ -112,42 +111,60 @@ private:
   void FillWindowMenu();
   void FillRecentMenu();
   void RememberProduct(const QString& path);
+  /// Makes the area's active window the frame's current one, telling nobody.
   void FollowCurrentWindow();
-  /// Runs a session call for the user: an error is shown, or kept for the
-  /// journal when the call came from one through the widgets.
+  /// What follows the active document: the title, Tab, enabled actions.
+  void ActiveDocumentChanged();
+  void UpdateTitle();
+  void UpdateEnabled();
+  /// The window inside the screen it is on, at whatever scale.
+  void KeepOnScreen();
+  /// After the module's pick of a history line: its component selected
+  /// where the session says, or the status bar says no document shows it.
+  void RevealHistoryLine(int line);
+  void UndoClear();
+  QString HistoryToolTip(int row);
+  /// Runs a session call for the user: an error is shown (showError).
   void Call(const std::function<void()>& call);
-  /// After a journal's action went through the widgets: its error, if any.
-  void RethrowKept();
 
   HostSession& session_;
   IconLibrary& icons_;
   std::unique_ptr<QSettings> settings_;
   QString settingsWarning_; // the window settings were damaged
   QMdiArea* area_;
-  QComboBox* combo_;
+  ImpactComboBox* combo_;
   ImpactComboModel* comboModel_;
   QPlainTextEdit* report_;
   QAction* open_ = nullptr;
   QAction* close_ = nullptr;
   QAction* quit_ = nullptr;
   QAction* impact_ = nullptr;
+  QAction* closeAll_ = nullptr;
+  QAction* undoClear_ = nullptr;
   QAction* tile_ = nullptr;
   QAction* cascade_ = nullptr;
+  QAction* next_ = nullptr;
+  QAction* previous_ = nullptr;
+  QAction* clearRecent_ = nullptr;
+  QAction* help_ = nullptr;
   QAction* about_ = nullptr;
+  QAction* aboutQt_ = nullptr;
+  QLabel* comboLabel_ = nullptr;
+  QToolButton* undoButton_ = nullptr;
+  std::optional<HistorySnapshot> cleared_; // what the last clear took
+  std::vector<HistoryEntry> shownHistory_; // read for the tooltips, oldest first
+  bool historyRead_ = false;
+  bool hasTool_ = false;
+  int warningCount_ = 0; // those shown while the user works
   QMenu* recentMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QActionGroup* windowGroup_ = nullptr;
   std::vector<QAction*> recentActions_; // made once, shown as the list is long
   QStringList recent_;
-  std::map<ZEQFrmWindow*, DocumentWindow*> documents_;
-  const ProductFile* opening_ = nullptr; // the product the next window shows
+  std::map<std::string, DocumentWindow*> documents_; // by the frame's window name
+  const ProductFile* opening_ = nullptr; // while OpenProduct runs: what its window shows
   bool comboDirty_ = false;
   bool syncQueued_ = false;
-  bool following_ = false; // moving the area's activation to the frame's
-  bool activationWanted_ = false;
-  bool closing_ = false;
-  bool fromJournal_ = false;
-  QString keptError_;
 };
 
 #endif

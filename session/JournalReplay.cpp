@@ -4,6 +4,7 @@
 #include "CommandError.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
+#include "JournalInterpreter.h"
 #include "JournalReader.h"
 #include "TextEscaper.h"
 
@@ -19,9 +20,10 @@ void Refuse(std::ostream& err, const std::string& path, const JournalReader::Pro
 }
 } // namespace
 
-int JournalReplay::Run(HostSession& session, const std::vector<std::string>& paths, bool echo,
-                       std::istream& in, std::ostream& out, std::ostream& err,
+int JournalReplay::Run(JournalInterpreter& interpreter, const std::vector<std::string>& paths,
+                       bool echo, std::istream& in, std::ostream& out, std::ostream& err,
                        const std::function<void()>& atEnd) {
+  HostSession& session = interpreter.Session();
   // Every journal is checked through before any line runs; each is then
   // read again a line at a time, so none is ever held whole.
   std::vector<std::unique_ptr<std::istream>> journals(paths.size());
@@ -45,7 +47,7 @@ int JournalReplay::Run(HostSession& session, const std::vector<std::string>& pat
         const auto& words = command.Words();
         if (atEnd && words.size() == 1 && words[0].Is("quit") && !session.HasEnded())
           atEnd();
-        if (!session.Execute(command))
+        if (!interpreter.Execute(command))
           return 0;
       } catch (const CommandError& error) {
         out.flush();

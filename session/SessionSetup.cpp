@@ -5,6 +5,7 @@
 #include "IconListReader.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
+#include "ToolIdentifiers.h"
 #include "ZEQMsgCatalog.h"
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
@@ -44,6 +45,12 @@ int SettingsWait() {
   return static_cast<int>(value);
 }
 
+// The hook every preference storage calls while it waits for a lock.
+SqlitePreferenceStorage::WaitHook& WaitHook() {
+  static SqlitePreferenceStorage::WaitHook hook;
+  return hook;
+}
+
 // A folder of the installation, found from the program's own, without its
 // "bin/..": no link lies in between, as the program's folder is read from
 // /proc, so the shorter path, the one messages show, is the same folder.
@@ -52,7 +59,8 @@ std::string Shortest(const std::string& folder) {
 }
 } // namespace
 
-std::string SessionSetup::Prepare(const Choice& choice, const Warn& warn, Prepared& prepared) {
+SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& warn) {
+  Prepared prepared;
   // Where the resources and the modules lie as seen from the program's
   // folder: the build tree and an installed prefix are laid out alike.
   const std::string programFolder = ProgramFolder();
@@ -60,21 +68,20 @@ std::string SessionSetup::Prepare(const Choice& choice, const Warn& warn, Prepar
       ResourcesFolder(choice.resources, programFolder + "/" ZEQ_RESOURCES_FROM_PROGRAM);
   struct stat info;
   if (stat(prepared.resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return "the resources folder " + prepared.resources + " does not exist";
+    throw CommandError("the resources folder " + prepared.resources + " does not exist");
   prepared.settings = choice.memory ? std::string() : SettingsFolder(choice.settings);
   if (!choice.memory) {
     const std::string problem = StorageProblem(prepared.settings);
     if (!problem.empty())
-      return problem;
+      throw CommandError(problem);
     InstallStorage(prepared.settings, warn);
   }
-  const std::string problem = InstallResources(prepared.resources, warn);
-  if (!problem.empty())
-    return problem;
+  if (const std::string problem = InstallResources(prepared.resources, warn); !problem.empty())
+    throw CommandError(problem);
   prepared.options.commandFolders =
       ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
   prepared.options.modulePath = ModulePath(choice.module, prepared.options.commandFolders);
-  return std::string();
+  return prepared;
 }
 
 std::string SessionSetup::StorageProblem(const std::string& folder) {
@@ -155,7 +162,7 @@ std::vector<std::string> SessionSetup::ModuleFolders(const std::string& programF
 
 std::string SessionSetup::ModulePath(const std::string& module,
                                      const std::vector<std::string>& folders) {
-  const std::string& name = module.empty() ? "ZEQImmToolbarImpact" : module;
+  const std::string name = module.empty() ? ToolIdentifiers::Module : module;
   if (name.find('/') != std::string::npos)
     return name;
   const std::string file = "lib" + name + ".so";
@@ -173,8 +180,18 @@ void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
   const int wait = std::max(SettingsWait(), 0);
   ZEQSysPreferenceRepository::SetStorageFactory(
       [folder, warn, wait](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
-        return SqlitePreferenceStorage::Make(folder, name, warn, wait);
+        auto storage = SqlitePreferenceStorage::Make(folder, name, warn, wait);
+        if (storage)
+          storage->SetWaitHook([](const SqlitePreferenceStorage::WaitProgress& progress) {
+            const SqlitePreferenceStorage::WaitHook& hook = WaitHook();
+            return !hook || hook(progress);
+          });
+        return storage;
       });
+}
+
+void SessionSetup::SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook) {
+  WaitHook() = std::move(hook);
 }
 
 std::string SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {

@@ -2,6 +2,8 @@
 // The set-up both front ends run before their session: what stops it, with
 // the message both programs print, and where it finds the module.
 #include "SessionSetup.h"
+#include "CommandError.h"
+#include "ZEQSysPreferenceRepository.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -67,25 +72,54 @@ TEST_F(SessionSetupTest, RefusesWhatStopsTheSessionInOneLine) {
       setenv("ZEQ_SETTINGS_WAIT_MS", c.wait, 1);
     else
       unsetenv("ZEQ_SETTINGS_WAIT_MS");
-    SessionSetup::Prepared prepared;
     std::string problem = c.problem;
     for (std::size_t at; (at = problem.find("FOLDER")) != std::string::npos;)
       problem.replace(at, 6, folder);
-    EXPECT_EQ(SessionSetup::Prepare({folder + c.resources, folder + c.settings, "", false}, warn,
-                                    prepared),
-              problem);
+    try {
+      SessionSetup::Prepare({folder + c.resources, folder + c.settings, "", false}, warn);
+      ADD_FAILURE() << "prepared";
+    } catch (const CommandError& refused) {
+      EXPECT_EQ(refused.what(), problem);
+    }
     EXPECT_TRUE(warnings.empty());
   }
 }
 
 TEST_F(SessionSetupTest, InMemoryTheSettingsAreNeitherCheckedNorKept) {
   setenv("ZEQ_SETTINGS_WAIT_MS", "soon", 1);
-  SessionSetup::Prepared prepared;
-  EXPECT_EQ(
-      SessionSetup::Prepare({folder + "/resources", folder + "/file", "", true}, warn, prepared),
-      "");
+  const SessionSetup::Prepared prepared =
+      SessionSetup::Prepare({folder + "/resources", folder + "/file", "", true}, warn);
   EXPECT_EQ(prepared.resources, folder + "/resources");
   EXPECT_EQ(prepared.settings, "");
+}
+
+// A front end's hook sees every wait of the storages installed, and may
+// cancel it: the load then fails at once, as one that waited in vain.
+TEST_F(SessionSetupTest, TheWaitHookSeesAndCancelsWaitsForALock) {
+  const std::string settings = folder + "/settings";
+  SessionSetup::InstallStorage(settings, warn);
+  ZEQUnicodeString value("v");
+  ASSERT_EQ(
+      ZEQSysPreferenceRepository::GetPreferenceRepository("Prefs")->WritePreference("K", &value),
+      1);
+  ASSERT_EQ(ZEQSysPreferenceRepository::Opened("Prefs")->SaveRepository(), 1);
+  ZEQSysPreferenceRepository::ResetAll();
+  const int held = open((settings + "/Prefs.sqlite3.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  std::vector<std::string> waitedFor;
+  SessionSetup::SetPreferenceWaitHook([&](const SqlitePreferenceStorage::WaitProgress& progress) {
+    waitedFor.push_back(progress.path);
+    return false;
+  });
+  setenv("ZEQ_SETTINGS_WAIT_MS", "600000", 1);
+  SessionSetup::InstallStorage(settings, warn);
+  ASSERT_NE(ZEQSysPreferenceRepository::GetPreferenceRepository("Prefs"), nullptr);
+  SessionSetup::SetPreferenceWaitHook(nullptr);
+  close(held);
+  ZEQSysPreferenceRepository::ResetAll();
+  EXPECT_EQ(waitedFor, std::vector<std::string>{settings + "/Prefs.sqlite3"});
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("(the wait was cancelled)"), std::string::npos) << warnings[0];
 }
 
 TEST_F(SessionSetupTest, FindsTheModuleInTheFirstFolderThatHoldsIt) {
@@ -93,14 +127,14 @@ TEST_F(SessionSetupTest, FindsTheModuleInTheFirstFolderThatHoldsIt) {
   fs::create_directories(folder + "/second");
   std::ofstream(folder + "/second/libPlug.so") << "";
   setenv("ZEQ_MODULE_PATH", (folder + "/first:" + folder + "/second").c_str(), 1);
-  SessionSetup::Prepared prepared;
-  ASSERT_EQ(SessionSetup::Prepare({folder + "/resources", "", "Plug", true}, warn, prepared), "");
+  SessionSetup::Prepared prepared =
+      SessionSetup::Prepare({folder + "/resources", "", "Plug", true}, warn);
   EXPECT_EQ(prepared.options.modulePath, folder + "/second/libPlug.so");
   ASSERT_GE(prepared.options.commandFolders.size(), 2u);
   EXPECT_EQ(prepared.options.commandFolders[0], folder + "/first");
   EXPECT_EQ(prepared.options.commandFolders[1], folder + "/second");
 
-  ASSERT_EQ(SessionSetup::Prepare({folder + "/resources", "", "Gone", true}, warn, prepared), "");
+  prepared = SessionSetup::Prepare({folder + "/resources", "", "Gone", true}, warn);
   EXPECT_EQ(prepared.options.modulePath, folder + "/first/libGone.so");
 }
 
