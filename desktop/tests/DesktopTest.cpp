@@ -317,7 +317,7 @@ void DesktopTest::ChoosingTheFirstLineOfTheDropDownClearsTheHistory() {
   Run("prefs set MRUNameTYPE Part/Part");
   QVERIFY(Open("engine.json"));
   QComboBox* combo = window_->Combo();
-  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", " ",
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", "",
                                       "Ready for selection", "Valve [Part]", "Pump [Part]"}));
   QCOMPARE(combo->currentIndex(), 2);
 
@@ -336,7 +336,7 @@ void DesktopTest::ChoosingTheFirstLineOfTheDropDownClearsTheHistory() {
   QVERIFY(!list->window()->isVisible());
 
   QCOMPARE(Lines(combo),
-           (QStringList{"--- Click here to clear history ---", " ", "Ready for selection"}));
+           (QStringList{"--- Click here to clear history ---", "", "Ready for selection"}));
   QCOMPARE(combo->currentIndex(), 2);
   Run("prefs show");
   QVERIFY(out_.str().find("MRUName = \"\"") != std::string::npos);
@@ -759,7 +759,7 @@ void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
   window_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   QTest::keySequence(window_.get(), QKeySequence::Undo);
-  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", " ", "Engine(Bolt)",
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", "", "Engine(Bolt)",
                                       "Bolt [Part]", "Valve [Part]", "Pump [Part]"}));
   QVERIFY(!window_->UndoClearAction()->isEnabled());
   out_.str("");
@@ -861,6 +861,17 @@ void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
   QCOMPARE(model->flags(model->index(0, 0)), Qt::NoItemFlags);
   QCOMPARE(model->flags(model->index(1, 0)), Qt::NoItemFlags);
   QCOMPARE(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), QString("separator"));
+  // A screen reader in the open list finds nothing to say of it, nor to pick.
+  combo->showPopup();
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(combo->view());
+  QVERIFY(read && read->tableInterface());
+  QAccessibleInterface* separator = read->tableInterface()->cellAt(1, 0);
+  QVERIFY(separator);
+  QVERIFY(separator->text(QAccessible::Name).isEmpty());
+  QVERIFY(!separator->state().selectable);
+  QCOMPARE(read->tableInterface()->cellAt(2, 0)->text(QAccessible::Name),
+           QString("Ready for selection"));
+  QTest::keyClick(combo->view(), Qt::Key_Escape);
   QVERIFY(model->flags(model->index(2, 0)) & Qt::ItemIsSelectable);
 
   // Twenty entries, of products of their own: the list scrolls, and shows
