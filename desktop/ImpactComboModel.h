@@ -24,8 +24,8 @@ public:
 
   ImpactComboModel(IconLibrary& icons, QObject* parent = nullptr);
 
-  /// Makes the rows the same as `lines`.
-  void Sync(const std::vector<ComboView::Line>& lines);
+  /// Makes the rows the same as `lines`, taking over those it keeps.
+  void Sync(std::vector<ComboView::Line> lines);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;

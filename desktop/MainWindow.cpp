@@ -365,8 +365,8 @@ void MainWindow::ComboActivated(int line) {
 
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
-  const ComboView combo = session_.Combo();
-  comboModel_->Sync(combo.lines);
+  ComboView combo = session_.Combo();
+  comboModel_->Sync(std::move(combo.lines));
   if (combo_->currentIndex() != combo.selected)
     combo_->setCurrentIndex(combo.selected);
   if (combo.dropDownWidth > 0)
