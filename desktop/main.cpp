@@ -4,8 +4,10 @@
 // the status bar of a multi-document frame, or replays journals through the
 // same widgets.
 #include "CommandError.h"
+#include "DesktopApplication.h"
 #include "DesktopCommandLine.h"
 #include "DesktopOutput.h"
+#include "DesktopTexts.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
 #include "JournalInterpreter.h"
@@ -20,6 +22,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -51,6 +54,14 @@ void Warn(const std::string& text) {
 int Fail(const std::string& text) {
   std::cerr << "zeq-desktop: error: " << TextEscaper::EscapeControls(text) << '\n';
   return UserError;
+}
+
+// A failure the program cannot go on from, in the user's words with the
+// technical details beneath.
+void Critical(const QString& summary, const std::string& details) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("ZEQ Desktop"), summary);
+  box.setInformativeText(QString::fromStdString(details));
+  box.exec();
 }
 
 bool Set(const char* name) {
@@ -101,11 +112,14 @@ int Replay(const DesktopCommandLine& line, HostSession& session, MainWindow& win
 // The window for its user, with the products asked for, until it closes.
 // Returns the exit status.
 int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWindow& window) {
-  window.StartTool();
-  for (const std::string& product : line.files)
-    window.OpenProduct(QString::fromStdString(product));
-  window.ShowWarnings(warnings);
-  tellWindow = [&window](const QString& text) { window.ShowWarning(text); };
+  // Once the window is up, so that what is shown is centred on it.
+  QTimer::singleShot(0, &window, [&] {
+    window.StartTool();
+    for (const std::string& product : line.files)
+      window.OpenProduct(QString::fromStdString(product));
+    window.ShowWarnings(warnings);
+    tellWindow = [&window](const QString& text) { window.ShowWarning(text); };
+  });
   int status = application.exec();
   // What the end of the session cannot save is told once, in main.
   tellWindow = nullptr;
@@ -138,8 +152,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietQt);
 
   QApplication application(argc, argv);
-  QApplication::setApplicationName("zeq-desktop");
-  QApplication::setApplicationVersion(ZEQ_VERSION);
+  DesktopApplication::Prepare(ZEQ_VERSION);
 
   SessionSetup::Prepared prepared;
   try {
@@ -147,7 +160,7 @@ int main(int argc, char** argv) {
         SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
   } catch (const CommandError& problem) {
     if (!line.journal)
-      QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromUtf8(problem.what()));
+      Critical(DesktopTexts::Text("Start.Failed", "ZEQ Desktop cannot start."), problem.what());
     return Fail(problem.what());
   }
   const std::string& resources = prepared.resources;
@@ -174,8 +187,9 @@ int main(int argc, char** argv) {
     if (!session.SaveFailure().empty()) {
       std::cout.flush();
       if (!line.journal)
-        QMessageBox::critical(nullptr, "ZEQ Desktop",
-                              QString::fromStdString(session.SaveFailure()));
+        Critical(DesktopTexts::Text("End.NotSaved",
+                                    "Some changes to the impact history could not be saved."),
+                 session.SaveFailure());
       Fail(session.SaveFailure());
       status = HostSession::PreferencesNotSaved;
     }

@@ -3,6 +3,7 @@
 
 #include "CommandError.h"
 #include "FrameRelay.h"
+#include "HistoryLineFinder.h"
 #include "SessionOutput.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
@@ -122,6 +123,7 @@ void HostSession::OpenWindow(const std::string& name, const WindowSetup& setup) 
       throw CommandError("no memory for the editor of window " + Quoted(name));
   }
   components_.SetSelection(name, {});
+  components_.SetShown(name, setup.shows ? *setup.shows : components_.Ids());
   if (!frame.OpenWindow(name, editor.get())) { // the window holds the editor
     components_.ForgetWindow(name);
     throw CommandError("window " + Quoted(name) + " cannot be opened");
@@ -221,10 +223,30 @@ void HostSession::RefreshCombo() {
   ComboHeader().RefreshCombo();
 }
 
-void HostSession::Pick(int line) {
+void HostSession::PickLine(int line) {
   ComboHeader().ComboSelected(line);
   // A pick may clear the history.
   SavePreferences();
+}
+
+void HostSession::Pick(int line) {
+  PickLine(line);
+  const HistoryLine picked = RevealHistoryLine(line);
+  if (picked.window.empty())
+    return;
+  if (CurrentWindowName() != picked.window)
+    ActivateWindow(picked.window);
+  Select(picked.window, {picked.component},
+         picked.context.empty() ? std::vector<std::string>{}
+                                : std::vector<std::string>{picked.context});
+}
+
+HostSession::HistoryLine HostSession::RevealHistoryLine(int line) const {
+  std::vector<std::string> windows = WindowNames();
+  const std::string current = CurrentWindowName();
+  if (!current.empty())
+    windows.insert(windows.begin(), current);
+  return HistoryLineFinder::Find(Combo(), line, clearLineAtStart_ ? 2 : 0, components_, windows);
 }
 
 void HostSession::RunImpact() {

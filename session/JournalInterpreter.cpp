@@ -207,11 +207,18 @@ void JournalInterpreter::Pick(const Words& args) {
   const int summary = clears ? 2 : 0;
   if (clears && line == 0)
     return;
-  Note("line " + std::to_string(line) +
-       (line == summary       ? " is the summary line"
-        : clears && line == 1 ? " is the blank line under the clear-history line"
-                              : " is a history entry") +
-       ": nothing to do");
+  if (line == summary || (clears && line == 1)) {
+    Note("line " + std::to_string(line) +
+         (line == summary ? " is the summary line"
+                          : " is the blank line under the clear-history line") +
+         ": nothing to do");
+    return;
+  }
+  // As a list of recent things: the front end has selected it where it is.
+  const HostSession::HistoryLine picked = session_.RevealHistoryLine(static_cast<int>(line));
+  Note("line " + std::to_string(line) + " is a history entry: " +
+       (picked.window.empty() ? "no open window shows " + Quoted(picked.name)
+                              : Quoted(picked.name) + " selected in " + picked.window));
 }
 
 void JournalInterpreter::Combo(const Words& args) {

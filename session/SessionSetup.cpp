@@ -45,6 +45,12 @@ int SettingsWait() {
   return static_cast<int>(value);
 }
 
+// The hook every preference storage calls while it waits for a lock.
+SqlitePreferenceStorage::WaitHook& WaitHook() {
+  static SqlitePreferenceStorage::WaitHook hook;
+  return hook;
+}
+
 // A folder of the installation, found from the program's own, without its
 // "bin/..": no link lies in between, as the program's folder is read from
 // /proc, so the shorter path, the one messages show, is the same folder.
@@ -173,8 +179,18 @@ void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
   const int wait = std::max(SettingsWait(), 0);
   ZEQSysPreferenceRepository::SetStorageFactory(
       [folder, warn, wait](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
-        return SqlitePreferenceStorage::Make(folder, name, warn, wait);
+        auto storage = SqlitePreferenceStorage::Make(folder, name, warn, wait);
+        if (storage)
+          storage->SetWaitHook([](const SqlitePreferenceStorage::WaitProgress& progress) {
+            const SqlitePreferenceStorage::WaitHook& hook = WaitHook();
+            return !hook || hook(progress);
+          });
+        return storage;
       });
+}
+
+void SessionSetup::SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook) {
+  WaitHook() = std::move(hook);
 }
 
 void SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {

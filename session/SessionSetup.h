@@ -5,6 +5,7 @@
 #include "CommandError.h"
 #include "HostSession.h"
 #include "JournalReplay.h"
+#include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
 
 #include <functional>
@@ -97,6 +98,11 @@ public:
   /// for another program's lock as $ZEQ_SETTINGS_WAIT_MS says (milliseconds);
   /// with an empty folder they stay in memory, and `warn` says so.
   static void InstallStorage(const std::string& folder, const Warn& warn);
+  /// Called between the steps of every wait for another program's lock on
+  /// a preference file, by every storage (installed before or after): a
+  /// front end with a window keeps it painting there and lets the user
+  /// cancel. An empty hook is none.
+  static void SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook);
   /// Loads the catalogs for the user's language and the icon list from
   /// `folder`; what cannot be read is warned of and left out.
   static void InstallResources(const std::string& folder, const Warn& warn);

@@ -6,8 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zeq_utf {
 namespace {
@@ -166,12 +172,19 @@ bool EqualsUtf8(std::u16string_view units, const char* data, std::size_t size) {
   };
   std::size_t compared = 0;
   for (std::size_t i = 0; i < size;) {
-    // A chunk ends before a byte that begins a sequence, or before one that
-    // is more than three bytes past any lead: no sequence is cut, so each
-    // chunk decodes as it does within the whole text.
+    // A chunk ends where no sequence is cut, so that it decodes as it does
+    // within the whole text: before the last lead byte of its final three
+    // when that lead's sequence would reach past the end. A continuation
+    // byte further on is stray and decodes alone, wherever the cut falls.
     std::size_t end = std::min(size, i + Chunk);
-    for (int back = 0; back < 3 && end < size && end > i + 1 && continues(end); ++back)
-      --end;
+    for (std::size_t lead = end; end < size && lead > end - 3 && lead > i + 1;) {
+      if (continues(--lead))
+        continue;
+      if (lead + static_cast<std::size_t>(Classify(static_cast<unsigned char>(data[lead])).length) >
+          end)
+        end = lead;
+      break;
+    }
     const std::size_t n = DecodeUtf8Into(data + i, end - i, decoded);
     if (n > units.size() - compared ||
         std::memcmp(decoded, units.data() + compared, n * sizeof(char16_t)) != 0)
@@ -204,9 +217,38 @@ void ZEQUnicodeString::Free(Block* block) {
   ::operator delete(block);
 }
 
+ZEQUnicodeString ZEQUnicodeString::Interned(const ZEQUnicodeString& text) {
+  if (text.size_ == 0)
+    return ZEQUnicodeString();
+  struct Table {
+    std::mutex mutex;
+    std::unordered_map<std::u16string_view, Block*> byText; // views into the blocks
+  };
+  static Table* table = new Table; // lasting, as the blocks are
+  std::lock_guard<std::mutex> lock(table->mutex);
+  auto found = table->byText.find(text.View());
+  Block* block = found == table->byText.end() ? nullptr : found->second;
+  if (!block) {
+    block = Allocate(text.size_);
+    block->references.store(Lasting, std::memory_order_relaxed);
+    std::memcpy(block->Units(), text.Data(), text.size_ * sizeof(char16_t));
+    try {
+      table->byText.emplace(std::u16string_view(block->Units(), text.size_), block);
+    } catch (...) {
+      Free(block);
+      throw;
+    }
+  }
+  ZEQUnicodeString result;
+  result.block_ = block;
+  result.size_ = text.size_;
+  return result;
+}
+
 char16_t* ZEQUnicodeString::Reset(std::size_t size, std::size_t capacity) {
   Block* block = capacity ? Allocate(capacity) : nullptr;
   Drop(block_);
+  DropNarrow();
   block_ = block;
   offset_ = 0;
   size_ = static_cast<std::uint32_t>(size);
@@ -323,20 +365,8 @@ char* NewNarrow(std::size_t capacity) {
   return buffer;
 }
 
-/// Room for `bytes` bytes and a NUL in `buffer` (capacity first), reusing it
-/// when it is large enough: writing the same text at the same place keeps
-/// the views handed out earlier valid.
-template <class Buffer> char* NarrowRoom(Buffer& buffer, std::size_t bytes) {
-  std::size_t capacity = 0;
-  if (buffer)
-    std::memcpy(&capacity, buffer.get(), NarrowHeader);
-  if (!buffer || capacity < bytes + 1)
-    buffer.reset(NewNarrow(bytes + 1));
-  return buffer.get() + NarrowHeader;
-}
-} // namespace
-
-void ZEQUnicodeString::NarrowFree::operator()(char* buffer) const noexcept {
+/// Frees a narrow view's buffer or keeps it for the next view.
+void FreeNarrow(char* buffer) noexcept {
   std::size_t capacity = 0;
   std::memcpy(&capacity, buffer, NarrowHeader);
   if (capacity == PooledCapacity && pool.count < PoolSlots && !pool.closed) {
@@ -346,23 +376,40 @@ void ZEQUnicodeString::NarrowFree::operator()(char* buffer) const noexcept {
   }
   delete[] buffer;
 }
+} // namespace
+
+void ZEQUnicodeString::DropNarrow() noexcept {
+  if (char* buffer = narrow_.exchange(nullptr, std::memory_order_acquire))
+    FreeNarrow(buffer);
+}
 
 const char* ZEQUnicodeString::ConvertToChar() const {
+  if (const char* made = narrow_.load(std::memory_order_acquire))
+    return made + NarrowHeader;
   const std::size_t n = size_;
   const char16_t* units = Data();
-  const std::size_t ascii = zeq_utf::AsciiLead(units, n);
-  if (ascii == n) { // one allocation at most, and none once the buffer is there
-    char* out = NarrowRoom(narrow_, n);
+  char* buffer = nullptr;
+  if (zeq_utf::AsciiLead(units, n) == n) { // one allocation, and no string between
+    buffer = NewNarrow(n + 1);
+    char* out = buffer + NarrowHeader;
     for (std::size_t i = 0; i < n; ++i)
       out[i] = static_cast<char>(units[i]);
     out[n] = '\0';
-    return out;
+  } else {
+    const std::string encoded = zeq_utf::EncodeUtf8(View());
+    buffer = NewNarrow(encoded.size() + 1);
+    std::memcpy(buffer + NarrowHeader, encoded.data(), encoded.size());
+    buffer[NarrowHeader + encoded.size()] = '\0';
   }
-  const std::string encoded = zeq_utf::EncodeUtf8(View());
-  char* out = NarrowRoom(narrow_, encoded.size());
-  std::memcpy(out, encoded.data(), encoded.size());
-  out[encoded.size()] = '\0';
-  return out;
+  // Threads that narrow the same string at once each make a view; the first
+  // stored is kept and the others let theirs go.
+  char* expected = nullptr;
+  if (!narrow_.compare_exchange_strong(expected, buffer, std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+    FreeNarrow(buffer);
+    buffer = expected;
+  }
+  return buffer + NarrowHeader;
 }
 
 ZEQString ZEQUnicodeString::ConvertToString() const {
@@ -383,6 +430,7 @@ ZEQUnicodeString& ZEQUnicodeString::Append(const ZEQUnicodeString& other) {
     return *this;
   if (size_ == 0)
     return *this = other;
+  DropNarrow();
   const std::size_t size = size_ + add;
   // A block this string alone holds grows in place: what lies past its end
   // is seen by no other string.
@@ -455,31 +503,32 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
     return start;
   const char16_t* text = Data();
   const char16_t first = static_cast<unsigned char>(pattern[0]);
-  // Candidates for the first unit are sought four units at a time: a word
-  // without that unit in any of its lanes is skipped whole.
-  constexpr std::uint64_t Ones = 0x0001000100010001ull;
-  constexpr std::uint64_t Highs = 0x8000800080008000ull;
-  const std::uint64_t spread = first * Ones;
   const std::size_t last = size_ - length;
-  for (std::size_t at = begin; at <= last;) {
-    if (last - at >= 3) {
-      std::uint64_t word;
-      std::memcpy(&word, text + at, 8);
-      const std::uint64_t x = word ^ spread;
-      if (((x - Ones) & ~x & Highs) == 0) {
-        at += 4;
-        continue;
-      }
+  // The rest of the pattern, compared once its first unit is found.
+  auto matchesAt = [&](std::size_t at) {
+    std::size_t i = 1;
+    while (i < length && text[at + i] == static_cast<unsigned char>(pattern[i]))
+      ++i;
+    return i == length;
+  };
+  std::size_t at = begin;
+#if defined(__SSE2__)
+  // Candidates for the first unit are sought eight at a time; every unit
+  // read lies within the text, since each candidate is at most `last`.
+  const __m128i spread = _mm_set1_epi16(static_cast<short>(first));
+  for (; at <= last && last - at >= 7; at += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, spread)));
+         mask; mask &= mask - 1, mask &= mask - 1) {
+      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+      if (matchesAt(candidate))
+        return static_cast<int>(candidate);
     }
-    if (text[at] == first) {
-      std::size_t i = 1;
-      while (i < length && text[at + i] == static_cast<unsigned char>(pattern[i]))
-        ++i;
-      if (i == length)
-        return static_cast<int>(at);
-    }
-    ++at;
   }
+#endif
+  for (; at <= last; ++at)
+    if (text[at] == first && matchesAt(at))
+      return static_cast<int>(at);
   return -1;
 }
 

@@ -34,7 +34,8 @@ struct Command {
   std::vector<char*> envp;
   std::string folder;
 
-  Command(const std::vector<std::string>& args, const std::string& where, const Environment& extra)
+  Command(const std::vector<std::string>& args, const std::string& where, const Environment& extra,
+          const std::string& program = HostProgram())
       : folder(where) {
     std::map<std::string, std::string> env;
     const char* path = std::getenv("PATH");
@@ -49,7 +50,7 @@ struct Command {
       std::size_t equals = entry.find('=');
       env[entry.substr(0, equals)] = equals == std::string::npos ? "1" : entry.substr(equals + 1);
     }
-    storage.push_back(HostProgram());
+    storage.push_back(program);
     storage.insert(storage.end(), args.begin(), args.end());
     const std::size_t argumentCount = storage.size();
     for (const auto& entry : env)
@@ -233,7 +234,13 @@ HostResult RunHost(const std::vector<std::string>& args, const std::string& inpu
 HostResult RunHostPrepared(const std::vector<std::string>& args, const std::string& input,
                            const std::string& folder, const Environment& extra,
                            const std::function<bool()>& prepare) {
-  Command command(args, folder, extra);
+  return RunProgramPrepared(HostProgram(), args, input, folder, extra, prepare);
+}
+
+HostResult RunProgramPrepared(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& input, const std::string& folder,
+                              const Environment& extra, const std::function<bool()>& prepare) {
+  Command command(args, folder, extra, program);
   std::signal(SIGPIPE, SIG_IGN);
   Pipe input_, output, error;
   const pid_t pid = fork();
