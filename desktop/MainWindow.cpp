@@ -8,6 +8,7 @@
 #include "IconLibrary.h"
 #include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
+#include "RecentProducts.h"
 #include "TabOrder.h"
 
 #include <QAbstractItemView>
@@ -45,7 +46,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int RecentCount = 8;
 // Lines the open list shows at once: with more, its scroll bar shows.
 constexpr int VisibleLines = 12;
 // A name: the same in every language.
@@ -176,10 +176,9 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
     }
     restoreGeometry(settings_->value("window/geometry").toByteArray());
     restoreState(settings_->value("window/state").toByteArray());
-    recent_ = settings_->value("recentProducts").toStringList();
+    recent_->SetPaths(settings_->value("recentProducts").toStringList());
   }
   KeepOnScreen();
-  FillRecentMenu();
 }
 
 void MainWindow::KeepOnScreen() {
@@ -277,11 +276,6 @@ void MainWindow::MakeActions() {
   previous_ = new QAction(DesktopTexts::Text("Action.Previous", "Pre&vious"), this);
   previous_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
   connect(previous_, &QAction::triggered, area_, &QMdiArea::activatePreviousSubWindow);
-  clearRecent_ = new QAction(DesktopTexts::Text("Action.ClearRecent", "&Clear List"), this);
-  connect(clearRecent_, &QAction::triggered, this, [this] {
-    recent_.clear();
-    FillRecentMenu();
-  });
   help_ = new QAction(DesktopTexts::Text("Action.Help", "ZEQ Desktop &Help"), this);
   help_->setShortcut(QKeySequence::HelpContents);
   connect(help_, &QAction::triggered, this, [this] {
@@ -313,6 +307,9 @@ void MainWindow::MakeMenus() {
   QMenu* file = menuBar()->addMenu(DesktopTexts::Text("Menu.File", "&File"));
   file->addAction(open_);
   recentMenu_ = file->addMenu(DesktopTexts::Text("Menu.Recent", "&Recent products"));
+  recent_ = new RecentProducts(recentMenu_, this);
+  connect(recent_, &RecentProducts::Chosen, this,
+          [this](const QString& path) { OpenProduct(path); });
   file->addSeparator();
   file->addAction(close_);
   file->addAction(closeAll_);
@@ -363,40 +360,6 @@ void MainWindow::FillWindowMenu() {
   }
 }
 
-void MainWindow::FillRecentMenu() {
-  // The actions stay: one of them may be the one being triggered.
-  if (recentActions_.empty()) {
-    for (int i = 0; i < RecentCount; ++i) {
-      QAction* action = recentMenu_->addAction(QString());
-      connect(action, &QAction::triggered, this,
-              [this, action] { OpenProduct(action->data().toString()); });
-      recentActions_.push_back(action);
-    }
-    recentMenu_->addSeparator();
-    recentMenu_->addAction(clearRecent_);
-  }
-  for (int i = 0; i < RecentCount; ++i) {
-    QAction* action = recentActions_[static_cast<std::size_t>(i)];
-    const bool used = i < recent_.size();
-    action->setVisible(used);
-    action->setText(used ? QStringLiteral("&%1 %2").arg(i + 1).arg(
-                               QFileInfo(recent_[i]).fileName().replace('&', "&&"))
-                         : QString());
-    action->setToolTip(used ? recent_[i] : QString());
-    action->setData(used ? recent_[i] : QString());
-  }
-  recentMenu_->setEnabled(!recent_.isEmpty());
-}
-
-void MainWindow::RememberProduct(const QString& path) {
-  const QString full = QFileInfo(path).absoluteFilePath();
-  recent_.removeAll(full);
-  recent_.prepend(full);
-  while (recent_.size() > RecentCount)
-    recent_.removeLast();
-  FillRecentMenu();
-}
-
 void MainWindow::RefreshActions() {
   hasTool_ = session_.HasImpactCommand();
   if (hasTool_) {
@@ -418,7 +381,6 @@ void MainWindow::UpdateEnabled() {
   cascade_->setEnabled(open > 0);
   next_->setEnabled(open > 1);
   previous_->setEnabled(open > 1);
-  clearRecent_->setEnabled(!recent_.isEmpty());
 }
 
 void MainWindow::Call(const std::function<void()>& call) {
@@ -449,7 +411,7 @@ bool MainWindow::StartTool() {
 
 void MainWindow::AskForProduct() {
   // Where the last product came from: the next one is most often beside it.
-  const QString folder = recent_.isEmpty() ? QString() : QFileInfo(recent_.first()).absolutePath();
+  const QString folder = recent_->LastFolder();
   const QString path = QFileDialog::getOpenFileName(
       this, DesktopTexts::Text("Open.Title", "Open product"), folder,
       DesktopTexts::Text("Open.Filter", "Products (*.json);;All files (*)"));
@@ -469,10 +431,8 @@ bool MainWindow::OpenProduct(const QString& path) {
   if (!ProductFile::Read(path, product, error)) {
     // A product that is gone leaves the recent list; a damaged one stays,
     // to be opened again once mended.
-    if (recent_.contains(full) && !QFileInfo::exists(full)) {
-      recent_.removeAll(full);
-      FillRecentMenu();
-    }
+    if (!QFileInfo::exists(full))
+      recent_->Forget(full);
     showError(DesktopTexts::Text("Open.Failed", "The product /p1 cannot be opened.",
                                  {QFileInfo(path).fileName()}),
               error);
@@ -514,7 +474,7 @@ bool MainWindow::OpenProduct(const QString& path) {
   });
   SyncCombo();
   if (opened) {
-    RememberProduct(full);
+    recent_->Remember(full);
     statusBar()->showMessage(DesktopTexts::Text("Status.Opened", "Opened /p1", {full}), 4000);
   }
   return opened;
@@ -811,7 +771,7 @@ bool MainWindow::SaveSettings(QString& error) {
     return true;
   settings_->setValue("window/geometry", saveGeometry());
   settings_->setValue("window/state", saveState());
-  settings_->setValue("recentProducts", recent_);
+  settings_->setValue("recentProducts", recent_->Paths());
   settings_->sync();
   if (settings_->status() == QSettings::NoError)
     return true;
