@@ -623,9 +623,10 @@ QString MainWindow::HistoryToolTip(int row) {
 
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
-  const ComboView combo = session_.Combo();
+  ComboView combo = session_.Combo();
   historyRead_ = false;
-  comboModel_->Sync(combo.lines, !combo.lines.empty() && session_.ClearsHistory());
+  const bool clearLine = !combo.lines.empty() && session_.ClearsHistory();
+  comboModel_->Sync(std::move(combo.lines), clearLine);
   if (combo_->currentIndex() != combo.selected)
     combo_->setCurrentIndex(combo.selected);
   if (combo.dropDownWidth > 0)
