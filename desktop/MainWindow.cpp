@@ -9,6 +9,7 @@
 #include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
 #include "RecentProducts.h"
+#include "ScreenFit.h"
 #include "TabOrder.h"
 
 #include <QAbstractItemView>
@@ -32,7 +33,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -178,40 +178,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
     restoreState(settings_->value("window/state").toByteArray());
     recent_->SetPaths(settings_->value("recentProducts").toStringList());
   }
-  KeepOnScreen();
-}
-
-void MainWindow::KeepOnScreen() {
-  // Saved on another screen, at another scale, or first made larger than
-  // this screen: the whole window, status bar included, fits on it.
-  QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (!where)
-    return;
-  const QRect room = where->availableGeometry();
-  // The frame the window manager adds is not known before the window is
-  // shown: a margin for it.
-  const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
-                                                geometry().top() - frameGeometry().top(),
-                                                frameGeometry().right() - geometry().right(),
-                                                frameGeometry().bottom() - geometry().bottom())
-                                     : QMargins(8, 32, 8, 8);
-  const QSize most = room.size().shrunkBy(frame);
-  if (isMaximized() || isFullScreen())
-    return;
-  QSize size = this->size().boundedTo(most);
-  size = size.expandedTo(minimumSizeHint().boundedTo(most));
-  resize(size);
-  QRect placed(geometry().topLeft(), size);
-  const QRect inside = room.marginsRemoved(frame);
-  if (placed.right() > inside.right())
-    placed.moveRight(inside.right());
-  if (placed.bottom() > inside.bottom())
-    placed.moveBottom(inside.bottom());
-  if (placed.left() < inside.left())
-    placed.moveLeft(inside.left());
-  if (placed.top() < inside.top())
-    placed.moveTop(inside.top());
-  move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+  ScreenFit::Fit(*this);
 }
 
 void MainWindow::ActiveDocumentChanged() {

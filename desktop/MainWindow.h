@@ -116,8 +116,6 @@ private:
   void ActiveDocumentChanged();
   void UpdateTitle();
   void UpdateEnabled();
-  /// The window inside the screen it is on, at whatever scale.
-  void KeepOnScreen();
   /// After the module's pick of a history line: its component selected
   /// where the session says, or the status bar says no document shows it.
   void RevealHistoryLine(int line);
