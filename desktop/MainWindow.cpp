@@ -475,8 +475,8 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
     return;
   statusBar()->showMessage(all.last());
   showError(DesktopTexts::Text("Warnings.Summary",
-                               "Some saved settings could not be read. The program goes on "
-                               "without them; nothing else was changed."),
+                               "Some of what was saved was not as expected at start. The "
+                               "program goes on; the details say what was found and done."),
             all.join('\n'));
 }
 
