@@ -39,7 +39,7 @@ int ImpactComboModel::HistoryCount() const {
   return std::max(0, static_cast<int>(rows_.size()) - SummaryRow() - 1);
 }
 
-void ImpactComboModel::SyncRows(std::vector<ComboView::Line> lines) {
+void ImpactComboModel::SyncRows(std::vector<ComboView::Line>&& lines) {
   const std::size_t before = rows_.size();
   const std::size_t after = lines.size();
   std::size_t head = 0;

@@ -45,7 +45,7 @@ public:
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-  void SyncRows(std::vector<ComboView::Line> lines);
+  void SyncRows(std::vector<ComboView::Line>&& lines);
 
   IconLibrary& icons_;
   std::vector<ComboView::Line> rows_;
