@@ -49,6 +49,9 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 const QString Examples = ZEQ_SOURCE_DIR "/examples/";
@@ -424,6 +427,18 @@ void DesktopTest::ADamagedProductFileIsRefusedWithItsName() {
     QVERIFY2(errors_.first().startsWith(path + ": "), qPrintable(errors_.first()));
     QVERIFY2(errors_.first().contains(c.says), qPrintable(errors_.first()));
   }
+  // Neither a FIFO, whose opening would wait for a writer, nor a device is
+  // read, and none blocks the window.
+  const QString fifo = folder.filePath("fifo.json"), zero = folder.filePath("zero.json");
+  QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QVERIFY(QFile::link("/dev/zero", zero));
+  for (const auto& [path, says] :
+       {std::pair{fifo, "cannot be read: it is a FIFO, not a regular file"},
+        std::pair{zero, "cannot be read: it is a device, not a regular file"}}) {
+    errors_.clear();
+    QVERIFY2(!window_->OpenProduct(path), qPrintable(path));
+    QCOMPARE(errors_, QStringList{path + ": " + says});
+  }
   QVERIFY(window_->Area()->subWindowList().isEmpty());
   QVERIFY(session_->ComponentIds().empty());
   QVERIFY(!window_->RecentMenu()->isEnabled());
@@ -529,6 +544,22 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QVERIFY2(errors_.last().startsWith(gone + ": cannot be read"), qPrintable(errors_.last()));
   QCOMPARE(first->data().toString(), Examples + "pump.json");
   QVERIFY(!window_->RecentMenu()->actions().at(1)->isVisible());
+  cleanup();
+  init();
+
+  // A FIFO in the settings file's place: said at start, left alone, and
+  // neither read nor written (either would wait for another program).
+  const QString ini = settings.filePath("zeq-desktop.ini");
+  QVERIFY(QFile::remove(ini));
+  QCOMPARE(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+  Start(settings.path());
+  window_->ShowWarnings({});
+  QCOMPARE(errors_, QStringList{"the window settings " + ini +
+                                " are not used: it is a FIFO, not a regular file"});
+  QVERIFY(!window_->RecentMenu()->isEnabled());
+  QVERIFY(Open("pump.json"));
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  QVERIFY(QFileInfo(ini).isFile() == false && QFileInfo::exists(ini));
 }
 
 void DesktopTest::AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn() {
