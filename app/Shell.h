@@ -20,6 +20,9 @@ public:
     bool terminal = false; ///< prompt, line editing and status line
     bool colour = false;   ///< colours in the status line and errors
     bool echo = false;     ///< print each line as "+ LINE" before its output
+    /// Run returns the status of the last command that failed, as a journal
+    /// would (for input that is not a terminal: a script sees its failures).
+    bool failureStatus = false;
     /// On a terminal, the file the line history is read from and kept in
     /// (at most HistoryLimit lines); empty: none is kept.
     std::string historyFile;
@@ -30,7 +33,9 @@ public:
         Style style);
 
   /// Runs until `quit` or the end of the input, then ends the session.
-  /// Ctrl-C drops the line being typed. Returns the exit status: 0.
+  /// Ctrl-C drops the line being typed, or interrupts the command running.
+  /// Returns the exit status: 0, or with failureStatus that of the last
+  /// command that failed.
   int Run();
 
   /// The status bar in one line, every text from data escaped: the combo's
@@ -46,6 +51,8 @@ public:
 private:
   bool ReadLine(std::string& line);
   std::string Paint(const std::string& text, const char* colour) const;
+  /// One line after a command whose wait for `file` a Ctrl-C cancelled.
+  void TellInterrupted(const std::string& file);
 
   JournalInterpreter& interpreter_;
   HostSession& session_;

@@ -9,6 +9,7 @@
 #include "JournalReplay.h"
 #include "SessionSetup.h"
 #include "Shell.h"
+#include "StandardOutput.h"
 #include "StreamOutput.h"
 #include "TextEscaper.h"
 
@@ -85,9 +86,9 @@ int Finish(const HostSession& session, int status) {
   Fail(session.SaveFailure());
   return HostSession::PreferencesNotSaved;
 }
-} // namespace
 
-int main(int argc, char** argv) {
+// The program, short of its standard output's last check.
+int RunProgram(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   CommandLine line;
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
       style.terminal = terminal;
       style.colour = UseColour(line);
       style.echo = line.echo;
+      style.failureStatus = !isatty(STDIN_FILENO);
       if (terminal)
         style.historyFile = HistoryFile();
       return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
@@ -126,4 +128,10 @@ int main(int argc, char** argv) {
     std::cerr << "zeq-host: internal error: " << failure.what() << '\n';
     return 1;
   }
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunProgram(argc, argv);
+  return StandardOutput::Close("zeq-host", status, std::cout, std::cerr);
 }

@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
+#include "StandardOutput.h"
 #include "TextEscaper.h"
 
 #include <QApplication>
@@ -128,9 +129,9 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
     status = Fail(problem.toStdString());
   return status;
 }
-} // namespace
 
-int main(int argc, char** argv) {
+// The program, short of its standard output's last check.
+int RunProgram(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   DesktopCommandLine line;
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
@@ -200,4 +201,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return status;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunProgram(argc, argv);
+  return StandardOutput::Close("zeq-desktop", status, std::cout, std::cerr);
 }
