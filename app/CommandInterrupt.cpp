@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CommandInterrupt.h"
 
+#include "PreferenceAccess.h"
 #include "SessionSetup.h"
+#include "TextEscaper.h"
 
 #include <csignal>
 #include <ctime>
@@ -26,7 +28,15 @@ void CommandInterrupt::Begin() {
 
 std::string CommandInterrupt::End() {
   TakePending();
-  return cancelled_;
+  if (cancelled_.empty())
+    return std::string();
+  // What the wait was for (read or save) the storage's warning has said; the
+  // rest of the command was carried out without it.
+  const std::string unsaved = PreferenceAccess::Unsaved();
+  return "the wait for " + TextEscaper::EscapeControls(cancelled_) +
+         " was cancelled and the command carried out without it; " +
+         (unsaved.empty() ? std::string("no change is left unsaved")
+                          : "not saved yet: " + unsaved + " (kept, and saved at the next save)");
 }
 
 bool CommandInterrupt::TakePending() {

@@ -21,8 +21,9 @@ public:
   /// Before a command: nothing cancelled yet.
   void Begin();
   /// After a command: a Ctrl-C that came while nothing waited is taken, so
-  /// that it does not drop the next line typed. The file whose wait was
-  /// cancelled; empty when none was.
+  /// that it does not drop the next line typed. When a wait was cancelled,
+  /// one line (without its end) that says for which file, and which changes
+  /// are not saved yet; empty when none was.
   std::string End();
 
 private:

@@ -344,10 +344,9 @@ int Shell::Run() {
   return status;
 }
 
-void Shell::TellInterrupted(const std::string& file) {
-  if (file.empty())
+void Shell::TellInterrupted(const std::string& what) {
+  if (what.empty())
     return;
   out_.flush();
-  err_ << Paint("interrupted:", Red) << " the wait for " << TextEscaper::EscapeControls(file)
-       << " was cancelled, and the rest of the command carried out\n";
+  err_ << Paint("interrupted:", Red) << ' ' << what << '\n';
 }

@@ -51,8 +51,9 @@ public:
 private:
   bool ReadLine(std::string& line);
   std::string Paint(const std::string& text, const char* colour) const;
-  /// One line after a command whose wait for `file` a Ctrl-C cancelled.
-  void TellInterrupted(const std::string& file);
+  /// After a command whose wait a Ctrl-C cancelled: `what` happened (the
+  /// line CommandInterrupt gives); nothing when it is empty.
+  void TellInterrupted(const std::string& what);
 
   JournalInterpreter& interpreter_;
   HostSession& session_;

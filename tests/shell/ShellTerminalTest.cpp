@@ -212,6 +212,7 @@ struct InterruptCase {
   const char* what;
   std::vector<std::string> before; // typed while the preferences are free
   const char* waiting;             // typed while another program holds them
+  const char* told;                // what the interrupted line says is left
   std::vector<std::string> stored; // lines `prefs show` prints at the end
 };
 
@@ -221,10 +222,15 @@ struct InterruptCase {
 // reads again, losing nothing.
 TEST(ShellTerminal, CtrlCCancelsAWaitForPreferencesAnotherProgramHolds) {
   const InterruptCase cases[] = {
-      {"a read", {}, "prefs show\r", {"After = \"3\"", "Kept = \"1\""}},
+      {"a read",
+       {},
+       "prefs show\r",
+       "no change is left unsaved",
+       {"After = \"3\"", "Kept = \"1\""}},
       {"a save",
        {"prefs show\r"},
        "prefs set Typed 2\r",
+       "not saved yet: Typed (kept, and saved at the next save)",
        {"After = \"3\"", "Kept = \"1\"", "Typed = \"2\""}},
   };
   for (const InterruptCase& c : cases) {
@@ -245,7 +251,8 @@ TEST(ShellTerminal, CtrlCCancelsAWaitForPreferencesAnotherProgramHolds) {
     close(lock);
     const std::string screen = shell.Screen();
     EXPECT_NE(screen.find("(the wait was cancelled)"), std::string::npos) << c.what << screen;
-    EXPECT_NE(screen.find("interrupted: the wait for " + file + " was cancelled"),
+    EXPECT_NE(screen.find("interrupted: the wait for " + file +
+                          " was cancelled and the command carried out without it; " + c.told),
               std::string::npos)
         << c.what << "\n"
         << screen;
@@ -266,6 +273,7 @@ TEST(ShellTerminal, AResizeMidLineRedrawsTheLineOnAFreshLineAndEditingGoesOn) {
   ASSERT_TRUE(shell.TypeUntil("window open Resi", "Resi")) << shell.Screen();
   const std::size_t before = shell.Screen().size();
   ASSERT_TRUE(shell.Resize(24, 12)) << shell.Screen();
+  ASSERT_TRUE(shell.TypeUntil("", "Resi")) << shell.Screen(); // the rest of the redraw
   const std::string redrawn = shell.Screen().substr(before);
   const std::size_t prompt = redrawn.find("zeq> ");
   ASSERT_NE(prompt, std::string::npos) << redrawn;
