@@ -50,6 +50,8 @@ public:
 
 private:
   bool ReadLine(std::string& line);
+  /// Tells once that the history cannot be kept, and why.
+  void RefuseHistory(const std::string& problem);
   std::string Paint(const std::string& text, const char* colour) const;
   /// After a command whose wait a Ctrl-C cancelled: `what` happened (the
   /// line CommandInterrupt gives); nothing when it is empty.
@@ -62,6 +64,7 @@ private:
   std::ostream& err_;
   Style style_;
   bool historyRefused_ = false;
+  bool lineTooLong_ = false; // the line read was longer than may be kept
 };
 
 #endif

@@ -63,7 +63,7 @@ public:
   ComboView ShownCombo() override {
     calls.push_back("combo");
     ComboView shown;
-    shown.lines.push_back({u"shown by the front end", false, ""});
+    shown.lines.push_back({ZEQUnicodeString("shown by the front end"), false, ""});
     return shown;
   }
 
