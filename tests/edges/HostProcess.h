@@ -88,6 +88,12 @@ public:
   /// Types `keys` and reads the screen until the shell prompts again; false
   /// when it ended or stayed silent for a minute.
   bool Type(const std::string& keys);
+  /// Types `keys` and reads the screen until it shows `text` past what was
+  /// read before; false when it ended or stayed silent for a minute.
+  bool TypeUntil(const std::string& keys, const std::string& text);
+  /// Gives the terminal a new size, as a user resizing its window does, and
+  /// reads the screen until the shell prompts again.
+  bool Resize(int rows, int columns);
   /// Types `keys` (say "quit\r"), reads to the end and waits.
   int Finish(const std::string& keys);
   /// Types `keys`, reads `bytes` more of the screen (none: not a byte), and
@@ -98,6 +104,7 @@ public:
 
 private:
   bool ReadUntilPrompt();
+  bool ReadUntil(const std::string& text);
   pid_t pid_ = -1;
   int master_ = -1;
   std::string screen_;
