@@ -178,6 +178,17 @@ TEST(ShellTerminal, CtrlDOnAnEmptyLineEndsBelowThePrompt) {
   EXPECT_NE(screen.find('\n', prompt), std::string::npos) << screen;
 }
 
+// At a terminal the user has seen each error: a failed command leaves the
+// exit status alone, unlike a shell fed through a pipe.
+TEST(ShellTerminal, FailedCommandsAtATerminalLeaveTheExitStatusAlone) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+  ASSERT_TRUE(shell.Type("bogus\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  EXPECT_NE(shell.Screen().find("error: unknown command \"bogus\""), std::string::npos)
+      << shell.Screen();
+}
+
 struct ColourCase {
   std::vector<std::string> options;
   zeq_edges::Environment environment;
