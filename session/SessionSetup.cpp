@@ -3,6 +3,7 @@
 
 #include "CatalogLoader.h"
 #include "IconListReader.h"
+#include "PreferenceWatcher.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
 #include "ZEQMsgCatalog.h"
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include <limits.h>
 #include <pwd.h>
@@ -42,6 +45,25 @@ int SettingsWait() {
   if (errno || *end || end == text || value < 0 || value > 600000)
     return -1;
   return static_cast<int>(value);
+}
+
+// $ZEQ_SETTINGS_WATCH: "poll" looks at the files once a second instead of
+// being notified (for file systems whose changes do not all reach inotify).
+bool SettingsPolled() {
+  const char* text = Variable("ZEQ_SETTINGS_WATCH");
+  return text && std::strcmp(text, "poll") == 0;
+}
+
+bool SettingsWatchValid() {
+  const char* text = Variable("ZEQ_SETTINGS_WATCH");
+  return !text || std::strcmp(text, "poll") == 0 || std::strcmp(text, "notify") == 0;
+}
+
+// The watcher of each repository's file, by name, from the moment its
+// storage is made; the storage shares it, to tell it of its own saves.
+std::map<std::string, std::shared_ptr<PreferenceWatcher>>& Watchers() {
+  static auto* watchers = new std::map<std::string, std::shared_ptr<PreferenceWatcher>>;
+  return *watchers;
 }
 
 // A folder of the installation, found from the program's own, without its
@@ -78,6 +100,8 @@ std::string SessionSetup::Prepare(const Choice& choice, const Warn& warn, Prepar
 std::string SessionSetup::StorageProblem(const std::string& folder) {
   if (SettingsWait() < 0)
     return "ZEQ_SETTINGS_WAIT_MS must be a number of milliseconds from 0 to 600000";
+  if (!SettingsWatchValid())
+    return "ZEQ_SETTINGS_WATCH must be notify or poll";
   if (folder.empty())
     return std::string();
   std::string path = folder;
@@ -171,8 +195,24 @@ void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
   const int wait = std::max(SettingsWait(), 0);
   ZEQSysPreferenceRepository::SetStorageFactory(
       [folder, warn, wait](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
-        return SqlitePreferenceStorage::Make(folder, name, warn, wait);
+        auto storage = SqlitePreferenceStorage::Make(folder, name, warn, wait);
+        if (!storage)
+          return storage;
+        auto watcher = std::make_shared<PreferenceWatcher>(
+            storage->Path(),
+            SettingsPolled() ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
+        storage->SetSettled([watcher] { watcher->Settle(); });
+        Watchers()[name] = std::move(watcher);
+        return storage;
       });
+  // The combo's status flags tell what this process's combo holds; another
+  // process's values of them say nothing about it.
+  ZEQSysPreferenceRepository::SetOwnKeys({"LoadingStatus", "PromptStatus"});
+}
+
+PreferenceWatcher* SessionSetup::Watcher(const std::string& name) {
+  auto found = Watchers().find(name);
+  return found == Watchers().end() ? nullptr : found->second.get();
 }
 
 void SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {

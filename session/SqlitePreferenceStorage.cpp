@@ -402,23 +402,28 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   const bool locked = wait.Lock(path_ + ".lock", lock, why);
   if (!locked && lock.fd >= 0)
     return failed(why);
+  auto settled = [&] {
+    if (locked && settled_)
+      settled_();
+    return true;
+  };
   if (stat(path_.c_str(), &info) != 0)
-    return errno == ENOENT ? true : failed(std::strerror(errno));
+    return errno == ENOENT ? settled() : failed(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) {
     if (!locked)
       return failed("it is not a file");
     MoveAside("it is not a file");
-    return true;
+    return settled();
   }
   Outcome outcome = Transact(nullptr, values, previous, why);
   if (outcome == Outcome::Done) {
     waitTold_ = false;
-    return true;
+    return settled();
   }
   if (outcome == Outcome::Damaged && locked) {
     values.clear();
     MoveAside(why);
-    return true;
+    return settled();
   }
   return failed(why);
 }
@@ -457,6 +462,8 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
   }
   saveFailureWarned_ = false;
   waitTold_ = false;
+  if (settled_)
+    settled_();
   return true;
 }
 

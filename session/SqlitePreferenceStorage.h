@@ -47,6 +47,12 @@ public:
   std::string Failure() const override { return failure_; }
   void SetWaiting(bool waiting) override { waiting_ = waiting; }
 
+  /// Called after each load or save that succeeded while the lock was held,
+  /// before it is let go: the file as it is then is this process's own
+  /// doing (a watcher of the file takes it as seen).
+  void SetSettled(std::function<void()> settled) { settled_ = std::move(settled); }
+  const std::string& Path() const { return path_; }
+
 private:
   class LockWait;
   enum class Outcome { Done, Damaged, Failed };
@@ -71,6 +77,7 @@ private:
   std::string failure_;
   bool saveFailureWarned_ = false;
   bool waitTold_ = false; // told of a long wait since the last success
+  std::function<void()> settled_;
 };
 
 #endif

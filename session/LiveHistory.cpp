@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "LiveHistory.h"
+
+#include "PreferenceWatcher.h"
+#include "SessionSetup.h"
+#include "ZEQSysPreferenceRepository.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+namespace {
+const char* const RepositoryName = "ROQImpactCombo";
+const char* const LoadingStatus = "LoadingStatus";
+} // namespace
+
+LiveHistory::LiveHistory(Refresh refresh) : refresh_(std::move(refresh)) {}
+
+PreferenceWatcher* LiveHistory::Watcher() const {
+  return SessionSetup::Watcher(RepositoryName);
+}
+
+bool LiveHistory::TakeIn() {
+  PreferenceWatcher* watcher = Watcher();
+  return TakeIn(watcher && watcher->Check());
+}
+
+bool LiveHistory::Wait(int milliseconds) {
+  PreferenceWatcher* watcher = Watcher();
+  if (watcher)
+    return TakeIn(watcher->Wait(milliseconds));
+  // Nothing can come: the wait is spent as it is asked.
+  if (milliseconds != 0)
+    while (poll(nullptr, 0, milliseconds) < 0 && errno == EINTR) {
+    }
+  return false;
+}
+
+bool LiveHistory::TakeIn(bool noticed) {
+  ZEQSysPreferenceRepository* repository = ZEQSysPreferenceRepository::Opened(RepositoryName);
+  // A save of this program's own may have brought another's entries along.
+  if (!repository || (!noticed && !repository->HoldsOutsideChanges()))
+    return false;
+  bool changed = false;
+  if (!repository->TakeInStored(changed) || !changed)
+    return false;
+  const int reset = 0;
+  repository->WritePreference(LoadingStatus, &reset, 1);
+  if (refresh_)
+    refresh_();
+  return true;
+}
