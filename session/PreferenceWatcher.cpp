@@ -52,9 +52,23 @@ void PreferenceWatcher::Start() {
 }
 
 void PreferenceWatcher::AddWatch() {
-  if (inotify_ < 0 || watch_ >= 0)
+  if (inotify_ < 0)
+    return;
+  struct stat info;
+  const bool present = stat(folder_.c_str(), &info) == 0;
+  if (watch_ >= 0) {
+    // The folder's own removal is told only once nothing holds it open: a
+    // folder of that name made since, or none, is found by looking.
+    if (present && info.st_dev == folderDevice_ && info.st_ino == folderInode_)
+      return;
+    inotify_rm_watch(inotify_, watch_);
+    watch_ = -1;
+  }
+  if (!present)
     return;
   watch_ = inotify_add_watch(inotify_, folder_.c_str(), Events);
+  folderDevice_ = info.st_dev;
+  folderInode_ = info.st_ino;
 }
 
 int PreferenceWatcher::Descriptor() {
@@ -84,10 +98,13 @@ bool PreferenceWatcher::Drain() {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) {
-        // The folder is gone or moved, or notifications were lost: look.
+        // The folder is gone or moved, or notifications were lost: look,
+        // and until a folder of that name is watched again, poll.
         concerned = true;
-        if (event->mask & IN_IGNORED)
+        if (event->wd == watch_ && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
+          inotify_rm_watch(inotify_, watch_);
           watch_ = -1;
+        }
         continue;
       }
       if (event->len == 0)
@@ -100,8 +117,6 @@ bool PreferenceWatcher::Drain() {
         concerned = true;
     }
   }
-  if (watch_ >= 0 && (mode_ == Mode::Poll))
-    watch_ = -1;
   return concerned;
 }
 
@@ -113,8 +128,10 @@ void PreferenceWatcher::CloseDatabase() {
 PreferenceWatcher::State PreferenceWatcher::Current() {
   State state;
   struct stat info;
-  if (stat(file_.c_str(), &info) != 0)
-    return state; // none: nothing stored, or the folder is gone
+  if (stat(file_.c_str(), &info) != 0) {
+    CloseDatabase(); // so that nothing holds the folder
+    return state;    // none: nothing stored, or the folder is gone
+  }
   state.exists = true;
   state.device = info.st_dev;
   state.inode = info.st_ino;
@@ -150,12 +167,11 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
 bool PreferenceWatcher::Check() {
   Start();
   const bool concerned = Drain();
-  const bool looked = retry_ || Polling() || concerned || !known_;
-  AddWatch(); // again, after the folder was made anew
-  if (!looked)
+  if (!retry_ && !Polling() && !concerned && known_)
     return false;
   retry_ = false;
   const State now = Current();
+  AddWatch(); // again, after the folder was made anew
   if (known_ && now == seen_)
     return false;
   seen_ = now;
@@ -175,8 +191,7 @@ bool PreferenceWatcher::Wait(int milliseconds) {
 }
 
 void PreferenceWatcher::Settle() {
-  if (!started_)
-    return;
+  Start();
   Drain(); // what the load or save itself caused
   AddWatch();
   retry_ = false;

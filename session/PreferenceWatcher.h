@@ -77,6 +77,8 @@ private:
   bool started_ = false;
   int inotify_ = -1;
   int watch_ = -1;
+  dev_t folderDevice_ = 0; // of the folder watched
+  ino_t folderInode_ = 0;
   sqlite3* db_ = nullptr;
   dev_t dbDevice_ = 0;
   ino_t dbInode_ = 0;

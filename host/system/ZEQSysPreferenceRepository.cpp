@@ -253,17 +253,20 @@ bool ZEQSysPreferenceRepository::Commit() {
   // unchanged share what is held instead of taking memory again.
   ZEQPreferenceValues committed = values_;
   bool outside = false;
+  ZEQPreferenceValues own; // the own keys as the steps leave them
   const bool done = storage_->Apply(
-      [this, &outside](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+      [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
         outside = !SameShared(stored, stored_);
         KeepOwn(stored, values_);
         Replay(stored, changed);
+        own = stored;
       },
       committed);
   if (All().singleWait)
     storage_->SetWaiting(done);
   if (!done)
     return false;
+  KeepOwn(committed, own);
   values_ = std::move(committed);
   stored_ = Shared(values_);
   outsideChanges_ = outsideChanges_ || outside;
