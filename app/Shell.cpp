@@ -57,6 +57,8 @@ const Entry Entries[] = {
     {"The combo", "pick", "pick a line of the combo, from 0", "pick 0"},
     {"The combo", "combo", "print the combo: * marks the selected line", "combo"},
     {"The combo", "impact", "start the impact command on the selection", "impact"},
+    {"The combo", "wait", "wait until the combo holds a line that another program records",
+     "wait line Shaft timeout=5"},
     {"Shell", "help", "list the commands, or explain one", "help window"},
 };
 
@@ -66,7 +68,11 @@ const std::vector<std::string>& OptionWords(const std::string& command) {
   static const std::vector<std::string> component = {"name=", "type=", "noalias"};
   static const std::vector<std::string> window = {"editor=no", "path=empty", "path=plain",
                                                   "cso=no"};
-  return command == "component" ? component : command == "window" ? window : none;
+  static const std::vector<std::string> wait = {"timeout="};
+  return command == "component" ? component
+         : command == "window"  ? window
+         : command == "wait"    ? wait
+                                : none;
 }
 
 // Edits from one word to another, for "did you mean".
@@ -309,7 +315,10 @@ std::vector<std::string> Shell::Completions(const std::vector<std::string>& befo
   } else if (command == "select") {
     words = session_.ComponentIds();
     words.push_back("in");
-  } else if ((command == "component" && index >= 2) || (command == "window" && index >= 3)) {
+  } else if (command == "wait" && index == 1) {
+    words = {"line"};
+  } else if ((command == "component" && index >= 2) || (command == "window" && index >= 3) ||
+             (command == "wait" && index >= 3)) {
     words = OptionWords(command);
   }
   std::vector<std::string> fitting;

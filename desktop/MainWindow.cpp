@@ -6,6 +6,7 @@
 #include "DocumentWindow.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
+#include "HistoryFollower.h"
 #include "ImpactComboModel.h"
 #include "JournalCommand.h"
 #include "ZEQAfrComboWrapper.h"
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -84,7 +86,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
                        QWidget* parent)
     : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
       combo_(new QComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
-      report_(new QPlainTextEdit(this)) {
+      report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)) {
   setWindowTitle(ProgramTitle);
   setObjectName("MainWindow");
   showError = [this](const QString& title, const QString& text) {
@@ -313,6 +315,8 @@ bool MainWindow::StartTool() {
         DesktopTexts::Text("Status.NoTool", "The impact tool is not available."));
   RefreshActions();
   SyncCombo();
+  if (started)
+    follower_->Follow();
   return started;
 }
 
@@ -599,6 +603,24 @@ void MainWindow::Pick(int line) {
 void MainWindow::PrintCombo(std::ostream& out) {
   SyncCombo();
   ComboPrinter::Print(ComboRows(), combo_->currentIndex(), out);
+}
+
+std::vector<std::string> MainWindow::ComboTexts() {
+  SyncCombo();
+  std::vector<std::string> texts;
+  for (int i = 0; i < combo_->count(); ++i)
+    texts.push_back(combo_->itemText(i).toStdString());
+  return texts;
+}
+
+void MainWindow::WaitForChange(int milliseconds) {
+  follower_->Follow();
+  if (follower_->Look())
+    return;
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  connect(follower_, &HistoryFollower::TookIn, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 bool MainWindow::Screenshot(const QString& path, QString& error) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 class DocumentWindow;
+class HistoryFollower;
 class HostSession;
 class IconLibrary;
 class ImpactComboModel;
@@ -96,6 +97,8 @@ public:
               const std::vector<std::string>& contexts) override;
   void Pick(int line) override;
   void PrintCombo(std::ostream& out) override;
+  std::vector<std::string> ComboTexts() override;
+  void WaitForChange(int milliseconds) override;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -127,6 +130,7 @@ private:
   QComboBox* combo_;
   ImpactComboModel* comboModel_;
   QPlainTextEdit* report_;
+  HistoryFollower* follower_;
   QAction* open_ = nullptr;
   QAction* close_ = nullptr;
   QAction* quit_ = nullptr;

@@ -25,9 +25,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 namespace {
 const char* const RepositoryName = "ROQImpactCombo";
@@ -140,13 +142,19 @@ const std::vector<HostSession::CommandHelp>& HostSession::Commands() {
       {"pick N", "pick line N of the combo"},
       {"impact", "start the impact command on the current selection"},
       {"combo", "print the combo"},
+      {"wait line TEXT [timeout=S]",
+       "wait until the combo holds a line TEXT, taking in what other programs record"},
       {"quit", "end the session (the end of the input does the same)"},
   };
   return commands;
 }
 
 HostSession::HostSession(Options options, std::ostream& out, std::ostream& err)
-    : options_(std::move(options)), out_(out), err_(err), launcher_(options_.commandFolders) {
+    : options_(std::move(options)), out_(out), err_(err), launcher_(options_.commandFolders),
+      live_([this] {
+        if (IsStarted())
+          ComboHeader()->RefreshCombo();
+      }) {
   ZEQCommandHeader::SetLauncher([this](ZEQCommandHeader& header) { return Launch(header); });
 }
 
@@ -176,6 +184,7 @@ bool HostSession::Execute(const JournalCommand& command) {
       {"pick", &HostSession::Pick},
       {"impact", &HostSession::Impact},
       {"combo", &HostSession::PrintCombo},
+      {"wait", &HostSession::Wait},
   };
   if (name.Is("quit")) {
     if (!args.empty())
@@ -558,6 +567,62 @@ void HostSession::PrintCombo(const Words& args) {
     frontEnd_->PrintCombo(out_);
   else
     ComboPrinter::Print(Combo(), out_);
+}
+
+std::vector<std::string> HostSession::ComboTexts() {
+  if (frontEnd_)
+    return frontEnd_->ComboTexts();
+  std::vector<std::string> texts;
+  if (const ZEQAfrComboWrapper* combo = Combo())
+    for (int i = 0; i < combo->GetLineCount(); ++i)
+      texts.push_back(combo->GetLine(i).text.ConvertToString().Std());
+  return texts;
+}
+
+void HostSession::Wait(const Words& args) {
+  const char* usage = "wait line TEXT [timeout=S]";
+  if (args.size() < 2 || !args[0].Is("line"))
+    Usage(usage);
+  const std::string& text = Plain(args[1], usage);
+  OptionSet options(args, 2, {"timeout"}, usage);
+  options.Check("timeout", false);
+  double seconds = 10;
+  if (options.Has("timeout")) {
+    const std::string& given = options.Value("timeout");
+    char* end = nullptr;
+    errno = 0;
+    seconds = given.empty() || given[0] == '-' ? -1 : std::strtod(given.c_str(), &end);
+    if (seconds < 0 || errno || !end || *end || !(seconds <= 3600))
+      throw CommandError("bad timeout " + Quoted(given) + ": S is seconds, from 0 to 3600");
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(seconds));
+  for (;;) {
+    if (!frontEnd_)
+      live_.TakeIn();
+    const std::vector<std::string> texts = ComboTexts();
+    if (std::find(texts.begin(), texts.end(), text) != texts.end())
+      return;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      std::string held;
+      for (const std::string& line : texts)
+        held += (held.empty() ? "" : ", ") + Quoted(line);
+      std::ostringstream shown;
+      shown << seconds;
+      throw CommandError("no line " + Quoted(text) + " in the combo after " + shown.str() +
+                         " s; it holds " + (texts.empty() ? std::string("no line") : held));
+    }
+    // Long waits in steps, so that a wait never outlives its deadline by much.
+    const int step = static_cast<int>(std::min<long long>(left, 60000));
+    if (frontEnd_)
+      frontEnd_->WaitForChange(step);
+    else
+      live_.Wait(step);
+  }
 }
 
 int HostSession::Launch(ZEQCommandHeader& header) {

@@ -4,6 +4,7 @@
 
 #include "CommandLauncher.h"
 #include "JournalWord.h"
+#include "LiveHistory.h"
 #include "ModuleLoader.h"
 #include "ZEQFrmEditor.h"
 
@@ -105,6 +106,12 @@ public:
   void PickLine(int line);
   /// Starts the impact command on the current window's selection.
   void StartImpact();
+  /// Takes in what other programs sharing the settings folder committed to
+  /// the history, refreshing the current window's combo with it; true when
+  /// it changed. Front ends call it when the history's watcher is ready.
+  bool TakeInStoredChanges() { return live_.TakeIn(); }
+  /// What follows the other programs' changes to the history.
+  LiveHistory& Live() { return live_; }
 
 private:
   using Words = std::vector<JournalWord>;
@@ -127,6 +134,9 @@ private:
   void SaveAfterPick();
   void Impact(const Words& args);
   void PrintCombo(const Words& args);
+  void Wait(const Words& args);
+  /// The texts of the combo's lines, as the front end shows them.
+  std::vector<std::string> ComboTexts();
 
   /// The header `refresh` and `pick` act on: the combo header copy of the
   /// current window, else the one constructed by identifier.
@@ -161,6 +171,7 @@ private:
   std::map<std::string, Selection> selections_; // by window name
   bool ended_ = false;
   std::string saveFailure_;
+  LiveHistory live_;
 };
 
 #endif

@@ -20,15 +20,22 @@ PreferenceWatcher* LiveHistory::Watcher() const {
   return SessionSetup::Watcher(RepositoryName);
 }
 
-bool LiveHistory::TakeIn() {
+void LiveHistory::Notice() {
   PreferenceWatcher* watcher = Watcher();
-  return TakeIn(watcher && watcher->Check());
+  noticed_ = (watcher && watcher->Check()) || noticed_;
+}
+
+bool LiveHistory::TakeIn() {
+  Notice();
+  return TakeInNoticed();
 }
 
 bool LiveHistory::Wait(int milliseconds) {
   PreferenceWatcher* watcher = Watcher();
-  if (watcher)
-    return TakeIn(watcher->Wait(milliseconds));
+  if (watcher) {
+    noticed_ = watcher->Wait(milliseconds) || noticed_;
+    return TakeInNoticed();
+  }
   // Nothing can come: the wait is spent as it is asked.
   if (milliseconds != 0)
     while (poll(nullptr, 0, milliseconds) < 0 && errno == EINTR) {
@@ -36,13 +43,16 @@ bool LiveHistory::Wait(int milliseconds) {
   return false;
 }
 
-bool LiveHistory::TakeIn(bool noticed) {
+bool LiveHistory::TakeInNoticed() {
   ZEQSysPreferenceRepository* repository = ZEQSysPreferenceRepository::Opened(RepositoryName);
   // A save of this program's own may have brought another's entries along.
-  if (!repository || (!noticed && !repository->HoldsOutsideChanges()))
+  if (!repository || (!noticed_ && !repository->HoldsOutsideChanges()))
     return false;
   bool changed = false;
-  if (!repository->TakeInStored(changed) || !changed)
+  if (!repository->TakeInStored(changed))
+    return false; // read again at the watcher's next change
+  noticed_ = false;
+  if (!changed)
     return false;
   const int reset = 0;
   repository->WritePreference(LoadingStatus, &reset, 1);

@@ -23,6 +23,10 @@ public:
   /// The watcher of the repository's file; null when the preferences are
   /// kept in memory (nothing to follow) or the repository is not made yet.
   PreferenceWatcher* Watcher() const;
+  /// Reads the watcher's notifications, keeping what they told for the next
+  /// TakeIn: for a front end that must not change the combo now, and must
+  /// not leave the notifications unread either.
+  void Notice();
   /// Takes in what another program committed since the last call. True when
   /// the history changed and the combo was refreshed with it; false when
   /// nothing came in or the stored history could not be read (the watcher
@@ -33,11 +37,12 @@ public:
   bool Wait(int milliseconds);
 
 private:
-  /// Takes in what is stored when the watcher `noticed` a change or a save
+  /// Takes in what is stored when the watcher noticed a change or a save
   /// brought one along.
-  bool TakeIn(bool noticed);
+  bool TakeInNoticed();
 
   Refresh refresh_;
+  bool noticed_ = false;
 };
 
 #endif

@@ -27,6 +27,12 @@ public:
   virtual void Pick(int line) = 0;
   /// Prints the combo in ComboPrinter's format.
   virtual void PrintCombo(std::ostream& out) = 0;
+  /// The texts of the combo's lines as shown.
+  virtual std::vector<std::string> ComboTexts() = 0;
+  /// Lets the front end's own loop run (taking in other programs' changes
+  /// to the history as it does while idle) until what the combo shows
+  /// changed or `milliseconds` passed.
+  virtual void WaitForChange(int milliseconds) = 0;
 };
 
 #endif

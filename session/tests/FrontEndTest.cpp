@@ -53,6 +53,16 @@ public:
     calls.push_back("combo");
     out << "shown by the front end\n";
   }
+  std::vector<std::string> ComboTexts() override {
+    calls.push_back("texts");
+    return shown;
+  }
+  // A front end's loop would take in changes here; this one shows a line.
+  void WaitForChange(int) override {
+    calls.push_back("wait");
+    shown.push_back("came");
+  }
+  std::vector<std::string> shown{"first"};
 
 private:
   HostSession& session_;
@@ -87,11 +97,27 @@ TEST_F(FrontEndTest, GetsTheWidgetActionsOfCheckedLines) {
   EXPECT_THAT(session.ComponentIds(), ElementsAre("bolt", "engine"));
 }
 
+TEST_F(FrontEndTest, WaitLineLooksAtWhatTheFrontEndShowsAndLetsItsLoopRun) {
+  session.SetFrontEnd(&frontEnd);
+  Run({"wait line first", "wait line came timeout=5"});
+  EXPECT_THAT(frontEnd.calls, ElementsAre("texts", "texts", "wait", "texts"));
+  try {
+    session.Execute(JournalCommand::Parse("wait line never timeout=0"));
+    ADD_FAILURE() << "the wait for a line that never comes ends in an error";
+  } catch (const CommandError& error) {
+    EXPECT_STREQ(error.what(),
+                 "no line \"never\" in the combo after 0 s; it holds \"first\", \"came\"");
+  }
+}
+
 TEST_F(FrontEndTest, LinesThatFailTheirChecksNeverReachIt) {
   session.SetFrontEnd(&frontEnd);
   Run({"load", "start", "component bolt", "window open a"});
   for (const char* line : {"window activate z", "window close z", "select a nut", "select z bolt",
-                           "pick 9", "pick -1", "combo extra"})
+                           "pick 9", "pick -1", "combo extra", "wait", "wait line",
+                           "wait lines x", "wait line x timeout", "wait line x timeout=-1",
+                           "wait line x timeout=1e9", "wait line x timeout=soon",
+                           "wait line x after=1"})
     EXPECT_THROW(session.Execute(JournalCommand::Parse(line)), CommandError) << line;
   EXPECT_TRUE(frontEnd.calls.empty());
 }
