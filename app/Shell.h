@@ -8,6 +8,7 @@
 #include <vector>
 
 class HostSession;
+class PreferenceWatcher;
 
 /// The interactive shell: reads commands one at a time, carries each out at
 /// once, and prints errors without ending the session. On a terminal it
@@ -40,6 +41,14 @@ public:
   /// components and option names that fit.
   std::vector<std::string> Completions(const std::vector<std::string>& before,
                                        const std::string& partial) const;
+
+  /// The watcher of the history other programs record; null when there is
+  /// none to follow.
+  PreferenceWatcher* HistoryWatcher() const;
+  /// While the prompt waits: takes in what other programs recorded, and
+  /// when the combo changed shows the status line again, the prompt and the
+  /// line being typed below it.
+  void TakeInWhilePrompting();
 
   /// The text of `help` (all commands, one line each) or `help COMMAND`.
   static std::string Help(const std::string& command = "");

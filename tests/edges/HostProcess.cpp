@@ -34,7 +34,8 @@ struct Command {
   std::vector<char*> envp;
   std::string folder;
 
-  Command(const std::vector<std::string>& args, const std::string& where, const Environment& extra)
+  Command(const std::vector<std::string>& args, const std::string& where, const Environment& extra,
+          const std::string& program = HostProgram())
       : folder(where) {
     std::map<std::string, std::string> env;
     const char* path = std::getenv("PATH");
@@ -49,7 +50,7 @@ struct Command {
       std::size_t equals = entry.find('=');
       env[entry.substr(0, equals)] = equals == std::string::npos ? "1" : entry.substr(equals + 1);
     }
-    storage.push_back(HostProgram());
+    storage.push_back(program);
     storage.insert(storage.end(), args.begin(), args.end());
     const std::size_t argumentCount = storage.size();
     for (const auto& entry : env)
@@ -254,8 +255,9 @@ HostResult RunHostPrepared(const std::vector<std::string>& args, const std::stri
 }
 
 LiveHost::LiveHost(const std::vector<std::string>& args, const std::string& folder,
-                   const Environment& extra) {
-  pid_ = Spawn(Command(args, folder, extra), in_, out_, err_);
+                   const Environment& extra, const std::string& program) {
+  pid_ = Spawn(Command(args, folder, extra, program.empty() ? HostProgram() : program), in_, out_,
+               err_);
 }
 
 bool LiveHost::WaitForError(const std::string& text) {
@@ -345,7 +347,16 @@ TerminalHost::~TerminalHost() {
 }
 
 bool TerminalHost::ReadUntilPrompt() {
-  const std::string prompt = "zeq> ";
+  return ReadUntil("zeq> ");
+}
+
+bool TerminalHost::TypeUntil(const std::string& keys, const std::string& text) {
+  if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    return false;
+  return ReadUntil(text);
+}
+
+bool TerminalHost::ReadUntil(const std::string& prompt) {
   while (screen_.find(prompt, seen_) == std::string::npos) {
     pollfd fd = {master_, POLLIN, 0};
     int ready = poll(&fd, 1, StallMilliseconds);

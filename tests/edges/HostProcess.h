@@ -43,8 +43,9 @@ HostResult RunHostPrepared(const std::vector<std::string>& args, const std::stri
 /// A zeq-host kept running, fed through a pipe, read line by line.
 class LiveHost {
 public:
+  /// Runs `program` (zeq-host when empty) with `args`.
   LiveHost(const std::vector<std::string>& args, const std::string& folder,
-           const Environment& extra = {});
+           const Environment& extra = {}, const std::string& program = "");
   /// Kills the process if it still runs.
   ~LiveHost();
   LiveHost(const LiveHost&) = delete;
@@ -84,6 +85,9 @@ public:
   /// Types `keys` and reads the screen until the shell prompts again; false
   /// when it ended or stayed silent for a minute.
   bool Type(const std::string& keys);
+  /// Types `keys` and reads the screen until `text` comes after what was
+  /// read before; false when it ended or stayed silent for a minute.
+  bool TypeUntil(const std::string& keys, const std::string& text);
   /// Types `keys` (say "quit\r"), reads to the end and waits.
   int Finish(const std::string& keys);
   /// Every byte the terminal received.
@@ -91,6 +95,7 @@ public:
 
 private:
   bool ReadUntilPrompt();
+  bool ReadUntil(const std::string& text);
   pid_t pid_ = -1;
   int master_ = -1;
   std::string screen_;
