@@ -17,6 +17,7 @@
 //     The floor's watcher: prints a line for each change of FILE.
 #include "PreferenceWatcher.h"
 #include "SqlitePreferenceStorage.h"
+#include "ZEQString.h"
 #include "ZEQUnicodeString.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
