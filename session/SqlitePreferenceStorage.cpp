@@ -25,6 +25,10 @@ namespace {
 constexpr std::chrono::milliseconds NoticeAfter(250);
 constexpr std::chrono::milliseconds PollEvery(2);
 
+// The settings folder and its files are the user's alone.
+constexpr mode_t FolderMode = 0700;
+constexpr mode_t FileMode = 0600;
+
 const char* const TableColumns = " preference ("
                                  " key TEXT PRIMARY KEY NOT NULL,"
                                  " text TEXT,"
@@ -35,17 +39,22 @@ const std::string CreateTable = std::string("CREATE TABLE IF NOT EXISTS") + Tabl
 // that name defined otherwise (a view, other columns, other types) would
 // refuse every save, so Load takes it for damage.
 const std::string TableDefinition = std::string("CREATE TABLE") + TableColumns;
+// The index SQLite makes for the table's key; the only other entry of a
+// schema the host made.
+const char* const KeyIndex = "sqlite_autoindex_preference_1";
 
 const char* const Upsert =
     "INSERT INTO preference (key, text, integers) VALUES (?1, ?2, ?3)"
     " ON CONFLICT (key) DO UPDATE SET text = excluded.text, integers = excluded.integers";
 
-/// Closes the connection, whatever happens.
-struct Connection {
-  sqlite3* db = nullptr;
-  ~Connection() { sqlite3_close_v2(db); }
-  std::string Error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
-};
+// Each row's types only, and a number stored in a column as its text: a
+// text or blob is measured and read through a blob handle, so that none of
+// it is loaded before its size is known.
+const char* const Rows =
+    "SELECT rowid, typeof(key), typeof(text), typeof(integers),"
+    " CASE WHEN typeof(text) IN ('integer', 'real') THEN CAST(text AS TEXT) END,"
+    " CASE WHEN typeof(integers) IN ('integer', 'real') THEN CAST(integers AS TEXT) END"
+    " FROM preference";
 
 /// Finalizes the statement, whatever happens.
 struct Statement {
@@ -83,31 +92,100 @@ bool ParseIntegers(const std::string& text, std::vector<int>& integers) {
   return in.eof() && !integers.empty();
 }
 
-/// Receives the key of a text stored past the size limit, and its size.
+/// Receives the key of a value stored past the size limit (empty when the
+/// key itself is), and its size.
 using Oversize = std::function<void(const std::string& key, std::size_t bytes)>;
 
-/// Opens the lock file `path`, made when missing; -1 when it cannot be.
-int OpenLockFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    // One that is there can be locked read-only; when there is none, the
-    // reason is that it may not be made.
-    const int refused = errno;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-      errno = refused;
+/// One column of the preference table, read row by row through one blob
+/// handle: its size is known before any of it is read.
+class ColumnReader {
+public:
+  ColumnReader(sqlite3* db, const char* column) : db_(db), column_(column) {}
+  ~ColumnReader() { sqlite3_blob_close(blob_); }
+  ColumnReader(const ColumnReader&) = delete;
+  ColumnReader& operator=(const ColumnReader&) = delete;
+
+  /// Moves to `row`, whose value in the column must be a text or a blob.
+  int Seek(sqlite3_int64 row) {
+    int rc = blob_ ? sqlite3_blob_reopen(blob_, row)
+                   : sqlite3_blob_open(db_, "main", "preference", column_, row, 0, &blob_);
+    if (rc != SQLITE_OK) {
+      // A handle that failed to move cannot move again.
+      sqlite3_blob_close(blob_);
+      blob_ = nullptr;
+    }
+    return rc;
   }
-  return fd;
+  std::size_t Bytes() const { return static_cast<std::size_t>(sqlite3_blob_bytes(blob_)); }
+  int Read(std::string& bytes) const {
+    bytes.resize(Bytes());
+    return sqlite3_blob_read(blob_, bytes.data(), static_cast<int>(bytes.size()), 0);
+  }
+
+private:
+  sqlite3* db_;
+  const char* column_;
+  sqlite3_blob* blob_ = nullptr;
+};
+
+std::string Column(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  return text ? std::string(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+              : std::string();
 }
 
-/// Lets go of the lock file, whatever happens.
-struct LockFile {
-  int fd = -1;
-  ~LockFile() {
-    if (fd >= 0)
-      close(fd);
+/// Whether the schema is the one the host makes (`why` says how it is not),
+/// and whether it holds the table yet: a new database is empty.
+ReadResult CheckSchema(sqlite3* db, std::string& why, bool& table) {
+  Statement encoding;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.statement, nullptr);
+  if (rc != SQLITE_OK || (rc = sqlite3_step(encoding.statement)) != SQLITE_ROW) {
+    why = sqlite3_errmsg(db);
+    return IsDamage(rc) ? ReadResult::Damaged : ReadResult::Failed;
   }
-};
+  Statement entries;
+  rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1,
+                          &entries.statement, nullptr);
+  if (rc != SQLITE_OK) {
+    why = sqlite3_errmsg(db);
+    return IsDamage(rc) ? ReadResult::Damaged : ReadResult::Failed;
+  }
+  table = false;
+  std::string foreign;
+  while ((rc = sqlite3_step(entries.statement)) == SQLITE_ROW) {
+    const std::string type = Column(entries.statement, 0);
+    const std::string name = Column(entries.statement, 1);
+    const bool isNull = sqlite3_column_type(entries.statement, 3) == SQLITE_NULL;
+    if (type == "table" && name == "preference") {
+      if (isNull || Column(entries.statement, 3) != TableDefinition)
+        foreign = foreign.empty() ? "its preference table is not the host's" : foreign;
+      table = true;
+    } else if (type == "index" && name == KeyIndex && isNull &&
+               Column(entries.statement, 2) == "preference") {
+      // The key's own index.
+    } else if (name == "preference") {
+      foreign = "its preference table is not the host's";
+      table = true;
+    } else if (foreign.empty()) {
+      foreign = "it holds the " + type + " " + name + ", which is not the host's";
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    why = sqlite3_errmsg(db);
+    return IsDamage(rc) ? ReadResult::Damaged : ReadResult::Failed;
+  }
+  if (!table && foreign.empty())
+    return ReadResult::Done; // a new, empty database (with nothing beside)
+  if (!table)
+    foreign = "it holds no preferences";
+  else if (foreign.empty() && Column(encoding.statement, 0) != "UTF-8")
+    foreign = "its texts are not in UTF-8";
+  if (foreign.empty())
+    return ReadResult::Done;
+  why = foreign;
+  return ReadResult::Damaged;
+}
 
 /// Reads every row into `values`. A text equal to the one `previous` holds
 /// under its key is taken from there, sharing its units: a save that reads
@@ -130,66 +208,74 @@ ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, const ZEQPreference
     why = "the integrity check failed";
     return ReadResult::Damaged;
   }
-
-  Statement tables;
-  rc = sqlite3_prepare_v2(db,
-                          "SELECT count(*), count(CASE WHEN name = 'preference' THEN 1 END),"
-                          " count(CASE WHEN type = 'table' AND name = 'preference' AND sql = ?1"
-                          " THEN 1 END) FROM sqlite_master",
-                          -1, &tables.statement, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_bind_text(tables.statement, 1, TableDefinition.c_str(), -1, SQLITE_STATIC);
-  if (rc != SQLITE_OK || (rc = sqlite3_step(tables.statement)) != SQLITE_ROW)
-    return fail(rc);
-  if (sqlite3_column_int(tables.statement, 0) == 0)
-    return ReadResult::Done; // a new, empty database
-  if (sqlite3_column_int(tables.statement, 2) == 0) {
-    why = sqlite3_column_int(tables.statement, 1) == 0 ? "it holds no preferences"
-                                                       : "its preference table is not the host's";
-    return ReadResult::Damaged;
-  }
+  bool table = false;
+  const ReadResult schema = CheckSchema(db, why, table);
+  if (schema != ReadResult::Done || !table)
+    return schema;
 
   Statement rows;
-  rc = sqlite3_prepare_v2(db, "SELECT key, text, integers FROM preference", -1, &rows.statement,
-                          nullptr);
-  if (rc != SQLITE_OK) {
-    why = sqlite3_errmsg(db);
-    return ReadResult::Damaged; // the table is not ours
-  }
+  rc = sqlite3_prepare_v2(db, Rows, -1, &rows.statement, nullptr);
+  if (rc != SQLITE_OK)
+    return fail(rc);
+  ColumnReader keys(db, "key"), texts(db, "text"), integers(db, "integers");
+  std::string key, bytes;
+  // Reads the value of `column` (a text, a blob or a number) into `bytes`;
+  // false when it is left out for its size.
+  auto value = [&](ColumnReader& reader, int column, const std::string& named) -> int {
+    const std::string type = Column(rows.statement, 2 + column);
+    if (type == "integer" || type == "real") {
+      bytes = Column(rows.statement, 4 + column);
+      return SQLITE_OK;
+    }
+    const sqlite3_int64 row = sqlite3_column_int64(rows.statement, 0);
+    int code = reader.Seek(row);
+    if (code != SQLITE_OK)
+      return code;
+    if (reader.Bytes() > ZEQSysPreferenceRepository::MaxTextBytes) {
+      oversize(named, reader.Bytes());
+      return SQLITE_TOOBIG;
+    }
+    return reader.Read(bytes);
+  };
   while ((rc = sqlite3_step(rows.statement)) == SQLITE_ROW) {
-    if (sqlite3_column_type(rows.statement, 0) != SQLITE_TEXT) {
+    if (Column(rows.statement, 1) != "text") {
       why = "a key is not a text";
       return ReadResult::Damaged;
     }
-    std::string key(reinterpret_cast<const char*>(sqlite3_column_text(rows.statement, 0)),
-                    static_cast<std::size_t>(sqlite3_column_bytes(rows.statement, 0)));
-    const bool isText = sqlite3_column_type(rows.statement, 1) != SQLITE_NULL;
-    const int column = isText ? 1 : 2;
-    const unsigned char* raw = sqlite3_column_text(rows.statement, column);
-    const char* bytes = raw ? reinterpret_cast<const char*>(raw) : "";
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows.statement, column));
-    if (isText && size > ZEQSysPreferenceRepository::MaxTextBytes) {
-      oversize(key, size);
+    int got = keys.Seek(sqlite3_column_int64(rows.statement, 0));
+    if (got == SQLITE_OK && keys.Bytes() > ZEQSysPreferenceRepository::MaxTextBytes) {
+      oversize(std::string(), keys.Bytes());
       continue;
     }
-    if (isText) {
-      // Every byte, a NUL included (a C string would drop what follows it),
-      // decoded where SQLite holds it.
-      auto known = previous.find(key);
-      if (known != previous.end() && known->second.kind == ZEQPreferenceValue::Text &&
-          zeq_utf::EqualsUtf8(known->second.text.View(), bytes, size))
-        values[key] = known->second;
-      else
-        values[key] = ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(bytes, size));
-      continue;
-    }
-    const std::string text(bytes, size);
-    std::vector<int> integers;
-    if (!ParseIntegers(text, integers)) {
+    if (got != SQLITE_OK || (got = keys.Read(key)) != SQLITE_OK)
+      return fail(got);
+    const bool isText = Column(rows.statement, 2) != "null";
+    if (!isText && Column(rows.statement, 3) == "null") {
       why = "the integers of a key are unreadable";
       return ReadResult::Damaged;
     }
-    values[key] = ZEQPreferenceValue::OfIntegers(std::move(integers));
+    got = isText ? value(texts, 0, key) : value(integers, 1, key);
+    if (got == SQLITE_TOOBIG)
+      continue;
+    if (got != SQLITE_OK)
+      return fail(got);
+    if (isText) {
+      // Every byte, a NUL included (a C string would drop what follows it).
+      auto known = previous.find(key);
+      if (known != previous.end() && known->second.kind == ZEQPreferenceValue::Text &&
+          zeq_utf::EqualsUtf8(known->second.text.View(), bytes.data(), bytes.size()))
+        values[key] = known->second;
+      else
+        values[key] =
+            ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(bytes.data(), bytes.size()));
+      continue;
+    }
+    std::vector<int> numbers;
+    if (!ParseIntegers(bytes, numbers)) {
+      why = "the integers of a key are unreadable";
+      return ReadResult::Damaged;
+    }
+    values[key] = ZEQPreferenceValue::OfIntegers(std::move(numbers));
   }
   if (rc != SQLITE_DONE)
     return fail(rc);
@@ -206,6 +292,29 @@ bool IsPlainFileName(const std::string& name) {
       return false;
   return true;
 }
+
+/// Turns off, for the connection, everything by which a file could make the
+/// host run code of its own: triggers, views, and functions or virtual
+/// tables named from its schema. SQLite's own checks against writes that
+/// damage a file stay on.
+bool Harden(sqlite3* db) {
+  bool done = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr) == SQLITE_OK &&
+              sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK;
+#ifdef SQLITE_DBCONFIG_ENABLE_VIEW
+  done = done && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr) == SQLITE_OK;
+#endif
+#ifdef SQLITE_DBCONFIG_TRUSTED_SCHEMA
+  done = done && sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK;
+#endif
+  return done;
+}
+
+/// The bits of `mode` others have, as "0755" would show them.
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
 } // namespace
 
 /// The bounded wait for other processes' locks during one load or save: the
@@ -216,14 +325,21 @@ public:
       : storage_(storage), start_(std::chrono::steady_clock::now()) {
     storage_.wait_ = this;
   }
-  ~LockWait() { storage_.wait_ = nullptr; }
+  ~LockWait() {
+    storage_.wait_ = nullptr;
+    // A wait that ended without the lock is not made again until the lock
+    // is seen free: a session does not wait the whole time at each save.
+    if (spent_)
+      storage_.lockSeenHeld_ = true;
+  }
   LockWait(const LockWait&) = delete;
   LockWait& operator=(const LockWait&) = delete;
 
-  /// Waits a moment; false once the whole wait is spent.
+  /// Waits a moment; false once the whole wait is spent or cancelled.
   bool Again() {
     const auto elapsed = std::chrono::steady_clock::now() - start_;
-    if (!storage_.waiting_ || elapsed >= std::chrono::milliseconds(storage_.waitMilliseconds_)) {
+    if (!storage_.waiting_ || storage_.lockSeenHeld_ ||
+        elapsed >= std::chrono::milliseconds(storage_.waitMilliseconds_)) {
       spent_ = true;
       return false;
     }
@@ -233,42 +349,85 @@ public:
                      " are in use by another program; waiting for it (at most " +
                      Duration(storage_.waitMilliseconds_) + ")");
     }
+    if (storage_.hook_) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+      if (!storage_.hook_({storage_.path_, static_cast<int>(waited), storage_.waitMilliseconds_})) {
+        spent_ = true;
+        cancelled_ = true;
+        return false;
+      }
+    }
     std::this_thread::sleep_for(PollEvery);
+    waited_ = true;
     return true;
   }
-  bool Spent() const { return spent_; }
+
+  /// What a wait that ended without the lock adds to the reason; empty when
+  /// it did not end so.
+  std::string Said() const {
+    if (!spent_)
+      return std::string();
+    if (cancelled_)
+      return " (the wait was cancelled)";
+    if (waited_)
+      return " (waited " + Duration(storage_.waitMilliseconds_) + ")";
+    if (storage_.waiting_)
+      return " (held at the last wait already; not waited for until it is seen free)";
+    return std::string();
+  }
 
   static std::string Duration(int milliseconds) {
     return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s"
                                     : std::to_string(milliseconds) + " ms";
   }
 
-  /// Takes the lock of `path` into `lock`; false with `why` set when it is
-  /// held past the wait or cannot be had.
-  bool Lock(const std::string& path, LockFile& lock, std::string& why) {
-    lock.fd = OpenLockFile(path);
-    if (lock.fd < 0) {
-      why = "cannot open the lock file " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    while (flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+  /// Takes the lock file's lock; false with `why` set when it is held past
+  /// the wait or cannot be had.
+  bool Lock(std::string& why) {
+    const std::string path = storage_.path_ + ".lock";
+    while (true) {
+      const int fd = storage_.LockFile();
+      if (fd < 0) {
+        why = "cannot open the lock file " + path + ": " + std::strerror(errno);
+        return false;
+      }
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Replaced while this host waited: the lock that counts is the new
+        // file's.
+        if (storage_.LockFile() == fd)
+          return true;
+        continue;
+      }
       if (errno != EWOULDBLOCK && errno != EINTR) {
         why = "cannot lock " + path + ": " + std::strerror(errno);
         return false;
       }
       if (!Again()) {
-        why = "another program held " + path + " for " + Duration(storage_.waitMilliseconds_);
+        why = "another program holds " + path + Said();
         return false;
       }
     }
-    return true;
   }
 
 private:
   SqlitePreferenceStorage& storage_;
   std::chrono::steady_clock::time_point start_;
   bool spent_ = false;
+  bool cancelled_ = false;
+  bool waited_ = false;
 };
+
+namespace {
+/// Lets go of the lock file's lock, whatever happens; the file stays open
+/// for the next load or save.
+struct Unlock {
+  int fd;
+  ~Unlock() {
+    if (fd >= 0)
+      flock(fd, LOCK_UN);
+  }
+};
+} // namespace
 
 std::unique_ptr<SqlitePreferenceStorage> SqlitePreferenceStorage::Make(const std::string& folder,
                                                                        const std::string& name,
@@ -288,69 +447,168 @@ SqlitePreferenceStorage::SqlitePreferenceStorage(std::string folder, std::string
   path_ = (std::filesystem::path(folder_) / (name_ + ".sqlite3")).string();
 }
 
+SqlitePreferenceStorage::~SqlitePreferenceStorage() {
+  Disconnect();
+  if (lockFd_ >= 0)
+    close(lockFd_);
+}
+
 int SqlitePreferenceStorage::Busy(void* self, int) {
   auto* storage = static_cast<SqlitePreferenceStorage*>(self);
   return storage->wait_ && storage->wait_->Again() ? 1 : 0;
+}
+
+int SqlitePreferenceStorage::LockFile() {
+  const std::string path = path_ + ".lock";
+  struct stat held, current;
+  if (lockFd_ >= 0 && fstat(lockFd_, &held) == 0 && stat(path.c_str(), &current) == 0 &&
+      held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+    return lockFd_;
+  if (lockFd_ >= 0)
+    close(lockFd_);
+  // Never read-only: a lock anyone may take is one anyone may hold against
+  // the user's saves.
+  lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode);
+  if (lockFd_ >= 0 && fstat(lockFd_, &held) == 0 && held.st_uid == geteuid() &&
+      (held.st_mode & 077) != 0)
+    fchmod(lockFd_, held.st_mode & FileMode);
+  return lockFd_;
+}
+
+void SqlitePreferenceStorage::Disconnect() {
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  storedKnown_ = false;
+  stored_.clear();
+}
+
+void SqlitePreferenceStorage::Tighten(const std::string& path, mode_t most) {
+  // A folder is followed; a file that is a link is to a file of the user's
+  // choosing, left as it is.
+  const bool folder = most == FolderMode;
+  struct stat info;
+  if ((folder ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0 ||
+      info.st_uid != geteuid() || (info.st_mode & ~most & 077) == 0)
+    return;
+  if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+    return;
+  if (chmod(path.c_str(), info.st_mode & most) != 0) {
+    if (folder)
+      warn_("the settings folder " + path + " is open to other users (mode " + Octal(info.st_mode) +
+            ") and cannot be closed to them: " + std::strerror(errno));
+    return;
+  }
+  if (folder)
+    warn_("the settings folder " + path + " was open to other users (mode " + Octal(info.st_mode) +
+          "); it is now " + Octal(info.st_mode & most) + ", as it holds your preferences");
+}
+
+int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
+  struct stat info;
+  const bool exists = stat(path_.c_str(), &info) == 0;
+  if (db_ && exists && info.st_dev == device_ && info.st_ino == inode_ && !(write && readOnly_))
+    return SQLITE_OK;
+  Disconnect();
+  if (write && !exists) {
+    // Made here, the user's alone from the start: SQLite would make it as
+    // the umask allows. Its journal takes its mode.
+    const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode);
+    if (fd < 0) {
+      why = std::strerror(errno);
+      return SQLITE_CANTOPEN;
+    }
+    close(fd);
+  }
+  Tighten(path_, FileMode);
+  // Read-write when possible, so that SQLite can roll back a transaction an
+  // interrupted host left behind; read-only when that is all the file allows.
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK && !write) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  }
+  // Before anything reads the file: the first read may have to wait.
+  if (rc == SQLITE_OK)
+    rc = sqlite3_busy_handler(db_, &SqlitePreferenceStorage::Busy, this);
+  if (rc == SQLITE_OK && !Harden(db_))
+    rc = SQLITE_ERROR;
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && stat(path_.c_str(), &info) != 0) {
+    why = std::strerror(errno);
+    Disconnect();
+    return SQLITE_CANTOPEN;
+  }
+  if (rc != SQLITE_OK) {
+    why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    Disconnect();
+    return rc;
+  }
+  readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  return SQLITE_OK;
 }
 
 SqlitePreferenceStorage::Outcome
 SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& values,
                                   const ZEQPreferenceValues& previous, std::string& why) {
   values.clear();
-  Connection connection;
-  // Read-write when possible, so that SQLite can roll back a transaction an
-  // interrupted host left behind; read-only when that is all the file allows.
-  int rc = sqlite3_open_v2(path_.c_str(), &connection.db,
-                           SQLITE_OPEN_READWRITE | (change ? SQLITE_OPEN_CREATE : 0), nullptr);
-  if (rc != SQLITE_OK && !change) {
-    sqlite3_close_v2(connection.db);
-    connection.db = nullptr;
-    rc = sqlite3_open_v2(path_.c_str(), &connection.db, SQLITE_OPEN_READONLY, nullptr);
-  }
+  int rc = Connect(change != nullptr, why);
   if (rc != SQLITE_OK) {
-    why = connection.Error();
-    return Outcome::Failed;
+    if (wait_)
+      why += wait_->Said();
+    return IsDamage(rc) ? Outcome::Damaged : Outcome::Failed;
   }
-  sqlite3_busy_handler(connection.db, &SqlitePreferenceStorage::Busy, this);
+  auto exec = [&](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); };
   auto fail = [&](bool damage) {
-    why = connection.Error();
-    if (wait_ && wait_->Spent())
-      why += " (waited " + LockWait::Duration(waitMilliseconds_) + ")";
-    sqlite3_exec(connection.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    why = sqlite3_errmsg(db_);
+    if (wait_)
+      why += wait_->Said();
+    exec("ROLLBACK");
+    storedKnown_ = false;
     return damage ? Outcome::Damaged : Outcome::Failed;
-  };
-  auto exec = [&](const char* sql) {
-    return sqlite3_exec(connection.db, sql, nullptr, nullptr, nullptr);
   };
   // One transaction for the read and the writes: what a change is computed
   // from is what is stored until it is committed.
-  if (change && (rc = exec("PRAGMA synchronous = FULL")) != SQLITE_OK)
+  rc = exec(change ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (rc != SQLITE_OK)
     return fail(IsDamage(rc));
-  if ((rc = exec(change ? "BEGIN IMMEDIATE" : "BEGIN")) != SQLITE_OK)
+  // Changed by no other connection since this one last read or wrote it,
+  // the file holds what this one knows.
+  Statement version;
+  rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &version.statement, nullptr);
+  if (rc != SQLITE_OK || (rc = sqlite3_step(version.statement)) != SQLITE_ROW)
     return fail(IsDamage(rc));
-  Oversize oversize = [&](const std::string& key, std::size_t bytes) {
-    if (!change)
-      warn_("the preferences " + path_ + " hold " + std::to_string(bytes) +
-            " bytes under the key " + key + ", more than the limit of " +
-            std::to_string(ZEQSysPreferenceRepository::MaxTextBytes) + "; that key is left out");
-  };
-  std::string readWhy;
-  ReadResult read = ReadAll(connection.db, values, previous, readWhy, oversize);
-  if (read != ReadResult::Done) {
-    values.clear();
-    Outcome outcome = fail(read == ReadResult::Damaged);
-    why = readWhy;
-    if (read == ReadResult::Failed && wait_ && wait_->Spent())
-      why += " (waited " + LockWait::Duration(waitMilliseconds_) + ")";
-    return outcome;
+  const long long dataVersion = sqlite3_column_int64(version.statement, 0);
+  if (storedKnown_ && dataVersion == dataVersion_) {
+    values = stored_;
+  } else {
+    Oversize oversize = [&](const std::string& key, std::size_t bytes) {
+      if (!change)
+        warn_("the preferences " + path_ + " hold " + std::to_string(bytes) + " bytes " +
+              (key.empty() ? "in a key" : "under the key " + key) + ", more than the limit of " +
+              std::to_string(ZEQSysPreferenceRepository::MaxTextBytes) + "; that key is left out");
+    };
+    std::string readWhy;
+    ReadResult read = ReadAll(db_, values, previous, readWhy, oversize);
+    if (read != ReadResult::Done) {
+      values.clear();
+      Outcome outcome = fail(read == ReadResult::Damaged);
+      why = readWhy;
+      if (read == ReadResult::Failed && wait_)
+        why += wait_->Said();
+      return outcome;
+    }
   }
   if (change) {
     std::set<std::string> changed;
     (*change)(values, changed);
-    if ((rc = exec(CreateTable.c_str())) != SQLITE_OK)
+    if (exec(CreateTable.c_str()) != SQLITE_OK)
       return fail(false);
     Statement upsert;
-    if (sqlite3_prepare_v2(connection.db, Upsert, -1, &upsert.statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, Upsert, -1, &upsert.statement, nullptr) != SQLITE_OK)
       return fail(false);
     for (const std::string& key : changed) {
       auto found = values.find(key);
@@ -361,18 +619,21 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
       const std::string text =
           isText ? zeq_utf::EncodeUtf8(value.text.View()) : IntegersText(value.integers);
       sqlite3_bind_text(upsert.statement, 1, key.data(), static_cast<int>(key.size()),
-                        SQLITE_TRANSIENT);
+                        SQLITE_STATIC);
       sqlite3_bind_null(upsert.statement, isText ? 3 : 2);
       sqlite3_bind_text(upsert.statement, isText ? 2 : 3, text.data(),
-                        static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                        static_cast<int>(text.size()), SQLITE_STATIC);
       rc = sqlite3_step(upsert.statement);
       sqlite3_reset(upsert.statement);
       if (rc != SQLITE_DONE)
         return fail(false);
     }
   }
-  if ((rc = exec("COMMIT")) != SQLITE_OK)
+  if (exec("COMMIT") != SQLITE_OK)
     return fail(false);
+  stored_ = values;
+  storedKnown_ = true;
+  dataVersion_ = dataVersion;
   return Outcome::Done;
 }
 
@@ -388,6 +649,15 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
           "save");
     return false;
   };
+  if (wait_)
+    return failed("it is being read or saved already");
+  if (!folderChecked_) {
+    struct stat folder;
+    if (stat(folder_.c_str(), &folder) == 0) {
+      folderChecked_ = true;
+      Tighten(folder_, FolderMode);
+    }
+  }
   struct stat info;
   if (stat(path_.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
@@ -395,12 +665,12 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
     return failed(std::strerror(errno));
   }
   LockWait wait(*this);
-  LockFile lock;
   std::string why;
-  // Without a lock file (a folder no one may write), nothing can be made or
-  // moved aside here: the file is read as it is.
-  const bool locked = wait.Lock(path_ + ".lock", lock, why);
-  if (!locked && lock.fd >= 0)
+  // Without a lock file of the user's (a folder no one may write), nothing
+  // can be made or moved aside here: the file is read as it is.
+  const bool locked = wait.Lock(why);
+  Unlock unlock{locked ? lockFd_ : -1};
+  if (!locked && lockFd_ >= 0)
     return failed(why);
   auto settled = [&] {
     if (locked && settled_)
@@ -418,6 +688,7 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   Outcome outcome = Transact(nullptr, values, previous, why);
   if (outcome == Outcome::Done) {
     waitTold_ = false;
+    lockSeenHeld_ = false;
     return settled();
   }
   if (outcome == Outcome::Damaged && locked) {
@@ -432,19 +703,34 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
   ZEQPreferenceValues previous;
   previous.swap(values);
   failure_.clear();
+  if (wait_) {
+    WarnSaveFailed("it is being read or saved already");
+    return false;
+  }
   std::error_code error;
-  std::filesystem::create_directories(folder_, error);
+  const std::filesystem::path folder = std::filesystem::path(folder_).lexically_normal();
+  const std::filesystem::path parent =
+      folder.has_filename() ? folder.parent_path() : folder.parent_path().parent_path();
+  if (!parent.empty())
+    std::filesystem::create_directories(parent, error);
+  // The user's alone, as any folder that holds what a user did.
+  if (!error && mkdir(folder_.c_str(), FolderMode) != 0 && errno != EEXIST)
+    error = std::error_code(errno, std::generic_category());
+  if (!error && !folderChecked_) {
+    folderChecked_ = true;
+    Tighten(folder_, FolderMode);
+  }
   if (error) {
     WarnSaveFailed("cannot make the folder: " + error.message());
     return false;
   }
   LockWait wait(*this);
-  LockFile lock;
   std::string why;
-  if (!wait.Lock(path_ + ".lock", lock, why)) {
+  if (!wait.Lock(why)) {
     WarnSaveFailed(why);
     return false;
   }
+  Unlock unlock{lockFd_};
   // A link to a database is read through, as Load reads it.
   struct stat info;
   if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
@@ -462,12 +748,15 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
   }
   saveFailureWarned_ = false;
   waitTold_ = false;
+  lockSeenHeld_ = false;
   if (settled_)
     settled_();
   return true;
 }
 
 void SqlitePreferenceStorage::MoveAside(const std::string& why) {
+  // The connection is to the file that moves; the next one is to a new file.
+  Disconnect();
   std::string target;
   for (int n = 1; n < 1000; ++n) {
     std::string candidate = path_ + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));

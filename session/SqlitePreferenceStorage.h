@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
+struct sqlite3;
+
 /// Keeps one preference repository in an SQLite database file,
 /// FOLDER/NAME.sqlite3, with one row per key, shared by every host that uses
 /// the folder.
@@ -17,19 +21,43 @@
 /// from values another host has replaced in between. A host that finds the
 /// database locked waits for it a bounded time (telling the user once when
 /// the wait is long, until it succeeds again), unless told not to wait, then
-/// fails without writing anything.
+/// fails without writing anything. After a wait that ended without the lock,
+/// later loads and saves try once, without waiting, until one finds it free.
 ///
-/// A file that is not a database, is damaged, or does not hold preferences
-/// is renamed aside (NAME.sqlite3.damaged, then .damaged-2 and so on; never
-/// deleted) with one warning, and the repository starts empty. The decision
-/// and the move, like every read and write, are made holding NAME.sqlite3.lock,
+/// A file that is not a database, is damaged, or holds anything but the
+/// host's preference table is renamed aside (NAME.sqlite3.damaged, then
+/// .damaged-2 and so on; never deleted) with one warning, and the repository
+/// starts empty. Nothing the file holds is ever run: triggers and views are
+/// off for the connection, and its schema is not trusted. The decision and
+/// the move, like every read and write, are made holding NAME.sqlite3.lock,
 /// so that no host moves aside a database another one has just made, and no
 /// two hosts make it at once. A text stored longer than
-/// ZEQSysPreferenceRepository::MaxTextBytes is left out with a warning.
+/// ZEQSysPreferenceRepository::MaxTextBytes is left out with a warning,
+/// measured before any of it is read.
+///
+/// The folder is the user's own: made 0700, and the database and the lock
+/// file 0600 (SQLite gives its journal the database's mode); a folder or a
+/// file of the user's open to others is closed to them, with one notice.
+///
+/// The connection and the lock file stay open between saves; the lock is
+/// taken for each load and save only. A save reads the stored rows again only
+/// when another connection has changed the file since this one last read or
+/// wrote it.
 class SqlitePreferenceStorage : public ZEQPreferenceStorage {
 public:
   /// Receives one line of warning, without line end.
   using Warn = std::function<void(const std::string&)>;
+
+  /// Where a wait for another program's lock stands.
+  struct WaitProgress {
+    const std::string& path; ///< the database waited for
+    int waitedMilliseconds;
+    int mostMilliseconds; ///< when the wait gives up
+  };
+  /// Called between the steps of a wait, a few milliseconds apart, on the
+  /// thread that waits; false cancels the wait, which then fails as one that
+  /// timed out. It must not load or save preferences itself.
+  using WaitHook = std::function<bool(const WaitProgress&)>;
 
   /// How long a host waits for another one's lock by default.
   static constexpr int DefaultWaitMilliseconds = 5000;
@@ -41,11 +69,14 @@ public:
   static std::unique_ptr<SqlitePreferenceStorage>
   Make(const std::string& folder, const std::string& name, Warn warn,
        int waitMilliseconds = DefaultWaitMilliseconds);
+  ~SqlitePreferenceStorage() override;
 
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
   std::string Failure() const override { return failure_; }
   void SetWaiting(bool waiting) override { waiting_ = waiting; }
+  /// Called during every wait from now on; an empty hook is none.
+  void SetWaitHook(WaitHook hook) { hook_ = std::move(hook); }
 
   /// Called after each load or save that succeeded while the lock was held,
   /// before it is let go: the file as it is then is this process's own
@@ -58,26 +89,50 @@ private:
   enum class Outcome { Done, Damaged, Failed };
 
   SqlitePreferenceStorage(std::string folder, std::string name, Warn warn, int waitMilliseconds);
-  /// Opens the file and reads every row into `values` (sharing the texts
-  /// that `previous` holds equal); with `change`, inside a write transaction
-  /// that also writes what `change` made.
+  /// Reads every row into `values` (sharing the texts that `previous` holds
+  /// equal); with `change`, inside a write transaction that also writes what
+  /// `change` made.
   Outcome Transact(const Change* change, ZEQPreferenceValues& values,
                    const ZEQPreferenceValues& previous, std::string& why);
+  /// The connection to the file at the path now, opened when there is none
+  /// or it is to another file; SQLite's code, with `why` set, when it cannot
+  /// be.
+  int Connect(bool write, std::string& why);
+  void Disconnect();
+  /// Opens the lock file when it is not open or no longer the one at its
+  /// path; -1 with errno set when it cannot be opened for writing.
+  int LockFile();
   void MoveAside(const std::string& why);
   void WarnSaveFailed(const std::string& why);
+  /// Closes the folder and `path` (when it is the user's) to other users.
+  void Tighten(const std::string& path, mode_t most);
   static int Busy(void* self, int attempt);
 
   std::string folder_;
   std::string name_;
   std::string path_;
   Warn warn_;
+  WaitHook hook_;
   int waitMilliseconds_;
   bool waiting_ = true;
-  LockWait* wait_ = nullptr; // the wait in progress
+  LockWait* wait_ = nullptr;  // the wait in progress
+  bool lockSeenHeld_ = false; // the last wait ended without the lock
   std::string failure_;
   bool saveFailureWarned_ = false;
   bool waitTold_ = false; // told of a long wait since the last success
   std::function<void()> settled_;
+  bool folderChecked_ = false;
+
+  sqlite3* db_ = nullptr;
+  bool readOnly_ = false;
+  dev_t device_ = 0; // the file db_ has open
+  ino_t inode_ = 0;
+  int lockFd_ = -1;
+  // What the file held when this connection last read or wrote it, and the
+  // file's data version then: unchanged, a save need not read it again.
+  ZEQPreferenceValues stored_;
+  bool storedKnown_ = false;
+  long long dataVersion_ = 0;
 };
 
 #endif

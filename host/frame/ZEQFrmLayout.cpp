@@ -84,8 +84,12 @@ void ZEQFrmLayout::PublishDeleted(ZEQFrmWindow* window) {
 }
 
 void ZEQFrmLayout::Forget(ZEQFrmWindow* window) {
-  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+  // A callback may have removed every window (RemoveAll) in the meantime,
+  // and with it the layout's reference.
   auto at = activatedAt_.find(window);
+  if (at == activatedAt_.end())
+    return;
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
   if (at->second)
     activations_.erase(at->second);
   activatedAt_.erase(at);

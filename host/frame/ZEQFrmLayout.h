@@ -4,6 +4,7 @@
 
 #include "ZEQEventPublisher.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -40,7 +41,8 @@ public:
   /// goes back to the caller). When it was current, the most recently
   /// activated remaining window becomes current and is announced.
   /// The caller destroys what depends on the window between the two steps
-  /// with `beforeRemoval`.
+  /// with `beforeRemoval`. A window already being removed is not removed
+  /// again (false): a window-deleted callback may close its window.
   template <class BeforeRemoval> bool Remove(ZEQFrmWindow* window, BeforeRemoval beforeRemoval);
 
   const std::vector<ZEQFrmWindow*>& GetWindows() const { return windows_; }
@@ -64,14 +66,17 @@ private:
   std::unordered_map<std::string, ZEQFrmWindow*> byName_;
   std::uint64_t activationCount_ = 0;
   ZEQFrmWindow* current_ = nullptr;
+  std::vector<ZEQFrmWindow*> removing_; // between the announcement and the removal
 };
 
 template <class BeforeRemoval>
 bool ZEQFrmLayout::Remove(ZEQFrmWindow* window, BeforeRemoval beforeRemoval) {
-  if (!Knows(window))
+  if (!Knows(window) || std::find(removing_.begin(), removing_.end(), window) != removing_.end())
     return false;
+  removing_.push_back(window);
   PublishDeleted(window);
   beforeRemoval(window);
+  removing_.erase(std::find(removing_.begin(), removing_.end(), window));
   Forget(window);
   return true;
 }

@@ -115,24 +115,38 @@ void HostMonitor::Reset() {
   UpdateWatching();
 }
 
+namespace {
+// A link as the list keeps it: the record's address with every bit turned
+// (0 for none), which no heap address resembles, so that the leak checker,
+// scanning memory for pointers, does not count an object as reachable
+// through the list.
+std::uintptr_t Disguise(HostObjectRecord* record) {
+  return record ? ~reinterpret_cast<std::uintptr_t>(record) : 0;
+}
+
+HostObjectRecord* Reveal(std::uintptr_t link) {
+  return link ? reinterpret_cast<HostObjectRecord*>(~link) : nullptr;
+}
+} // namespace
+
 void HostMonitor::ObjectCreated(HostObjectRecord& record) {
   std::lock_guard<std::mutex> lock(objectsMutex_);
-  record.previous = nullptr;
+  record.previous = 0;
   record.next = objects_;
-  if (objects_)
-    objects_->previous = &record;
-  objects_ = &record;
+  if (HostObjectRecord* first = Reveal(objects_))
+    first->previous = Disguise(&record);
+  objects_ = Disguise(&record);
   ++live_;
 }
 
 void HostMonitor::ObjectDestroyed(HostObjectRecord& record) {
   std::lock_guard<std::mutex> lock(objectsMutex_);
-  if (record.previous)
-    record.previous->next = record.next;
+  if (HostObjectRecord* previous = Reveal(record.previous))
+    previous->next = record.next;
   else
     objects_ = record.next;
-  if (record.next)
-    record.next->previous = record.previous;
+  if (HostObjectRecord* next = Reveal(record.next))
+    next->previous = record.previous;
   --live_;
 }
 
@@ -144,7 +158,7 @@ long HostMonitor::LiveObjects() const {
 long HostMonitor::OutstandingReferences() const {
   std::lock_guard<std::mutex> lock(objectsMutex_);
   long sum = 0;
-  for (const HostObjectRecord* r = objects_; r; r = r->next)
+  for (const HostObjectRecord* r = Reveal(objects_); r; r = Reveal(r->next))
     sum += static_cast<long>(r->references.load(std::memory_order_acquire));
   return sum;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -26,11 +27,13 @@ struct HostCall {
 /// the object counts on alone, and the links of the list of live objects.
 /// The list is touched only when an object is made or destroyed, so that
 /// counting references costs one atomic operation on the object itself.
+/// The links are kept disguised (see HostMonitor.cpp): the list must not
+/// make a leaked object look reachable to the leak checker.
 struct HostObjectRecord {
   std::atomic<ULONG> references{1};
   bool adhered = false; // the object has an adhesion recorded beside it
-  HostObjectRecord* previous = nullptr;
-  HostObjectRecord* next = nullptr;
+  std::uintptr_t previous = 0;
+  std::uintptr_t next = 0;
 };
 
 /// The exception that an injected fault raises from a host operation.
@@ -113,7 +116,7 @@ private:
   std::atomic<bool> failAll_{false};
   std::atomic<long> failAt_{0};
   mutable std::mutex objectsMutex_;
-  HostObjectRecord* objects_ = nullptr; // newest first
+  std::uintptr_t objects_ = 0; // disguised, newest first
   long live_ = 0;
 };
 

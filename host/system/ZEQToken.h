@@ -11,14 +11,14 @@
 /// "Pump//Valve/" yields "Pump", "Valve". Once the text is used up every call
 /// gives the empty text.
 ///
-/// The text is read in place, not copied: it must outlive the tokenizer and
-/// stay unchanged while it is used. A temporary text is refused. The pieces
-/// share the text's units (see ZEQUnicodeString::Substring).
+/// The tokenizer holds the text as it was when given: a copy that shares its
+/// units, which are copied only if the caller changes the text meanwhile. So
+/// the text may change or go, and a temporary may be split; the pieces share
+/// the units too (see ZEQUnicodeString::Substring).
 class ZEQToken {
 public:
   /// `flags` is reserved and must be 0.
   ZEQToken(const ZEQUnicodeString& text, int flags = 0);
-  ZEQToken(const ZEQUnicodeString&& text, int flags = 0) = delete;
 
   /// The next piece, ended by any character of `separators`. When
   /// `endedBy` is not null it receives the separator that ended the piece,
@@ -27,7 +27,7 @@ public:
                                 ZEQUnicodeChar* endedBy = nullptr);
 
 private:
-  const ZEQUnicodeString& text_;
+  ZEQUnicodeString text_;
   std::size_t position_ = 0;
 };
 

@@ -166,12 +166,19 @@ bool EqualsUtf8(std::u16string_view units, const char* data, std::size_t size) {
   };
   std::size_t compared = 0;
   for (std::size_t i = 0; i < size;) {
-    // A chunk ends before a byte that begins a sequence, or before one that
-    // is more than three bytes past any lead: no sequence is cut, so each
-    // chunk decodes as it does within the whole text.
+    // A chunk ends where no sequence is cut, so that it decodes as it does
+    // within the whole text: before the last lead byte of its final three
+    // when that lead's sequence would reach past the end. A continuation
+    // byte further on is stray and decodes alone, wherever the cut falls.
     std::size_t end = std::min(size, i + Chunk);
-    for (int back = 0; back < 3 && end < size && end > i + 1 && continues(end); ++back)
-      --end;
+    for (std::size_t lead = end; end < size && lead > end - 3 && lead > i + 1;) {
+      if (continues(--lead))
+        continue;
+      if (lead + static_cast<std::size_t>(Classify(static_cast<unsigned char>(data[lead])).length) >
+          end)
+        end = lead;
+      break;
+    }
     const std::size_t n = DecodeUtf8Into(data + i, end - i, decoded);
     if (n > units.size() - compared ||
         std::memcmp(decoded, units.data() + compared, n * sizeof(char16_t)) != 0)
@@ -207,6 +214,7 @@ void ZEQUnicodeString::Free(Block* block) {
 char16_t* ZEQUnicodeString::Reset(std::size_t size, std::size_t capacity) {
   Block* block = capacity ? Allocate(capacity) : nullptr;
   Drop(block_);
+  DropNarrow();
   block_ = block;
   offset_ = 0;
   size_ = static_cast<std::uint32_t>(size);
@@ -323,20 +331,8 @@ char* NewNarrow(std::size_t capacity) {
   return buffer;
 }
 
-/// Room for `bytes` bytes and a NUL in `buffer` (capacity first), reusing it
-/// when it is large enough: writing the same text at the same place keeps
-/// the views handed out earlier valid.
-template <class Buffer> char* NarrowRoom(Buffer& buffer, std::size_t bytes) {
-  std::size_t capacity = 0;
-  if (buffer)
-    std::memcpy(&capacity, buffer.get(), NarrowHeader);
-  if (!buffer || capacity < bytes + 1)
-    buffer.reset(NewNarrow(bytes + 1));
-  return buffer.get() + NarrowHeader;
-}
-} // namespace
-
-void ZEQUnicodeString::NarrowFree::operator()(char* buffer) const noexcept {
+/// Frees a narrow view's buffer or keeps it for the next view.
+void FreeNarrow(char* buffer) noexcept {
   std::size_t capacity = 0;
   std::memcpy(&capacity, buffer, NarrowHeader);
   if (capacity == PooledCapacity && pool.count < PoolSlots && !pool.closed) {
@@ -346,23 +342,40 @@ void ZEQUnicodeString::NarrowFree::operator()(char* buffer) const noexcept {
   }
   delete[] buffer;
 }
+} // namespace
+
+void ZEQUnicodeString::DropNarrow() noexcept {
+  if (char* buffer = narrow_.exchange(nullptr, std::memory_order_acquire))
+    FreeNarrow(buffer);
+}
 
 const char* ZEQUnicodeString::ConvertToChar() const {
+  if (const char* made = narrow_.load(std::memory_order_acquire))
+    return made + NarrowHeader;
   const std::size_t n = size_;
   const char16_t* units = Data();
-  const std::size_t ascii = zeq_utf::AsciiLead(units, n);
-  if (ascii == n) { // one allocation at most, and none once the buffer is there
-    char* out = NarrowRoom(narrow_, n);
+  char* buffer = nullptr;
+  if (zeq_utf::AsciiLead(units, n) == n) { // one allocation, and no string between
+    buffer = NewNarrow(n + 1);
+    char* out = buffer + NarrowHeader;
     for (std::size_t i = 0; i < n; ++i)
       out[i] = static_cast<char>(units[i]);
     out[n] = '\0';
-    return out;
+  } else {
+    const std::string encoded = zeq_utf::EncodeUtf8(View());
+    buffer = NewNarrow(encoded.size() + 1);
+    std::memcpy(buffer + NarrowHeader, encoded.data(), encoded.size());
+    buffer[NarrowHeader + encoded.size()] = '\0';
   }
-  const std::string encoded = zeq_utf::EncodeUtf8(View());
-  char* out = NarrowRoom(narrow_, encoded.size());
-  std::memcpy(out, encoded.data(), encoded.size());
-  out[encoded.size()] = '\0';
-  return out;
+  // Threads that narrow the same string at once each make a view; the first
+  // stored is kept and the others let theirs go.
+  char* expected = nullptr;
+  if (!narrow_.compare_exchange_strong(expected, buffer, std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+    FreeNarrow(buffer);
+    buffer = expected;
+  }
+  return buffer + NarrowHeader;
 }
 
 ZEQString ZEQUnicodeString::ConvertToString() const {
@@ -383,6 +396,7 @@ ZEQUnicodeString& ZEQUnicodeString::Append(const ZEQUnicodeString& other) {
     return *this;
   if (size_ == 0)
     return *this = other;
+  DropNarrow();
   const std::size_t size = size_ + add;
   // A block this string alone holds grows in place: what lies past its end
   // is seen by no other string.

@@ -62,15 +62,19 @@ public:
   }
   ZEQUnicodeString(ZEQUnicodeString&& other) noexcept
       : block_(other.block_), offset_(other.offset_), size_(other.size_),
-        narrow_(std::move(other.narrow_)) {
+        narrow_(other.narrow_.exchange(nullptr, std::memory_order_relaxed)) {
     other.block_ = nullptr;
     other.offset_ = other.size_ = 0;
   }
-  ~ZEQUnicodeString() { Drop(block_); }
-  // The narrow view's buffer is not taken along: it belongs to this string.
+  ~ZEQUnicodeString() {
+    Drop(block_);
+    DropNarrow();
+  }
+  // The narrow view is not shared: each string makes its own when asked.
   ZEQUnicodeString& operator=(const ZEQUnicodeString& other) noexcept {
     Hold(other.block_);
     Drop(block_);
+    DropNarrow();
     block_ = other.block_;
     offset_ = other.offset_;
     size_ = other.size_;
@@ -79,6 +83,9 @@ public:
   ZEQUnicodeString& operator=(ZEQUnicodeString&& other) noexcept {
     if (this != &other) {
       Drop(block_);
+      DropNarrow();
+      narrow_.store(other.narrow_.exchange(nullptr, std::memory_order_relaxed),
+                    std::memory_order_relaxed);
       block_ = other.block_;
       offset_ = other.offset_;
       size_ = other.size_;
@@ -95,7 +102,8 @@ public:
 
   /// The narrow (UTF-8) view, valid until the string changes or goes.
   /// Its buffer is made on the first call only, so that the many strings
-  /// that are never narrowed carry no more than a null pointer for it.
+  /// that are never narrowed carry no more than a null pointer for it; later
+  /// calls only read it, so threads may share a const string and its view.
   const char* ConvertToChar() const;
   /// The narrow form as a ZEQString.
   ZEQString ConvertToString() const;
@@ -197,12 +205,11 @@ private:
   Block* block_ = nullptr; // null for the empty text
   std::uint32_t offset_ = 0;
   std::uint32_t size_ = 0;
-  /// Frees a narrow view's buffer or keeps it for the next view.
-  struct NarrowFree {
-    void operator()(char* buffer) const noexcept;
-  };
-  /// The narrow view: its capacity in bytes, then the text and a NUL.
-  mutable std::unique_ptr<char[], NarrowFree> narrow_;
+  /// Lets the narrow view go when the text changes or goes.
+  void DropNarrow() noexcept;
+  /// The narrow view: its capacity in bytes, then the text and a NUL; null
+  /// until it is asked for, and set once (the first thread to make it wins).
+  mutable std::atomic<char*> narrow_{nullptr};
 };
 
 /// Helpers of the conversion, shared with the host's readers of outside text.

@@ -31,6 +31,13 @@ protected:
   }
   void TearDown() override { fs::remove_all(folder_); }
 
+  /// The folder, empty again; the user's alone, as the storage makes it.
+  void Empty() {
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    fs::permissions(folder_, fs::perms::owner_all);
+  }
+
   std::unique_ptr<SqlitePreferenceStorage> Storage(const std::string& name = "Prefs") {
     return SqlitePreferenceStorage::Make(folder_, name,
                                          [this](const std::string& w) { warnings_.push_back(w); });
@@ -143,8 +150,7 @@ TEST_F(SqlitePreferenceStorageTest, AChangeSeesWhatIsStoredWhenItIsWritten) {
 TEST_F(SqlitePreferenceStorageTest, LeavesOutATextStoredPastTheLimit) {
   for (std::size_t size :
        {ZEQSysPreferenceRepository::MaxTextBytes, ZEQSysPreferenceRepository::MaxTextBytes + 1}) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    Empty();
     warnings_.clear();
     ZEQPreferenceValues values = Values({{"Beside", "kept"}});
     values["Big"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(std::string(size, 'n').c_str()));
@@ -171,8 +177,7 @@ TEST_F(SqlitePreferenceStorageTest, MovesAsideWhatItCannotReadAndStartsEmpty) {
        std::string("SQLite format 3\0", 16) + std::string(4080, 'x')},
   };
   for (const Case& c : cases) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    Empty();
     warnings_.clear();
     std::ofstream(folder_ + "/Prefs.sqlite3", std::ios::binary) << c.content;
     ZEQPreferenceValues loaded;

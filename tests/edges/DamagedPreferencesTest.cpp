@@ -119,6 +119,7 @@ TEST(DamagedPreferences, AreMovedAsideWithOneWarningAndTheSessionGoesOn) {
     const std::string settings = scratch / (std::string("case ") + c.what);
     const std::string path = settings + "/" + RepositoryFile;
     std::filesystem::create_directories(settings);
+    std::filesystem::permissions(settings, std::filesystem::perms::owner_all);
     c.make(path, sound);
     const std::string damaged = ReadFile(path);
 

@@ -37,6 +37,7 @@ struct Layout {
 
   Layout() {
     fs::create_directories(settings);
+    fs::permissions(settings, fs::perms::owner_all);
     fs::copy(ZEQ_RESOURCES_FOLDER, resources, fs::copy_options::recursive);
     for (const std::string& folder :
          {scratch.Path(), scratch / "outer", inner, resources, resources + "/catalogs"}) {

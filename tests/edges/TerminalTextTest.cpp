@@ -47,6 +47,7 @@ TEST(TerminalText, JournalsPrintDataWithItsControlCharactersEscaped) {
                  "@ is no line of a catalog\n",
                  Hostile));
   fs::create_directories(settings);
+  fs::permissions(settings, fs::perms::owner_all);
   WriteFile(settings + "/" + RepositoryFile, "damaged " + Hostile);
   const std::string journal = "journal" + Hostile;
   WriteFile(scratch / journal,

@@ -306,6 +306,52 @@ TEST_F(FrameTest, ClosingTheCurrentWindowActivatesTheMostRecentlyActivatedOther)
   EXPECT_THAT(Events(), ElementsAre("deleted D"));
 }
 
+/// Closes, from its window-deleted callback, the window being deleted, or
+/// every window at once.
+class Closer : public ZEQEventSubscriber {
+public:
+  explicit Closer(bool all) : all_(all) {}
+  void OnDeleted(const char*, void* sender, ZEQNotification*, void*, int) {
+    ++calls;
+    ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
+    if (all_)
+      frame.GetLayout()->RemoveAll();
+    else
+      closedAgain = frame.CloseWindow(static_cast<ZEQFrmWindow*>(sender));
+  }
+  int calls = 0;
+  bool closedAgain = false;
+
+private:
+  bool all_;
+};
+
+TEST_F(FrameTest, AWindowClosedAgainFromItsOwnDeletionIsRemovedOnce) {
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every window removed" : "the window closed again");
+    Install("ProbeHdr", "ProbeMenu");
+    ZEQFrmWindow* kept = Open("Kept");
+    ZEQFrmWindow* closed = Open("Closed");
+    ZEQFrmLayout* layout = ZEQFrmLayout::GetCurrentLayout();
+    auto* closer = new Closer(all);
+    const int subscription =
+        AddCallback(closer, layout, ZEQFrmWindow::WINDOW_DELETED(),
+                    static_cast<ZEQSubscriberMethod>(&Closer::OnDeleted), nullptr);
+    ASSERT_EQ(alive_, 3);
+
+    EXPECT_TRUE(Frame().CloseWindow(closed));
+    EXPECT_EQ(closer->calls, 1) << "one announcement";
+    EXPECT_FALSE(closer->closedAgain);
+    EXPECT_EQ(Frame().FindWindow("Closed"), nullptr);
+    EXPECT_EQ(layout->GetWindows().size(), all ? 0u : 1u);
+    EXPECT_EQ(layout->GetCurrentWindow(), all ? nullptr : kept);
+    RemoveCallback(subscription);
+    closer->Release();
+    Frame().Shutdown();
+    EXPECT_EQ(alive_, 0);
+  }
+}
+
 TEST_F(FrameTest, WindowNamesAreUnique) {
   Install("ProbeHdr", "ProbeMenu");
   ASSERT_NE(Open("W1"), nullptr);

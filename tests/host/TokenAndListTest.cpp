@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <type_traits>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -104,11 +103,6 @@ TEST(TokenTest, LongTextsSplitAsAPlainSplitDoes) {
   }
 }
 
-// The tokenizer reads the text in place, so a temporary, which would be gone
-// before the first piece is read, is refused when the code is compiled.
-static_assert(!std::is_constructible_v<ZEQToken, ZEQUnicodeString, int>);
-static_assert(std::is_constructible_v<ZEQToken, const ZEQUnicodeString&, int>);
-
 TEST(TokenTest, PiecesOutliveTheTextTheyWereCutFrom) {
   ZEQUnicodeString first, second;
   {
@@ -119,6 +113,53 @@ TEST(TokenTest, PiecesOutliveTheTextTheyWereCutFrom) {
   }
   EXPECT_EQ(first, "Pump");
   EXPECT_EQ(second, "Valve");
+}
+
+// The tokenizer splits the text it was given, whatever becomes of the
+// caller's text meanwhile: the address sanitizer build sees every read.
+ZEQToken TokenOfAGoneText() {
+  ZEQUnicodeString text(("Gear/Shaft/" + std::string(100, 'x')).c_str());
+  return ZEQToken(text, 0);
+}
+
+TEST(TokenTest, SplitsTheTextAsGivenWhateverBecomesOfIt) {
+  const ZEQUnicodeString slash = Separator(u'/');
+  struct Case {
+    const char* what;
+    void (*change)(ZEQUnicodeString& text);
+  } cases[] = {
+      {"reassigned", [](ZEQUnicodeString& text) { text = "Other/Text/Longer/Than/Before"; }},
+      {"appended to", [](ZEQUnicodeString& text) { text.Append(ZEQUnicodeString("/Gasket")); }},
+      {"emptied", [](ZEQUnicodeString& text) { text = ZEQUnicodeString(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZEQUnicodeString text("Pump/Valve/Gear");
+    ZEQToken token(text, 0);
+    EXPECT_EQ(token.GetNextToken(slash), "Pump");
+    c.change(text);
+    EXPECT_EQ(token.GetNextToken(slash), "Valve");
+    EXPECT_EQ(token.GetNextToken(slash), "Gear");
+    EXPECT_TRUE(token.GetNextToken(slash).IsEmpty());
+  }
+
+  // An element of a list, split while the list grows (and moves its elements).
+  ZEQListValZEQUnicodeString list;
+  list.Append(ZEQUnicodeString("Pump/Valve"));
+  ZEQToken ofElement(list[1], 0);
+  EXPECT_EQ(ofElement.GetNextToken(slash), "Pump");
+  for (int i = 0; i < 100; ++i)
+    list.Append(ZEQUnicodeString("more/items"));
+  EXPECT_EQ(ofElement.GetNextToken(slash), "Valve");
+
+  // A tokenizer that outlives its text, and one of a temporary.
+  ZEQToken outlived = TokenOfAGoneText();
+  EXPECT_EQ(outlived.GetNextToken(slash), "Gear");
+  EXPECT_EQ(outlived.GetNextToken(slash), "Shaft");
+  EXPECT_EQ(outlived.GetNextToken(slash).GetLengthInChar(), 100);
+  ZEQToken ofTemporary(ZEQUnicodeString("a/b"), 0);
+  EXPECT_EQ(ofTemporary.GetNextToken(slash), "a");
+  EXPECT_EQ(ofTemporary.GetNextToken(slash), "b");
 }
 
 TEST(ListTest, StringListIsOneBased) {

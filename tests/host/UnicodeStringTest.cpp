@@ -469,7 +469,7 @@ TEST(UnicodeStringTest, SharedUnitsChangeOnlyInTheStringChanged) {
 TEST(UnicodeStringTest, Utf8EqualsTheTextItDecodesTo) {
   const std::string tails[] = {"\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80\x80\x80\x80\x80",
                                "\xE2\x82",     "\xF0\x9F",         "\xC3\xA9",
-                               "\xED\xA0\x80"};
+                               "\xED\xA0\x80", "\xF0\x9F\x98\x80\x80"};
   for (const std::string& tail : tails) {
     for (std::size_t lead = 250; lead < 260; ++lead) {
       const std::string bytes = std::string(lead, 'a') + tail + "z" + tail;
@@ -483,6 +483,20 @@ TEST(UnicodeStringTest, Utf8EqualsTheTextItDecodesTo) {
     }
   }
   EXPECT_TRUE(zeq_utf::EqualsUtf8(u"", "", 0));
+}
+
+// The decoder stress file, shifted so that each of its bytes in turn falls
+// at a piece's end, compares equal to its whole decoding and to nothing else.
+TEST(UnicodeStringTest, Utf8EqualsTheStressFileAtEveryPieceBoundary) {
+  const std::string file = StressFile();
+  ASSERT_GT(file.size(), 20000u) << "the stress file is missing";
+  for (std::size_t shift = 0; shift < 256; ++shift) {
+    const std::string bytes = std::string(shift, 'a') + file;
+    std::u16string units = Decode(bytes);
+    ASSERT_TRUE(zeq_utf::EqualsUtf8(units, bytes.data(), bytes.size())) << "shift " << shift;
+    units[units.size() / 2] ^= 1;
+    ASSERT_FALSE(zeq_utf::EqualsUtf8(units, bytes.data(), bytes.size())) << "shift " << shift;
+  }
 }
 
 TEST(UnicodeStringTest, SearchSubStringBackwardAndUnknownModes) {
