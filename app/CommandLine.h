@@ -20,14 +20,11 @@ struct CommandLine {
   std::string resources; ///< empty: $ZEQ_RESOURCES_DIR, else the installed ones
   std::string module;    ///< empty: the impact module; a NAME or a PATH
 
-  /// Parses the arguments after the program name, as getopt_long does: a
-  /// long option may be shortened to any prefix that names one option,
-  /// values are given as "--opt VALUE" or "--opt=VALUE", options and
-  /// journals may be mixed, and "--" ends the options. False with `error`
-  /// set for an unknown or ambiguous option, a missing, empty or unexpected
+  /// Parses the arguments after the program name by the rules both host
+  /// programs share (CommandLineParser). Throws CommandError naming the
+  /// option for an unknown or ambiguous one, a missing, empty or unexpected
   /// value, a colour that is not auto, always or never, or -i with journals.
-  static bool Parse(const std::vector<std::string>& arguments, CommandLine& line,
-                    std::string& error);
+  static CommandLine Parse(const std::vector<std::string>& arguments);
 
   /// The text of --help, no line longer than 80 columns.
   static const char* Usage();

@@ -3,12 +3,14 @@
 
 #include "CommandError.h"
 #include "HostSession.h"
+#include "JournalInterpreter.h"
+#include "JournalLanguage.h"
 #include "JournalCommand.h"
+#include "ComboView.h"
 #include "JournalReader.h"
 #include "PreferenceWatcher.h"
 #include "TextEscaper.h"
 #include "Utf8Validator.h"
-#include "ZEQAfrComboWrapper.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,84 +32,6 @@ const char* const Bold = "1";
 const char* const Cyan = "36";
 const char* const Red = "31";
 const char* const Dim = "2";
-
-// One command of the language as the shell explains it.
-struct Entry {
-  const char* group; // the heading it is listed under
-  const char* name;
-  const char* what;
-  const char* example;
-};
-
-const Entry Entries[] = {
-    {"Set-up", "env", "set or remove a variable of the host process",
-     "env set ROQNav_IG_ClearHistory"},
-    {"Set-up", "prefs", "the repository ROQImpactCombo: on, off, set, set-int, show",
-     "prefs set MRUName \"Pump\""},
-    {"Set-up", "message", "make a message catalog answer a key with a text",
-     "message ZEQPLMToolbarImpactHeader ZEQPLMToolbarImpactHeader.ReadyForSelection.StartMsg Go"},
-    {"Set-up", "icon", "make an icon known to the host", "icon I_PLMPart"},
-    {"The tool", "load", "load the module library and run its registrations", "load"},
-    {"The tool", "start", "create the add-in, its headers and its starter", "start"},
-    {"The tool", "quit", "end the session (Ctrl-D on an empty line does the same)", "quit"},
-    {"Documents", "component", "define a PLM component", "component bolt name=Bolt type=Part"},
-    {"Documents", "window", "open, activate or close a document window", "window open Engine.doc"},
-    {"Documents", "select", "select components (and, after in, contexts) in a window",
-     "select Engine.doc bolt in engine"},
-    {"The combo", "refresh", "refresh the combo of the current window", "refresh"},
-    {"The combo", "pick", "pick a line of the combo, from 0", "pick 0"},
-    {"The combo", "combo", "print the combo: * marks the selected line", "combo"},
-    {"The combo", "impact", "start the impact command on the selection", "impact"},
-    {"The combo", "wait", "wait until the combo holds a line that another program records",
-     "wait line Shaft timeout=5"},
-    {"Shell", "help", "list the commands, or explain one", "help window"},
-};
-
-// Option words of the commands that take them, for completion.
-const std::vector<std::string>& OptionWords(const std::string& command) {
-  static const std::vector<std::string> none;
-  static const std::vector<std::string> component = {"name=", "type=", "noalias"};
-  static const std::vector<std::string> window = {"editor=no", "path=empty", "path=plain",
-                                                  "cso=no"};
-  static const std::vector<std::string> wait = {"timeout="};
-  return command == "component" ? component
-         : command == "window"  ? window
-         : command == "wait"    ? wait
-                                : none;
-}
-
-// Edits from one word to another, for "did you mean".
-std::size_t Distance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j)
-    row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// The known command closest to `name`, when it is a likely slip.
-std::string Suggestion(const std::string& name) {
-  std::string best;
-  std::size_t bestDistance = 3;
-  for (const Entry& entry : Entries) {
-    std::size_t d = Distance(name, entry.name);
-    if (std::string(entry.name).rfind(name, 0) == 0 && !name.empty())
-      d = 1;
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = entry.name;
-    }
-  }
-  return best;
-}
 
 // The shell that libedit's callbacks serve, and what Ctrl-C did.
 Shell* Active = nullptr;
@@ -243,9 +167,10 @@ char** Complete(const char* text, int start, int) {
 }
 } // namespace
 
-Shell::Shell(HostSession& session, std::istream& in, std::ostream& out, std::ostream& err,
-             Style style)
-    : session_(session), in_(in), out_(out), err_(err), style_(style) {}
+Shell::Shell(JournalInterpreter& interpreter, std::istream& in, std::ostream& out,
+             std::ostream& err, Style style)
+    : interpreter_(interpreter), session_(interpreter.Session()), in_(in), out_(out), err_(err),
+      style_(style) {}
 
 std::string Shell::Paint(const std::string& text, const char* colour) const {
   if (!style_.colour)
@@ -303,74 +228,8 @@ bool Shell::ReadLine(std::string& line) {
 
 std::vector<std::string> Shell::Completions(const std::vector<std::string>& before,
                                             const std::string& partial) const {
-  std::vector<std::string> words;
-  const std::string command = before.empty() ? "" : before.front();
-  const std::size_t index = before.size();
-  if (index == 0 || (command == "help" && index == 1)) {
-    for (const Entry& entry : Entries)
-      words.push_back(entry.name);
-  } else if (command == "env" && index == 1) {
-    words = {"set", "unset"};
-  } else if (command == "env" && index == 2) {
-    words = {"ROQNav_IG_ClearHistory"};
-  } else if (command == "prefs" && index == 1) {
-    words = {"on", "off", "set", "set-int", "show"};
-  } else if (command == "window" && index == 1) {
-    words = {"open", "activate", "close"};
-  } else if (command == "window" && index == 2 && before[1] != "open") {
-    words = session_.WindowNames();
-  } else if (command == "select" && index == 1) {
-    words = session_.WindowNames();
-  } else if (command == "select") {
-    words = session_.ComponentIds();
-    words.push_back("in");
-  } else if (command == "wait" && index == 1) {
-    words = {"line"};
-  } else if ((command == "component" && index >= 2) || (command == "window" && index >= 3) ||
-             (command == "wait" && index >= 3)) {
-    words = OptionWords(command);
-  }
-  std::vector<std::string> fitting;
-  for (const std::string& word : words)
-    if (word.compare(0, partial.size(), partial) == 0)
-      fitting.push_back(word);
-  std::sort(fitting.begin(), fitting.end());
-  fitting.erase(std::unique(fitting.begin(), fitting.end()), fitting.end());
-  return fitting;
-}
-
-std::string Shell::Help(const std::string& command) {
-  std::ostringstream text;
-  if (command.empty()) {
-    text << "Commands (help COMMAND explains one; words may be quoted, # starts a comment):\n";
-    const char* group = "";
-    for (const Entry& entry : Entries) {
-      if (std::strcmp(group, entry.group) != 0)
-        text << (group = entry.group) << ":\n";
-      text << "  " << entry.name << std::string(11 - std::strlen(entry.name), ' ') << entry.what
-           << '\n';
-    }
-    return text.str();
-  }
-  for (const Entry& entry : Entries) {
-    if (command != entry.name)
-      continue;
-    text << entry.name << ": " << entry.what << "\nusage:";
-    for (const HostSession::CommandHelp& usage : HostSession::Commands()) {
-      const std::string line = usage.usage;
-      if (line.compare(0, command.size(), command) == 0 &&
-          (line.size() == command.size() || line[command.size()] == ' '))
-        text << "\n  " << line << "\n      " << usage.what;
-    }
-    if (command == "help")
-      text << "\n  help [COMMAND]";
-    text << "\nexample:\n  " << entry.example << '\n';
-    return text.str();
-  }
-  const std::string suggestion = Suggestion(command);
-  throw CommandError("no command " + TextEscaper::Quote(command) +
-                     (suggestion.empty() ? std::string(" (help lists them)")
-                                         : " (did you mean help " + suggestion + "?)"));
+  return JournalLanguage::Completions(before, partial, session_.WindowNames(),
+                                      session_.ComponentIds());
 }
 
 PreferenceWatcher* Shell::HistoryWatcher() const {
@@ -392,12 +251,13 @@ std::string Shell::StatusLine() const {
     line += session_.IsLoaded() ? "empty (start the tool)" : "empty (load, then start the tool)";
     return line;
   }
-  const ZEQAfrComboWrapper* combo = session_.Combo();
-  const int count = combo ? combo->GetLineCount() : 0;
-  const int selected = combo ? combo->GetSelect() : -1;
+  const ComboView combo = session_.Combo();
+  const int count = static_cast<int>(combo.lines.size());
+  const int selected = combo.selected;
   if (selected >= 0 && selected < count)
     line += "combo " +
-            Paint(TextEscaper::Quote(combo->GetLine(selected).text.ConvertToString().Std()), Bold) +
+            Paint(TextEscaper::Quote(ComboView::Utf8(combo.lines[static_cast<std::size_t>(selected)].text)),
+                  Bold) +
             " (line " + std::to_string(selected) + " of " + std::to_string(count) + ")";
   else
     line += "combo with no line selected (" + std::to_string(count) +
@@ -457,20 +317,18 @@ int Shell::Run() {
       if (!words.empty() && words.front().Is("help")) {
         if (words.size() > 2)
           throw CommandError("usage: help [COMMAND]");
-        out_ << Help(words.size() == 2 ? words[1].text : "");
+        out_ << JournalLanguage::Help(words.size() == 2 ? words[1].text : "");
       } else {
         if (!words.empty() && !words.front().quoted && !words.front().isOption) {
           const std::string& name = words.front().text;
-          const bool known = std::any_of(std::begin(Entries), std::end(Entries),
-                                         [&](const Entry& e) { return name == e.name; });
-          if (!known) {
-            const std::string suggestion = Suggestion(name);
+          if (!JournalLanguage::Find(name)) {
+            const std::string suggestion = JournalLanguage::Suggestion(name);
             throw CommandError("unknown command " + TextEscaper::Quote(name) +
                                (suggestion.empty() ? std::string(" (help lists the commands)")
                                                    : " (did you mean " + suggestion + "?)"));
           }
         }
-        session_.Execute(command);
+        interpreter_.Execute(command);
       }
     } catch (const CommandError& error) {
       out_.flush();

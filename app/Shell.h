@@ -8,6 +8,7 @@
 #include <vector>
 
 class HostSession;
+class JournalInterpreter;
 class PreferenceWatcher;
 
 /// The interactive shell: reads commands one at a time, carries each out at
@@ -26,7 +27,8 @@ public:
   };
   static constexpr int HistoryLimit = 1000;
 
-  Shell(HostSession& session, std::istream& in, std::ostream& out, std::ostream& err, Style style);
+  Shell(JournalInterpreter& interpreter, std::istream& in, std::ostream& out, std::ostream& err,
+        Style style);
 
   /// Runs until `quit` or the end of the input, then ends the session.
   /// Ctrl-C drops the line being typed. Returns the exit status: 0.
@@ -36,12 +38,6 @@ public:
   /// selected line, its place, and the current window.
   std::string StatusLine() const;
 
-  /// The words that may complete `partial` as word `index` (from 0) of a
-  /// line that starts with `before`: command names, then the windows,
-  /// components and option names that fit.
-  std::vector<std::string> Completions(const std::vector<std::string>& before,
-                                       const std::string& partial) const;
-
   /// The watcher of the history other programs record; null when there is
   /// none to follow.
   PreferenceWatcher* HistoryWatcher() const;
@@ -50,13 +46,17 @@ public:
   /// line being typed below it.
   void TakeInWhilePrompting();
 
-  /// The text of `help` (all commands, one line each) or `help COMMAND`.
-  static std::string Help(const std::string& command = "");
+  /// The words that may complete `partial` as word `index` (from 0) of a
+  /// line that starts with `before`: command names, then the windows,
+  /// components and option names that fit.
+  std::vector<std::string> Completions(const std::vector<std::string>& before,
+                                       const std::string& partial) const;
 
 private:
   bool ReadLine(std::string& line);
   std::string Paint(const std::string& text, const char* colour) const;
 
+  JournalInterpreter& interpreter_;
   HostSession& session_;
   std::istream& in_;
   std::ostream& out_;

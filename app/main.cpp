@@ -2,11 +2,14 @@
 // zeq-host: the host program that loads the impact toolbar module for real,
 // replays journals against it or runs an interactive shell, and keeps the
 // preferences in SQLite.
+#include "CommandError.h"
 #include "CommandLine.h"
 #include "HostSession.h"
+#include "JournalInterpreter.h"
 #include "JournalReplay.h"
 #include "SessionSetup.h"
 #include "Shell.h"
+#include "StreamOutput.h"
 #include "TextEscaper.h"
 
 #include <cerrno>
@@ -91,17 +94,20 @@ int main(int argc, char** argv) {
           "zeq-host", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
     return *status;
   SessionSetup::Prepared prepared;
-  const std::string problem = SessionSetup::Prepare(
-      {line.resources, line.settings, line.module, line.memory}, Warn, prepared);
-  if (!problem.empty())
-    return Fail(problem);
+  try {
+    prepared = SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+  } catch (const CommandError& problem) {
+    return Fail(problem.what());
+  }
   HostSession::Options& options = prepared.options;
 
   const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   const bool shell = line.interactive || (line.journals.empty() && terminal);
   options.guide = shell || line.echo;
   try {
-    HostSession session(options, std::cout, std::cerr);
+    StreamOutput output(std::cout, std::cerr);
+    HostSession session(options, output);
+    JournalInterpreter interpreter(session);
     if (shell) {
       Shell::Style style;
       style.terminal = terminal;
@@ -109,9 +115,9 @@ int main(int argc, char** argv) {
       style.echo = line.echo;
       if (terminal)
         style.historyFile = HistoryFile();
-      return Finish(session, Shell(session, std::cin, std::cout, std::cerr, style).Run());
+      return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
     }
-    return Finish(session, JournalReplay::Run(session,
+    return Finish(session, JournalReplay::Run(interpreter,
                                               line.journals.empty() ? std::vector<std::string>{"-"}
                                                                     : line.journals,
                                               line.echo, std::cin, std::cout, std::cerr));

@@ -14,6 +14,7 @@
 #include "IconLibrary.h"
 #include "ImpactComboModel.h"
 #include "MainWindow.h"
+#include "StreamOutput.h"
 #include "ZEQAfrComboWrapper.h"
 #include "ZEQApplicationFrame.h"
 #include "ZEQPLMToolbarImpactBottomToolbarHeader.h"
@@ -44,11 +45,10 @@ std::string Name(const char* side, int n) {
 class DesktopBench {
 public:
   explicit DesktopBench(int history)
-      : tool_(0, history), session_(HostSession::Options{}, out_, out_),
+      : tool_(0, history), session_(HostSession::Options{}, output_),
         icons_(QStringLiteral(ZEQ_BENCH_ICONS)), window_(session_, icons_, QString()) {
-    ZEQApplicationFrame::Instance().SetObserver(&window_);
+    session_.SetObserver(&window_);
   }
-  ~DesktopBench() { ZEQApplicationFrame::Instance().SetObserver(nullptr); }
 
   ZEQPLMToolbarImpactBottomToolbarHeader* Copy() const { return tool_.Copy(); }
   ZEQAfrComboWrapper* Lines() const { return tool_.Combo(); }
@@ -63,6 +63,7 @@ public:
 private:
   BenchSession tool_;
   std::ostringstream out_;
+  StreamOutput output_{out_, out_};
   HostSession session_;
   IconLibrary icons_;
   MainWindow window_;

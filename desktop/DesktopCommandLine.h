@@ -6,8 +6,9 @@
 #include <vector>
 
 /// What zeq-desktop was asked to do. The options it shares with zeq-host
-/// mean the same; the files are products to open, or with --journal the
-/// journals to replay through the widgets ("-" or none: standard input).
+/// mean the same and are read by the same rules; the files are products to
+/// open, or with --journal the journals to replay through the widgets ("-"
+/// or none: standard input). Qt's own options are left to Qt.
 struct DesktopCommandLine {
   bool help = false;
   bool version = false;
@@ -19,11 +20,12 @@ struct DesktopCommandLine {
   std::string resources;
   std::string module;
   std::string screenshot;
+  /// The platform Qt was told to use (-platform NAME), if any.
+  std::string platform;
   std::vector<std::string> files;
 
-  /// False with a message naming the word at fault.
-  static bool Parse(const std::vector<std::string>& args, DesktopCommandLine& line,
-                    std::string& error);
+  /// Throws CommandError with a message naming the word at fault.
+  static DesktopCommandLine Parse(const std::vector<std::string>& args);
   static const char* Usage();
 };
 

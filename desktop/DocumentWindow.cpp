@@ -3,11 +3,11 @@
 
 #include "DesktopTexts.h"
 #include "IconLibrary.h"
-#include "ZEQFrmWindow.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -17,12 +17,12 @@ namespace {
 constexpr int IdRole = Qt::UserRole + 1;
 } // namespace
 
-DocumentWindow::DocumentWindow(ZEQFrmWindow& window, const QString& productPath,
+DocumentWindow::DocumentWindow(const std::string& window, const QString& productPath,
                                const std::vector<ProductFile::Component>& tree, IconLibrary& icons,
                                QWidget* parent)
-    : QMdiSubWindow(parent), window_(&window), productPath_(productPath),
+    : QMdiSubWindow(parent), window_(window), productPath_(productPath),
       view_(new QTreeView(this)), model_(new QStandardItemModel(this)) {
-  setWindowTitle(QString::fromStdString(window.GetName()));
+  setWindowTitle(QString::fromStdString(window));
   setWindowIcon(icons.Icon("Product"));
   model_->setHorizontalHeaderLabels(
       {DesktopTexts::Text("Tree.Component", "Component"), DesktopTexts::Text("Tree.Type", "Type")});
@@ -91,7 +91,7 @@ bool DocumentWindow::Holds(const std::vector<std::string>& components,
 void DocumentWindow::SelectItems(const std::vector<std::string>& components,
                                  const std::vector<std::string>& contexts) {
   QItemSelectionModel* selection = view_->selectionModel();
-  quiet_ = true;
+  const QScopedValueRollback<bool> quiet(quiet_, true);
   selection->clearSelection();
   order_.clear();
   for (std::size_t i = 0; i < components.size(); ++i) {
@@ -99,14 +99,12 @@ void DocumentWindow::SelectItems(const std::vector<std::string>& components,
     selection->select(item->index(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selection->setCurrentIndex(item->index(), QItemSelectionModel::NoUpdate);
   }
-  quiet_ = false;
 }
 
 void DocumentWindow::ClearSelectionQuietly() {
-  quiet_ = true;
+  const QScopedValueRollback<bool> quiet(quiet_, true);
   view_->selectionModel()->clearSelection();
   order_.clear();
-  quiet_ = false;
 }
 
 void DocumentWindow::SelectionChanged(const QItemSelection& selected,
@@ -138,11 +136,11 @@ std::vector<DocumentWindow::Picked> DocumentWindow::Selection() const {
 }
 
 void DocumentWindow::Release() {
-  window_ = nullptr;
+  window_.clear();
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
-  if (!window_) {
+  if (window_.empty()) {
     event->accept();
     return;
   }

@@ -15,7 +15,6 @@ class QItemSelection;
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
-class ZEQFrmWindow;
 
 /// One document window of the frame: the tree of its product's components
 /// in a view, each with the icon of its type. The window only reports what
@@ -31,12 +30,13 @@ public:
     std::string context;
   };
 
-  DocumentWindow(ZEQFrmWindow& window, const QString& productPath,
+  /// Shows the frame's window `window`.
+  DocumentWindow(const std::string& window, const QString& productPath,
                  const std::vector<ProductFile::Component>& tree, IconLibrary& icons,
                  QWidget* parent = nullptr);
 
-  /// The frame's window, null once the frame has closed it.
-  ZEQFrmWindow* Window() const { return window_; }
+  /// The frame's window's name, empty once the frame has closed it.
+  const std::string& Window() const { return window_; }
   const QString& ProductPath() const { return productPath_; }
   QTreeView* View() const { return view_; }
 
@@ -72,7 +72,7 @@ private:
   QStandardItem* Find(const std::string& component, const std::string& context) const;
   void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
-  ZEQFrmWindow* window_;
+  std::string window_;
   QString productPath_;
   QTreeView* view_;
   QStandardItemModel* model_;

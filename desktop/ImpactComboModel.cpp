@@ -6,12 +6,7 @@
 #include <algorithm>
 
 namespace {
-bool Same(const ZEQAfrComboWrapper::Line& a, const ZEQAfrComboWrapper::Line& b) {
-  return a.hasIcon == b.hasIcon && a.iconName == b.iconName && a.text == b.text;
-}
-
-QString Text(const ZEQUnicodeString& text) {
-  const std::u16string_view units = text.View();
+QString Text(const std::u16string& units) {
   return QString(reinterpret_cast<const QChar*>(units.data()),
                  static_cast<qsizetype>(units.size()));
 }
@@ -20,15 +15,15 @@ QString Text(const ZEQUnicodeString& text) {
 ImpactComboModel::ImpactComboModel(IconLibrary& icons, QObject* parent)
     : QAbstractListModel(parent), icons_(icons) {}
 
-void ImpactComboModel::Sync(const ZEQAfrComboWrapper::Lines& lines) {
+void ImpactComboModel::Sync(const std::vector<ComboView::Line>& lines) {
   const std::size_t before = rows_.size();
   const std::size_t after = lines.size();
   std::size_t head = 0;
-  while (head < before && head < after && Same(rows_[head], lines[head]))
+  while (head < before && head < after && rows_[head] == lines[head])
     ++head;
   std::size_t tail = 0;
   while (tail < before - head && tail < after - head &&
-         Same(rows_[before - 1 - tail], lines[after - 1 - tail]))
+         rows_[before - 1 - tail] == lines[after - 1 - tail])
     ++tail;
   const std::size_t removed = before - head - tail;
   const std::size_t added = after - head - tail;
@@ -67,7 +62,7 @@ int ImpactComboModel::rowCount(const QModelIndex& parent) const {
 QVariant ImpactComboModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
     return {};
-  const ZEQAfrComboWrapper::Line& row = rows_[static_cast<std::size_t>(index.row())];
+  const ComboView::Line& row = rows_[static_cast<std::size_t>(index.row())];
   switch (role) {
   case Qt::DisplayRole:
   case Qt::ToolTipRole:

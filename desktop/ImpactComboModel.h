@@ -2,7 +2,7 @@
 #ifndef ZEQ_DESKTOP_IMPACT_COMBO_MODEL_H
 #define ZEQ_DESKTOP_IMPACT_COMBO_MODEL_H
 
-#include "ZEQAfrComboWrapper.h"
+#include "ComboView.h"
 
 #include <QAbstractListModel>
 
@@ -11,7 +11,7 @@
 class IconLibrary;
 
 /// The lines of a status-bar combo as a model for a QComboBox. It keeps its
-/// own copy of the frame's lines and follows them with Sync, which changes
+/// own copy of the session's lines and follows them with Sync, which changes
 /// only the rows that differ, in one step each for the rows removed,
 /// inserted and rewritten, so that a long history is placed in bulk and an
 /// ordinary refresh touches a row or two.
@@ -25,14 +25,14 @@ public:
   ImpactComboModel(IconLibrary& icons, QObject* parent = nullptr);
 
   /// Makes the rows the same as `lines`.
-  void Sync(const ZEQAfrComboWrapper::Lines& lines);
+  void Sync(const std::vector<ComboView::Line>& lines);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
 private:
   IconLibrary& icons_;
-  std::vector<ZEQAfrComboWrapper::Line> rows_;
+  std::vector<ComboView::Line> rows_;
 };
 
 #endif

@@ -4,19 +4,10 @@
 #include "CommandError.h"
 #include "DesktopTexts.h"
 #include "DocumentWindow.h"
+#include "HistoryFollower.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
-#include "HistoryFollower.h"
 #include "ImpactComboModel.h"
-#include "JournalCommand.h"
-#include "ZEQAfrComboWrapper.h"
-#include "ZEQApplicationFrame.h"
-#include "ZEQCommandHeader.h"
-#include "ZEQFrmAdpType.h"
-#include "ZEQFrmLayout.h"
-#include "ZEQFrmPLMComponent.h"
-#include "ZEQFrmWindow.h"
-#include "ZEQMsgCatalog.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -25,7 +16,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,50 +25,32 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
 namespace {
-const char* const ComboHeaderId = "PLMToolbarImpactHdr";
-const char* const CommandHeaderId = "PLMToolbarImpact1";
 constexpr int RecentCount = 8;
 // A name: the same in every language.
 const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
-
-ZEQFrmWindow* CurrentFrameWindow() {
-  ZEQFrmLayout* layout = ZEQApplicationFrame::Instance().GetLayout();
-  return layout ? layout->GetCurrentWindow() : nullptr;
-}
 
 // The components the session defined so far, as the tree of a window that
 // no product file describes: every one at the top.
 std::vector<ProductFile::Component> SessionComponents(const HostSession& session) {
   std::vector<ProductFile::Component> tree;
   for (const std::string& id : session.ComponentIds()) {
-    const ZEQFrmPLMComponent* component = session.FindComponent(id);
+    const ComponentRegistry::Description description = session.DescribeComponent(id);
     ProductFile::Component item;
     item.id = id;
-    item.name = component->DisplayName().ConvertToString().Std();
-    if (ZEQFrmAdpType* type = component->Type()) {
-      ZEQUnicodeString name;
-      type->GetTypeModelerName(name);
-      item.hasType = true;
-      item.type = name.ConvertToString().Std();
-    }
+    item.name = description.name;
+    item.hasType = description.hasType;
+    item.type = description.type;
     tree.push_back(std::move(item));
   }
   return tree;
-}
-
-// A text of the command header's catalog, else `fallback`.
-QString HeaderText(ZEQCommandHeader& header, const char* what, const char* fallback) {
-  const std::string catalog = header.GetResourceFile(0).Std();
-  const std::string key = catalog + "." + header.GetID().Std() + "." + what;
-  const ZEQUnicodeString text = ZEQMsgCatalog::BuildMessage(catalog.c_str(), key.c_str(), nullptr,
-                                                            0, ZEQUnicodeString(fallback));
-  return QString::fromStdString(text.ConvertToString().Std());
 }
 } // namespace
 
@@ -162,8 +134,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
 
 MainWindow::~MainWindow() {
   // Whatever the session still tells must not reach a window that is gone.
-  session_.SetFrontEnd(nullptr);
-  ZEQApplicationFrame::Instance().SetObserver(nullptr);
+  session_.SetObserver(nullptr);
 }
 
 void MainWindow::MakeActions() {
@@ -269,45 +240,30 @@ void MainWindow::RememberProduct(const QString& path) {
 }
 
 void MainWindow::RefreshActions() {
-  ZEQCommandHeader* header =
-      session_.IsStarted() ? ZEQCommandHeader::Find(CommandHeaderId) : nullptr;
-  impact_->setEnabled(header != nullptr);
-  if (!header)
+  const bool there = session_.HasImpactCommand();
+  impact_->setEnabled(there);
+  if (!there)
     return;
-  impact_->setText(HeaderText(*header, "Title", "Impact"));
-  impact_->setToolTip(
-      HeaderText(*header, "ShortHelp", "Analyse the impact of the selected components"));
+  impact_->setText(QString::fromStdString(session_.ImpactCommandText("Title", "Impact")));
+  impact_->setToolTip(QString::fromStdString(session_.ImpactCommandText(
+      "ShortHelp", "Analyse the impact of the selected components")));
 }
 
 void MainWindow::Call(const std::function<void()>& call) {
   try {
     call();
   } catch (const CommandError& error) {
-    if (fromJournal_) {
-      if (keptError_.isEmpty())
-        keptError_ = QString::fromUtf8(error.what());
-      return;
-    }
     showError(ProgramTitle, QString::fromUtf8(error.what()));
   }
-}
-
-void MainWindow::RethrowKept() {
-  fromJournal_ = false;
-  if (keptError_.isEmpty())
-    return;
-  const std::string message = keptError_.toStdString();
-  keptError_.clear();
-  throw CommandError(message);
 }
 
 bool MainWindow::StartTool() {
   bool started = false;
   Call([&] {
     if (!session_.IsLoaded())
-      session_.Execute(JournalCommand::Parse("load"));
+      session_.LoadModule();
     if (!session_.IsStarted())
-      session_.Execute(JournalCommand::Parse("start"));
+      session_.StartTool();
     started = true;
   });
   if (!started)
@@ -358,20 +314,19 @@ bool MainWindow::OpenProduct(const QString& path) {
     std::function<void(const std::vector<ProductFile::Component>&)> define =
         [&](const std::vector<ProductFile::Component>& tree) {
           for (const ProductFile::Component& c : tree) {
-            if (!session_.FindComponent(c.id))
+            if (!session_.HasComponent(c.id))
               session_.DefineComponent(c.id, c.name, c.hasType ? &c.type : nullptr, c.alias);
             define(c.children);
           }
         };
     define(product.components);
     std::string name = product.name;
-    for (int n = 2; session_.FindWindow(name); ++n)
+    for (int n = 2; session_.HasWindow(name); ++n)
       name = product.name + " (" + std::to_string(n) + ")";
-    opening_ = &product;
+    const QScopedValueRollback<const ProductFile*> opening(opening_, &product);
     session_.OpenWindow(name);
     opened = true;
   });
-  opening_ = nullptr;
   SyncCombo();
   if (opened) {
     RememberProduct(full);
@@ -381,12 +336,7 @@ bool MainWindow::OpenProduct(const QString& path) {
 }
 
 void MainWindow::RunImpact() {
-  Call([&] {
-    session_.StartImpact();
-    // As a frame does when a command it started ends: its status bar is
-    // refreshed, and shows what the command recorded.
-    session_.Execute(JournalCommand::Parse("refresh"));
-  });
+  Call([&] { session_.RunImpact(); });
   SyncCombo();
 }
 
@@ -411,44 +361,29 @@ void MainWindow::AppendReport(const QString& line) {
 }
 
 void MainWindow::ComboActivated(int line) {
-  Call([&] { session_.PickLine(line); });
+  Call([&] { session_.Pick(line); });
   // The frame's combo is the truth: a pick it did not follow is undone.
   SyncCombo();
 }
 
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
-  const ZEQAfrComboWrapper* combo = session_.Combo();
-  static const ZEQAfrComboWrapper::Lines none;
-  comboModel_->Sync(combo ? combo->GetLines() : none);
-  const int selected = combo ? combo->GetSelect() : -1;
-  if (combo_->currentIndex() != selected)
-    combo_->setCurrentIndex(selected);
-  if (combo && combo->GetDropDownTextWidth() > 0)
+  const ComboView combo = session_.Combo();
+  comboModel_->Sync(combo.lines);
+  if (combo_->currentIndex() != combo.selected)
+    combo_->setCurrentIndex(combo.selected);
+  if (combo.dropDownWidth > 0)
     combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() *
-                                        combo->GetDropDownTextWidth() +
+                                        combo.dropDownWidth +
                                     combo_->iconSize().width() + 24);
 }
 
-std::vector<ComboPrinter::Row> MainWindow::ComboRows() const {
-  std::vector<ComboPrinter::Row> rows;
-  for (int i = 0; i < combo_->count(); ++i)
-    rows.push_back({combo_->itemText(i).toStdString(),
-                    combo_->itemData(i, ImpactComboModel::HasIconRole).toBool(),
-                    combo_->itemData(i, ImpactComboModel::IconNameRole).toString().toStdString()});
-  return rows;
-}
-
 DocumentWindow* MainWindow::Document(const std::string& name) const {
-  for (const auto& entry : documents_)
-    if (entry.first->GetName() == name)
-      return entry.second;
-  return nullptr;
+  auto found = documents_.find(name);
+  return found == documents_.end() ? nullptr : found->second;
 }
 
-void MainWindow::ComboChanged(const std::string& headerIdentifier) {
-  if (headerIdentifier != ComboHeaderId)
-    return;
+void MainWindow::ComboChanged() {
   comboDirty_ = true;
   if (syncQueued_)
     return;
@@ -461,66 +396,62 @@ void MainWindow::ComboChanged(const std::string& headerIdentifier) {
   });
 }
 
-void MainWindow::WindowOpened(ZEQFrmWindow& window) {
+// The area follows the frame's windows with its signals held back: only
+// what the user does in it is news to the session.
+
+void MainWindow::WindowOpened(const std::string& window) {
   const std::vector<ProductFile::Component> tree =
       opening_ ? opening_->components : SessionComponents(session_);
   auto* document = new DocumentWindow(window, opening_ ? opening_->path : QString(), tree, icons_);
   document->onUserSelection = [this](DocumentWindow& d) { UserSelected(d); };
   document->onCloseRequest = [this](DocumentWindow& d) { CloseRequested(d); };
-  documents_[&window] = document;
-  following_ = true;
+  documents_[window] = document;
+  const QSignalBlocker following(area_);
   area_->addSubWindow(document);
   document->resize(360, 260);
   document->show();
   area_->setActiveSubWindow(document);
-  following_ = false;
 }
 
-void MainWindow::WindowActivated(ZEQFrmWindow& window) {
-  auto found = documents_.find(&window);
-  if (found == documents_.end() || area_->activeSubWindow() == found->second)
+void MainWindow::WindowActivated(const std::string& window) {
+  DocumentWindow* document = Document(window);
+  if (!document || area_->activeSubWindow() == document)
     return;
-  following_ = true;
-  area_->setActiveSubWindow(found->second);
-  following_ = false;
+  const QSignalBlocker following(area_);
+  area_->setActiveSubWindow(document);
 }
 
-void MainWindow::WindowClosing(ZEQFrmWindow& window) {
-  auto found = documents_.find(&window);
+void MainWindow::WindowClosing(const std::string& window) {
+  auto found = documents_.find(window);
   if (found == documents_.end())
     return;
   DocumentWindow* document = found->second;
   documents_.erase(found);
   document->Release();
-  following_ = true;
+  const QSignalBlocker following(area_);
   area_->removeSubWindow(document);
-  following_ = false;
   document->deleteLater();
 }
 
 void MainWindow::FollowCurrentWindow() {
-  ZEQFrmWindow* current = CurrentFrameWindow();
-  auto found = documents_.find(current);
-  following_ = true;
-  area_->setActiveSubWindow(found == documents_.end() ? nullptr : found->second);
-  following_ = false;
+  const QSignalBlocker following(area_);
+  area_->setActiveSubWindow(Document(session_.CurrentWindowName()));
 }
 
 void MainWindow::SubWindowActivated(QMdiSubWindow* sub) {
   auto* document = qobject_cast<DocumentWindow*>(sub);
-  if (following_ || closing_ || !document || !document->Window())
-    return;
   // The area also re-activates its window when the application comes back
-  // to the front; only a change, or an activation asked for, is the frame's.
-  if (!activationWanted_ && CurrentFrameWindow() == document->Window())
+  // to the front: only a change is the frame's.
+  if (!document || document->Window().empty() ||
+      session_.CurrentWindowName() == document->Window())
     return;
-  activationWanted_ = false;
-  Call([&] { session_.ActivateWindow(*document->Window()); });
+  const std::string window = document->Window();
+  Call([&] { session_.ActivateWindow(window); });
   SyncCombo();
 }
 
 void MainWindow::UserSelected(DocumentWindow& document) {
-  if (!document.Window())
+  if (document.Window().empty())
     return;
   std::vector<std::string> components, contexts;
   for (const DocumentWindow::Picked& picked : document.Selection()) {
@@ -530,97 +461,17 @@ void MainWindow::UserSelected(DocumentWindow& document) {
   // Items at the top have no context: the list ends at the last one that has.
   while (!contexts.empty() && contexts.back().empty())
     contexts.pop_back();
-  Call([&] { session_.SelectComponents(*document.Window(), components, contexts); });
+  Call([&] { session_.Select(document.Window(), components, contexts); });
   SyncCombo();
 }
 
 void MainWindow::CloseRequested(DocumentWindow& document) {
-  if (!document.Window())
+  if (document.Window().empty())
     return;
-  closing_ = true;
-  Call([&] { session_.CloseWindow(*document.Window()); });
-  closing_ = false;
+  const std::string window = document.Window();
+  Call([&] { session_.CloseWindow(window); });
   FollowCurrentWindow();
   SyncCombo();
-}
-
-void MainWindow::ActivateWindow(ZEQFrmWindow& window) {
-  auto found = documents_.find(&window);
-  if (found == documents_.end() || area_->activeSubWindow() == found->second) {
-    session_.ActivateWindow(window);
-    SyncCombo();
-    return;
-  }
-  fromJournal_ = true;
-  activationWanted_ = true;
-  area_->setActiveSubWindow(found->second);
-  if (activationWanted_) { // the area did not tell: the frame hears it anyway
-    activationWanted_ = false;
-    Call([&] { session_.ActivateWindow(window); });
-  }
-  RethrowKept();
-}
-
-void MainWindow::CloseWindow(ZEQFrmWindow& window) {
-  auto found = documents_.find(&window);
-  if (found == documents_.end()) {
-    session_.CloseWindow(window);
-    SyncCombo();
-    return;
-  }
-  fromJournal_ = true;
-  found->second->close();
-  RethrowKept();
-}
-
-void MainWindow::Select(ZEQFrmWindow& window, const std::vector<std::string>& components,
-                        const std::vector<std::string>& contexts) {
-  auto found = documents_.find(&window);
-  DocumentWindow* document = found == documents_.end() ? nullptr : found->second;
-  if (document && document->Holds(components, contexts)) {
-    document->SelectItems(components, contexts);
-    fromJournal_ = true;
-    UserSelected(*document);
-    RethrowKept();
-    return;
-  }
-  // Null entries, or components the tree does not hold where the journal
-  // puts them: the editor's selection is set directly.
-  if (document)
-    document->ClearSelectionQuietly();
-  session_.SelectComponents(window, components, contexts);
-  SyncCombo();
-}
-
-void MainWindow::Pick(int line) {
-  SyncCombo();
-  fromJournal_ = true;
-  combo_->setCurrentIndex(line);
-  emit combo_->activated(line);
-  RethrowKept();
-}
-
-void MainWindow::PrintCombo(std::ostream& out) {
-  SyncCombo();
-  ComboPrinter::Print(ComboRows(), combo_->currentIndex(), out);
-}
-
-std::vector<std::string> MainWindow::ComboTexts() {
-  SyncCombo();
-  std::vector<std::string> texts;
-  for (int i = 0; i < combo_->count(); ++i)
-    texts.push_back(combo_->itemText(i).toStdString());
-  return texts;
-}
-
-void MainWindow::WaitForChange(int milliseconds) {
-  follower_->Follow();
-  if (follower_->Look())
-    return;
-  QEventLoop loop;
-  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-  connect(follower_, &HistoryFollower::TookIn, &loop, &QEventLoop::quit);
-  loop.exec();
 }
 
 bool MainWindow::Screenshot(const QString& path, QString& error) {

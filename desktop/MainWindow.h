@@ -2,10 +2,8 @@
 #ifndef ZEQ_DESKTOP_MAIN_WINDOW_H
 #define ZEQ_DESKTOP_MAIN_WINDOW_H
 
-#include "ComboPrinter.h"
 #include "ProductFile.h"
-#include "SessionFrontEnd.h"
-#include "ZEQFrameObserver.h"
+#include "SessionObserver.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -28,14 +26,13 @@ class QMdiSubWindow;
 class QMenu;
 class QPlainTextEdit;
 class QSettings;
-class ZEQFrmWindow;
 
 /// The desktop's application window: menus, tool bar, the document windows
 /// in a multi-document area, the status bar with the impact combo, and a
-/// panel for what the impact command reports. It shows what the frame tells
-/// it and turns what the user does into session calls; it keeps no state of
-/// the session's own.
-class MainWindow : public QMainWindow, public ZEQFrameObserver, public SessionFrontEnd {
+/// panel for what the impact command reports. It shows what the session
+/// tells it and turns what the user does into session calls; it keeps no
+/// state of the session's own.
+class MainWindow : public QMainWindow, public SessionObserver {
   Q_OBJECT
 public:
   /// `settingsFolder` keeps the window's geometry and the recent products;
@@ -62,14 +59,14 @@ public:
   bool SaveSettings(QString& error);
 
   QComboBox* Combo() const { return combo_; }
+  /// What takes in the history other programs record.
+  HistoryFollower& Follower() const { return *follower_; }
   QMdiArea* Area() const { return area_; }
   QAction* ImpactAction() const { return impact_; }
   QPlainTextEdit* Report() const { return report_; }
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
   DocumentWindow* Document(const std::string& name) const;
-  /// The combo box's lines as `combo` prints them.
-  std::vector<ComboPrinter::Row> ComboRows() const;
   /// Shows what could not be read as expected at start (damaged
   /// preferences, a catalog line refused, damaged window settings) in one
   /// message, and in the status bar.
@@ -84,21 +81,11 @@ public:
   /// Shows an error the user caused; a message box unless replaced.
   std::function<void(const QString& title, const QString& text)> showError;
 
-  // ZEQFrameObserver
-  void ComboChanged(const std::string& headerIdentifier) override;
-  void WindowOpened(ZEQFrmWindow& window) override;
-  void WindowActivated(ZEQFrmWindow& window) override;
-  void WindowClosing(ZEQFrmWindow& window) override;
-
-  // SessionFrontEnd
-  void ActivateWindow(ZEQFrmWindow& window) override;
-  void CloseWindow(ZEQFrmWindow& window) override;
-  void Select(ZEQFrmWindow& window, const std::vector<std::string>& components,
-              const std::vector<std::string>& contexts) override;
-  void Pick(int line) override;
-  void PrintCombo(std::ostream& out) override;
-  std::vector<std::string> ComboTexts() override;
-  void WaitForChange(int milliseconds) override;
+  // SessionObserver
+  void ComboChanged() override;
+  void WindowOpened(const std::string& window) override;
+  void WindowActivated(const std::string& window) override;
+  void WindowClosing(const std::string& window) override;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -115,12 +102,10 @@ private:
   void FillWindowMenu();
   void FillRecentMenu();
   void RememberProduct(const QString& path);
+  /// Makes the area's active window the frame's current one, telling nobody.
   void FollowCurrentWindow();
-  /// Runs a session call for the user: an error is shown, or kept for the
-  /// journal when the call came from one through the widgets.
+  /// Runs a session call for the user: an error is shown (showError).
   void Call(const std::function<void()>& call);
-  /// After a journal's action went through the widgets: its error, if any.
-  void RethrowKept();
 
   HostSession& session_;
   IconLibrary& icons_;
@@ -143,15 +128,10 @@ private:
   QActionGroup* windowGroup_ = nullptr;
   std::vector<QAction*> recentActions_; // made once, shown as the list is long
   QStringList recent_;
-  std::map<ZEQFrmWindow*, DocumentWindow*> documents_;
-  const ProductFile* opening_ = nullptr; // the product the next window shows
+  std::map<std::string, DocumentWindow*> documents_; // by the frame's window name
+  const ProductFile* opening_ = nullptr; // while OpenProduct runs: what its window shows
   bool comboDirty_ = false;
   bool syncQueued_ = false;
-  bool following_ = false; // moving the area's activation to the frame's
-  bool activationWanted_ = false;
-  bool closing_ = false;
-  bool fromJournal_ = false;
-  QString keptError_;
 };
 
 #endif

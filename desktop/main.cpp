@@ -3,15 +3,17 @@
 // toolbar module as zeq-host does and shows its combo as a real combo box in
 // the status bar of a multi-document frame, or replays journals through the
 // same widgets.
+#include "CommandError.h"
 #include "DesktopCommandLine.h"
+#include "DesktopOutput.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
+#include "JournalInterpreter.h"
 #include "JournalReplay.h"
 #include "MainWindow.h"
-#include "ReportBuffer.h"
+#include "ReplayDriver.h"
 #include "SessionSetup.h"
 #include "TextEscaper.h"
-#include "ZEQApplicationFrame.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
           "zeq-desktop", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
     return *status;
-  const bool display = Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+  const bool display = !line.platform.empty() || Set("QT_QPA_PLATFORM") || Set("DISPLAY") ||
+                       Set("WAYLAND_DISPLAY");
   if (!display && !line.journal) {
     std::cerr << "zeq-desktop: there is no display to open the window on (DISPLAY and "
                  "WAYLAND_DISPLAY are not set).\n"
@@ -89,44 +92,28 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(ZEQ_VERSION);
 
   SessionSetup::Prepared prepared;
-  const std::string problem = SessionSetup::Prepare(
-      {line.resources, line.settings, line.module, line.memory}, Warn, prepared);
-  if (!problem.empty()) {
+  try {
+    prepared = SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+  } catch (const CommandError& problem) {
     if (!line.journal)
-      QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromStdString(problem));
-    return Fail(problem);
+      QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromUtf8(problem.what()));
+    return Fail(problem.what());
   }
   const std::string& resources = prepared.resources;
   const std::string& settings = prepared.settings;
   HostSession::Options& options = prepared.options;
   options.guide = line.echo;
-  options.programName = "zeq-desktop";
 
-  // What the session prints: the transcript of a journal, and in any case
-  // the report panel.
-  ReportBuffer report(line.journal ? &std::cout : nullptr);
-  std::ostream out(&report);
-  // Its warnings go to standard error, and in the window to the panel too.
-  ReportBuffer warned(&std::cerr);
-  std::ostream err(&warned);
+  DesktopOutput output(line.journal ? &std::cout : nullptr, std::cerr);
   int status = 0;
   try {
-    HostSession session(options, out, err);
+    HostSession session(options, output);
     IconLibrary icons(QString::fromStdString(resources + "/icons"));
     MainWindow window(session, icons, line.journal ? QString() : QString::fromStdString(settings));
-    // The panel shows what the impact command reports; a journal's own
-    // printing (combo, prefs show) stays in its transcript.
-    const bool journal = line.journal;
-    report.onLine = [&window, journal](const std::string& text) {
-      if (!journal || text.rfind("impact: ", 0) == 0)
-        window.AppendReport(QString::fromStdString(text));
+    output.toPanel = [&window](const std::string& text) {
+      window.AppendReport(QString::fromStdString(text));
     };
-    if (!journal)
-      warned.onLine = [&window](const std::string& text) {
-        window.AppendReport(QString::fromStdString(text));
-      };
-    ZEQApplicationFrame::Instance().SetObserver(&window);
-    session.SetFrontEnd(&window);
+    session.SetObserver(&window);
     window.show();
 
     if (line.journal) {
@@ -152,9 +139,11 @@ int main(int argc, char** argv) {
           pictured = false;
         }
       };
-      status = JournalReplay::Run(session,
+      ReplayDriver driver(session, window);
+      JournalInterpreter interpreter(session, &driver);
+      status = JournalReplay::Run(interpreter,
                                   line.files.empty() ? std::vector<std::string>{"-"} : line.files,
-                                  line.echo, std::cin, out, std::cerr, atEnd);
+                                  line.echo, std::cin, std::cout, std::cerr, atEnd);
       if (status == 0 && !pictured)
         status = UserError;
     } else {
@@ -171,10 +160,8 @@ int main(int argc, char** argv) {
         status = Fail(problem.toStdString());
     }
     session.End();
-    out.flush();
-    err.flush();
-    warned.onLine = nullptr;
-    report.onLine = nullptr;
+    std::cout.flush();
+    output.toPanel = nullptr;
     if (!session.SaveFailure().empty()) {
       std::cout.flush();
       if (!line.journal)
@@ -183,11 +170,9 @@ int main(int argc, char** argv) {
       Fail(session.SaveFailure());
       status = HostSession::PreferencesNotSaved;
     }
-    session.SetFrontEnd(nullptr);
-    ZEQApplicationFrame::Instance().SetObserver(nullptr);
+    session.SetObserver(nullptr);
   } catch (const std::exception& failure) {
     tellWindow = nullptr;
-    ZEQApplicationFrame::Instance().SetObserver(nullptr);
     std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
     return 1;
   }

@@ -3,10 +3,8 @@
 #define ZEQ_HOST_COMBO_PRINTER_H
 
 #include <ostream>
-#include <string>
-#include <vector>
 
-class ZEQAfrComboWrapper;
+struct ComboView;
 
 /// Prints a combo as the journal command `combo` shows it:
 ///
@@ -16,19 +14,10 @@ class ZEQAfrComboWrapper;
 ///
 /// one row per line: '*' for the selected line, its index, its text, and the
 /// icon name of a line placed with one. Texts are escaped, so a row is always
-/// one line. A missing combo prints as "combo: 0 lines".
+/// one line. A combo with no lines prints as "combo: 0 lines".
 class ComboPrinter {
 public:
-  /// One line as a front end holds it: UTF-8 text, and its icon name if any.
-  struct Row {
-    std::string text;
-    bool hasIcon = false;
-    std::string iconName;
-  };
-
-  static void Print(const ZEQAfrComboWrapper* combo, std::ostream& out);
-  /// The same for lines held elsewhere; `selected` is -1 for none.
-  static void Print(const std::vector<Row>& rows, int selected, std::ostream& out);
+  static void Print(const ComboView& combo, std::ostream& out);
 };
 
 #endif

@@ -2,65 +2,148 @@
 #ifndef ZEQ_HOST_HOST_SESSION_H
 #define ZEQ_HOST_HOST_SESSION_H
 
-#include "CommandLauncher.h"
-#include "JournalWord.h"
+#include "ComboView.h"
+#include "ComponentRegistry.h"
+#include "ImpactLauncher.h"
 #include "LiveHistory.h"
 #include "ModuleLoader.h"
-#include "ZEQFrmEditor.h"
+#include "PreferenceAccess.h"
+#include "SessionFrontEnd.h"
+#include "ZEQRefPtr.h"
 
-#include <map>
-#include <ostream>
+#include <memory>
 #include <string>
 #include <vector>
 
-class JournalCommand;
-class SessionFrontEnd;
+class FrameRelay;
+class SessionObserver;
+class SessionOutput;
 class ZEQAfrBottomToolbarHeader;
-class ZEQAfrComboWrapper;
-class ZEQCommandHeader;
-class ZEQFrmPLMComponent;
-class ZEQFrmWindow;
 class ZEQIAfrStatusBarAddin;
-class ZEQSysPreferenceRepository;
 
-/// One run of the host: the module it loads, the components and windows the
-/// journal defines, and the commands of the journal language carried out on
-/// the host layer. There is one session per process, as the host layer's
-/// frame and repositories are the process's.
-class HostSession {
+/// One run of the host, as both front ends drive it: the module it loads,
+/// the tool it starts, the components and windows defined, the selection,
+/// the combo and the impact command, and the end of the session. There is
+/// one session per process, as the host layer's frame and repositories are
+/// the process's. Every operation that cannot be carried out throws
+/// CommandError with a one-line message, and nothing of it happened then
+/// unless the message says so.
+///
+/// The session is also the plain front end: the journal interpreter hands
+/// it what a front end without widgets does.
+class HostSession : public SessionFrontEnd {
 public:
   struct Options {
-    std::string modulePath;                  ///< the module library `load` loads
+    std::string modulePath;                  ///< the module library LoadModule loads
     std::vector<std::string> commandFolders; ///< where command libraries are found, in order
-    /// For a person reading along (the shell, -x): notes on `out` where a
-    /// command does nothing, and errors that say what to run next.
+    /// For a person reading along (the shell, -x): notes where a command
+    /// does nothing, and errors that say what to run next.
     bool guide = false;
-    /// The program the warnings on `err` are signed with.
-    std::string programName = "zeq-host";
   };
 
-  /// One command of the language, for the shell's help.
-  struct CommandHelp {
-    const char* usage;
-    const char* what;
+  /// How a window's editor is made; the default is a full one.
+  struct WindowSetup {
+    enum class Path { Selection, Plain, Empty };
+    bool editor = true;
+    Path path = Path::Selection;
+    bool cso = true;
   };
 
-  /// Results go to `out`, warnings to `err`. Sets the frame's launcher.
-  HostSession(Options options, std::ostream& out, std::ostream& err);
+  /// Words go to `output`, which must outlive the session. Becomes the
+  /// frame's command launcher and observer.
+  HostSession(Options options, SessionOutput& output);
   /// Ends the session if it has not ended.
-  ~HostSession();
+  ~HostSession() override;
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;
 
-  /// Carries out `command`. Throws CommandError when it cannot be carried out;
-  /// nothing of it happened then unless the message says so. Returns false
-  /// once the session has ended (after `quit`); an empty command does nothing.
-  bool Execute(const JournalCommand& command);
+  const Options& GetOptions() const { return options_; }
+  SessionOutput& Output() { return output_; }
+  /// Told of what changes in the frame (null: nobody); it must outlive its
+  /// use here.
+  void SetObserver(SessionObserver* observer);
+
+  // The tool.
+  void LoadModule();
+  /// Creates the add-in, its headers and its starter in the status bar.
+  void StartTool();
+  bool IsLoaded() const { return loader_.IsLoaded(); }
+  bool IsStarted() const { return static_cast<bool>(addin_); }
+  /// The combo's first line clears the history (decided at StartTool).
+  bool ClearsHistory() const { return clearLineAtStart_; }
+
+  // The preference repository, as the host (not the module) sees it.
+  /// Makes the repository exist for the module, or not.
+  void SetPreferencesAvailable(bool available);
+  /// Writes one value and saves it, as an outside writer does.
+  void WritePreference(const std::string& key, const std::string& text);
+  void WritePreference(const std::string& key, int number);
+  /// Every key and its value, one "KEY = VALUE" line each, in byte order.
+  std::string PreferencesText();
+  /// Saves what the tool changed, against what is stored now.
+  void SavePreferences();
+
+  // Components, windows and the selection.
+  /// `type` null for none.
+  void DefineComponent(const std::string& id, const std::string& name, const std::string* type,
+                       bool alias);
+  bool HasComponent(const std::string& id) const { return components_.Has(id); }
+  ComponentRegistry::Description DescribeComponent(const std::string& id) const {
+    return components_.Describe(id);
+  }
+  /// In the order they were defined.
+  const std::vector<std::string>& ComponentIds() const { return components_.Ids(); }
+  /// With a full editor.
+  void OpenWindow(const std::string& name);
+  void OpenWindow(const std::string& name, const WindowSetup& setup);
+  bool HasWindow(const std::string& name) const;
+  /// Throws CommandError for a window that is not open, or (with
+  /// `needsEditor`) has no editor to select in.
+  void CheckWindow(const std::string& name, bool needsEditor = false) const;
+  /// Throws CommandError for a component not defined.
+  void CheckComponent(const std::string& id) const;
+  void ActivateWindow(const std::string& name) override;
+  void CloseWindow(const std::string& name) override;
+  void Select(const std::string& window, const std::vector<std::string>& components,
+              const std::vector<std::string>& contexts) override;
+  /// Empty when none is open.
+  std::string CurrentWindowName() const;
+  /// Sorted.
+  std::vector<std::string> WindowNames() const;
+
+  // The combo and the impact command.
+  ComboView Combo() const;
+  int ComboLineCount() const;
+  /// Throws CommandError when there is no combo header to act on.
+  void CheckCombo() const { ComboHeader(); }
+  void RefreshCombo();
+  /// Picks `line` on the current window's combo header, then saves.
+  void Pick(int line) override;
+  ComboView ShownCombo() override { return Combo(); }
+  /// The impact command's header is there to start it from.
+  bool HasImpactCommand() const;
+  /// A text of the impact command header's catalog ("Title", "ShortHelp"),
+  /// else `fallback`.
+  std::string ImpactCommandText(const char* what, const char* fallback) const;
+  /// Starts the impact command on the current window's selection, then
+  /// refreshes the status bar, as a frame does when a command ends.
+  void RunImpact();
+
+  // The history other programs sharing the settings folder record.
+  /// Takes in what they committed to it, refreshing the current window's
+  /// combo with it; true when it changed. Front ends call it when the
+  /// history's watcher is ready, and while they wait.
+  bool TakeInStoredChanges() { return live_.TakeIn(); }
+  LiveHistory& Live() { return live_; }
+  /// The plain front end's wait: takes in what comes, for at most
+  /// `milliseconds`, returning once the combo changed.
+  void WaitForChange(int milliseconds) override;
 
   /// Ends the session as the host does when it closes: every header copy,
   /// the headers, the starter and the add-in destroyed (which saves the
   /// repository), windows closed, preferences saved, the module unloaded.
-  /// Nothing the second time.
+  /// Nothing the second time. Never throws: what could not be saved is
+  /// told by SaveFailure.
   void End();
   bool HasEnded() const { return ended_; }
   /// After End: one line telling which preferences could not be saved, where
@@ -70,105 +153,26 @@ public:
   /// preference changes off the disk (SaveFailure is not empty).
   static constexpr int PreferencesNotSaved = 3;
 
-  /// The status bar's combo, or null before the module made one.
-  const ZEQAfrComboWrapper* Combo() const;
-  /// The current window's name, empty when none is open.
-  std::string CurrentWindowName() const;
-  /// The open windows' names, sorted.
-  std::vector<std::string> WindowNames() const;
-  bool IsLoaded() const { return loader_.IsLoaded(); }
-  bool IsStarted() const { return addin_ != nullptr; }
-
-  static const std::vector<CommandHelp>& Commands();
-
-  /// The front end that carries out what a user does with its widgets
-  /// (null: the session does it); it must outlive the session's use of it.
-  void SetFrontEnd(SessionFrontEnd* frontEnd) { frontEnd_ = frontEnd; }
-
-  // What a front end does for its user, and comes back to from its widgets.
-  // Each throws CommandError as Execute does.
-  /// Defines component `id`; `type` null for none.
-  void DefineComponent(const std::string& id, const std::string& name, const std::string* type,
-                       bool alias);
-  /// Null for an unknown identifier.
-  const ZEQFrmPLMComponent* FindComponent(const std::string& id) const;
-  /// Every component's identifier, in the order they were defined.
-  const std::vector<std::string>& ComponentIds() const { return componentOrder_; }
-  /// Opens window `name` with an editor that has a path and a CSO.
-  ZEQFrmWindow* OpenWindow(const std::string& name);
-  ZEQFrmWindow* FindWindow(const std::string& name) const;
-  void ActivateWindow(ZEQFrmWindow& window);
-  void CloseWindow(ZEQFrmWindow& window);
-  /// Component and context identifiers, "" for a null entry.
-  void SelectComponents(ZEQFrmWindow& window, const std::vector<std::string>& components,
-                        const std::vector<std::string>& contexts);
-  /// ComboSelected with `line` on the current window's combo header.
-  void PickLine(int line);
-  /// Starts the impact command on the current window's selection.
-  void StartImpact();
-  /// Takes in what other programs sharing the settings folder committed to
-  /// the history, refreshing the current window's combo with it; true when
-  /// it changed. Front ends call it when the history's watcher is ready.
-  bool TakeInStoredChanges() { return live_.TakeIn(); }
-  /// What follows the other programs' changes to the history.
-  LiveHistory& Live() { return live_; }
-
 private:
-  using Words = std::vector<JournalWord>;
-  struct Selection {
-    std::vector<std::string> components; // "" for a null entry
-    std::vector<std::string> contexts;
-  };
 
-  void Env(const Words& args);
-  void Prefs(const Words& args);
-  void Message(const Words& args);
-  void Icon(const Words& args);
-  void Load(const Words& args);
-  void Start(const Words& args);
-  void Component(const Words& args);
-  void Window(const Words& args);
-  void Select(const Words& args);
-  void Refresh(const Words& args);
-  void Pick(const Words& args);
-  void SaveAfterPick();
-  void Impact(const Words& args);
-  void PrintCombo(const Words& args);
-  void Wait(const Words& args);
-  /// The texts of the combo's lines, as the front end shows them.
-  std::vector<std::string> ComboTexts();
-
-  /// The header `refresh` and `pick` act on: the combo header copy of the
+  /// The header the combo operations act on: the combo header copy of the
   /// current window, else the one constructed by identifier.
-  ZEQAfrBottomToolbarHeader* ComboHeader() const;
-  ZEQFrmWindow* OpenWindowWith(const std::string& name, bool withEditor,
-                               ZEQFrmEditor::TopElement top, bool withCso);
-  ZEQFrmWindow* WindowNamed(const JournalWord& word) const;
-  ZEQFrmPLMComponent* ComponentNamed(const std::string& id) const;
-  /// Runs `action` on the repository whether or not the module may see it.
-  template <class Action> void WithRepository(Action action);
-  /// The frame's launcher: starts the command `header` names.
-  int Launch(ZEQCommandHeader& header);
-
-  /// `plain` in a journal; with the guide on, `guided` instead.
-  std::string Hint(const std::string& plain, const std::string& guided) const;
-  void Note(const std::string& text);
+  ZEQAfrBottomToolbarHeader& ComboHeader() const;
+  /// The error for a tool not started: `plain`, or with the guide on, what
+  /// to run.
+  [[noreturn]] void NotStarted(const std::string& plain) const;
   /// With the guide on, " (WHAT: the names)" for an error about an unknown one.
   std::string Known(const char* what, const std::vector<std::string>& names) const;
 
   Options options_;
-  bool clearLineAtStart_ = false;
-  std::ostream& out_;
-  std::ostream& err_;
+  SessionOutput& output_;
+  std::unique_ptr<FrameRelay> relay_;
   ModuleLoader loader_;
-  CommandLauncher launcher_;
-  std::string launchError_;
-  ZEQIAfrStatusBarAddin* addin_ = nullptr;
-  bool prefsOn_ = true;
-  std::map<std::string, ZEQFrmPLMComponent*> components_; // one reference each
-  std::vector<std::string> componentOrder_;
-  SessionFrontEnd* frontEnd_ = nullptr;
-  std::map<std::string, Selection> selections_; // by window name
+  ComponentRegistry components_;
+  ImpactLauncher launcher_;
+  ZEQRefPtr<ZEQIAfrStatusBarAddin> addin_;
+  PreferenceAccess preferences_;
+  bool clearLineAtStart_ = false;
   bool ended_ = false;
   std::string saveFailure_;
   LiveHistory live_;

@@ -4,12 +4,14 @@
 #include "CommandError.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
+#include "JournalInterpreter.h"
 #include "JournalReader.h"
 #include "TextEscaper.h"
 
-int JournalReplay::Run(HostSession& session, const std::vector<std::string>& paths, bool echo,
+int JournalReplay::Run(JournalInterpreter& interpreter, const std::vector<std::string>& paths, bool echo,
                        std::istream& in, std::ostream& out, std::ostream& err,
                        const std::function<void()>& atEnd) {
+  HostSession& session = interpreter.Session();
   std::vector<std::vector<JournalLine>> journals(paths.size());
   for (std::size_t j = 0; j < paths.size(); ++j) {
     JournalReader::Problem problem;
@@ -32,7 +34,7 @@ int JournalReplay::Run(HostSession& session, const std::vector<std::string>& pat
         const auto& words = command.Words();
         if (atEnd && words.size() == 1 && words[0].Is("quit") && !session.HasEnded())
           atEnd();
-        if (!session.Execute(command))
+        if (!interpreter.Execute(command))
           return 0;
       } catch (const CommandError& error) {
         out.flush();

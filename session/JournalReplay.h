@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-class HostSession;
+class JournalInterpreter;
 
-/// Replays journals in one session, as every host program does.
+/// Replays journals in one session, as every host program does, through
+/// the interpreter of that session.
 class JournalReplay {
 public:
   /// The exit status of a journal that could not be carried out.
@@ -23,7 +24,7 @@ public:
   /// "+ LINE" before what it prints. `atEnd` runs when the journals end (at
   /// `quit` or after the last line), before the session ends. Returns 0 or
   /// UserError; the session has ended either way.
-  static int Run(HostSession& session, const std::vector<std::string>& paths, bool echo,
+  static int Run(JournalInterpreter& interpreter, const std::vector<std::string>& paths, bool echo,
                  std::istream& in, std::ostream& out, std::ostream& err,
                  const std::function<void()>& atEnd = {});
 };

@@ -2,35 +2,32 @@
 #ifndef ZEQ_HOST_SESSION_FRONT_END_H
 #define ZEQ_HOST_SESSION_FRONT_END_H
 
-#include <ostream>
+#include "ComboView.h"
+
 #include <string>
 #include <vector>
 
-class ZEQFrmWindow;
-
-/// A front end that shows the session in widgets of its own. The session
-/// checks a journal command first, then hands what a user would do with the
-/// widgets to the front end, which does it through them and comes back to
-/// HostSession's matching operation (ActivateWindow, CloseWindow,
-/// SelectComponents, PickLine); `combo` is printed from what the front end
-/// shows. Without a front end the session does each of these itself.
+/// Carries out what a journal line does that a user would do with the
+/// front end's widgets. The journal interpreter checks a line first, then
+/// hands it here; the session itself is the plain front end, and a front end
+/// with widgets drives them so that they call the session as a user would.
 class SessionFrontEnd {
 public:
   virtual ~SessionFrontEnd() = default;
 
-  virtual void ActivateWindow(ZEQFrmWindow& window) = 0;
-  virtual void CloseWindow(ZEQFrmWindow& window) = 0;
+  /// Each names an open window; each throws CommandError as the session's
+  /// operation of the same name does.
+  virtual void ActivateWindow(const std::string& window) = 0;
+  virtual void CloseWindow(const std::string& window) = 0;
   /// Component and context identifiers, "" for a null entry, all defined.
-  virtual void Select(ZEQFrmWindow& window, const std::vector<std::string>& components,
+  virtual void Select(const std::string& window, const std::vector<std::string>& components,
                       const std::vector<std::string>& contexts) = 0;
   /// `line` is a line of the combo.
   virtual void Pick(int line) = 0;
-  /// Prints the combo in ComboPrinter's format.
-  virtual void PrintCombo(std::ostream& out) = 0;
-  /// The texts of the combo's lines as shown.
-  virtual std::vector<std::string> ComboTexts() = 0;
-  /// Lets the front end's own loop run (taking in other programs' changes
-  /// to the history as it does while idle) until what the combo shows
+  /// What the front end shows of the combo, for `combo` to print.
+  virtual ComboView ShownCombo() = 0;
+  /// Lets the front end's own loop run, taking in what other programs
+  /// record in the history as it does while idle, until what the combo shows
   /// changed or `milliseconds` passed.
   virtual void WaitForChange(int milliseconds) = 0;
 };

@@ -74,7 +74,8 @@ std::string Shortest(const std::string& folder) {
 }
 } // namespace
 
-std::string SessionSetup::Prepare(const Choice& choice, const Warn& warn, Prepared& prepared) {
+SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& warn) {
+  Prepared prepared;
   // Where the resources and the modules lie as seen from the program's
   // folder: the build tree and an installed prefix are laid out alike.
   const std::string programFolder = ProgramFolder();
@@ -82,19 +83,19 @@ std::string SessionSetup::Prepare(const Choice& choice, const Warn& warn, Prepar
       ResourcesFolder(choice.resources, programFolder + "/" ZEQ_RESOURCES_FROM_PROGRAM);
   struct stat info;
   if (stat(prepared.resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return "the resources folder " + prepared.resources + " does not exist";
+    throw CommandError("the resources folder " + prepared.resources + " does not exist");
   prepared.settings = choice.memory ? std::string() : SettingsFolder(choice.settings);
   if (!choice.memory) {
     const std::string problem = StorageProblem(prepared.settings);
     if (!problem.empty())
-      return problem;
+      throw CommandError(problem);
     InstallStorage(prepared.settings, warn);
   }
   InstallResources(prepared.resources, warn);
   prepared.options.commandFolders =
       ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
   prepared.options.modulePath = ModulePath(choice.module, prepared.options.commandFolders);
-  return std::string();
+  return prepared;
 }
 
 std::string SessionSetup::StorageProblem(const std::string& folder) {

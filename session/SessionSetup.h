@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_SESSION_SETUP_H
 #define ZEQ_HOST_SESSION_SETUP_H
 
+#include "CommandError.h"
 #include "HostSession.h"
 #include "JournalReplay.h"
 #include "TextEscaper.h"
@@ -45,9 +46,10 @@ public:
   static std::optional<int> AnswerCommandLine(const std::string& program,
                                               const std::string& version, int argc, char** argv,
                                               Line& line, std::ostream& out, std::ostream& err) {
-    std::string error;
-    if (!Line::Parse(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
-      err << program << ": error: " << TextEscaper::EscapeControls(error) << '\n'
+    try {
+      line = Line::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const CommandError& error) {
+      err << program << ": error: " << TextEscaper::EscapeControls(error.what()) << '\n'
           << "Try '" << program << " --help'.\n";
       return JournalReplay::UserError;
     }
@@ -65,11 +67,10 @@ public:
   /// The set-up every front end does before its session, in this order: the
   /// resources folder is found and must exist, the preference storage is
   /// checked and installed (unless in memory), the catalogs and icons are
-  /// loaded, the module and the command folders are looked up. Returns the
-  /// one-line problem that stops the program, with nothing installed after
-  /// it; empty when the session can start. What is only left out goes to
-  /// `warn`.
-  static std::string Prepare(const Choice& choice, const Warn& warn, Prepared& prepared);
+  /// loaded, the module and the command folders are looked up. Throws
+  /// CommandError with the one-line problem that stops the program, with
+  /// nothing installed after it. What is only left out goes to `warn`.
+  static Prepared Prepare(const Choice& choice, const Warn& warn);
 
   /// The folder of the running program ("." when it cannot be told).
   static std::string ProgramFolder();

@@ -63,3 +63,13 @@ std::string TextEscaper::EscapeControls(const std::string& text) {
 std::string TextEscaper::Quote(const std::string& text) {
   return '"' + Escape(text) + '"';
 }
+
+std::string TextEscaper::QuoteShortened(const std::string& text) {
+  const std::size_t shown = 80;
+  if (text.size() <= shown)
+    return Quote(text);
+  std::size_t cut = shown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  return Quote(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}

@@ -17,6 +17,9 @@ public:
   static std::string EscapeControls(const std::string& text);
   /// Escape, within double quotes.
   static std::string Quote(const std::string& text);
+  /// Quote, for a message that names what the user wrote: a text longer
+  /// than a line can show is cut at a character boundary, its size given.
+  static std::string QuoteShortened(const std::string& text);
 };
 
 #endif

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// zeq-host's command line: what getopt_long accepts, what it refuses and in
-// which words, and the help text's shape.
+// zeq-host's command line: what it accepts by getopt_long's rules, what it
+// refuses and in which words, and the help text's shape.
 #include "CommandLine.h"
+#include "CommandError.h"
 
 #include <gtest/gtest.h>
 
@@ -60,17 +61,19 @@ const Accepted AcceptedCases[] = {
     {{"--col", "never"}, "colour=never "},
     {{"--color=never", "--color=auto"}, ""},
     {{"--settings", "--memory"}, "settings=--memory "},
+    {{"", "-"}, "journal= journal=- "},
 };
 
-TEST(CommandLineTest, AcceptsWhatGetoptLongAccepts) {
+TEST(CommandLineTest, AcceptsWhatGetoptLongWouldAccept) {
   for (const Accepted& c : AcceptedCases) {
-    CommandLine line;
-    std::string error;
     std::string shown;
     for (const std::string& a : c.args)
       shown += a + " ";
-    ASSERT_TRUE(CommandLine::Parse(c.args, line, error)) << shown << ": " << error;
-    EXPECT_EQ(Summary(line), c.summary) << shown;
+    try {
+      EXPECT_EQ(Summary(CommandLine::Parse(c.args)), c.summary) << shown;
+    } catch (const CommandError& error) {
+      ADD_FAILURE() << shown << ": " << error.what();
+    }
   }
 }
 
@@ -100,20 +103,13 @@ const Refused RefusedCases[] = {
 
 TEST(CommandLineTest, RefusesWithAMessageNamingTheOption) {
   for (const Refused& c : RefusedCases) {
-    CommandLine line;
-    std::string error;
-    EXPECT_FALSE(CommandLine::Parse(c.args, line, error)) << c.error;
-    EXPECT_EQ(error, c.error);
+    try {
+      CommandLine::Parse(c.args);
+      ADD_FAILURE() << c.error << ": accepted";
+    } catch (const CommandError& error) {
+      EXPECT_STREQ(error.what(), c.error);
+    }
   }
-}
-
-TEST(CommandLineTest, ParsesAfreshEachTime) {
-  // getopt_long keeps state between calls; a refused line must not leak.
-  CommandLine line;
-  std::string error;
-  ASSERT_FALSE(CommandLine::Parse({"-x", "--bogus"}, line, error));
-  ASSERT_TRUE(CommandLine::Parse({"a.journal"}, line, error)) << error;
-  EXPECT_EQ(Summary(line), "journal=a.journal ");
 }
 
 TEST(CommandLineTest, HelpFitsEightyColumnsAndListsEveryOption) {

@@ -2,7 +2,7 @@
 // The zeq-host(1) page and --help describe the same program: the same
 // options, every journal command, the variables the help names, the version.
 #include "CommandLine.h"
-#include "HostSession.h"
+#include "JournalLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +81,10 @@ TEST(ManPageTest, DescribesEveryJournalCommand) {
   std::string all;
   for (const std::string& head : heads)
     all += head + "\n";
-  for (const HostSession::CommandHelp& command : HostSession::Commands()) {
-    std::string name = command.usage;
-    name = name.substr(0, name.find(' '));
+  for (const JournalLanguage::Command& command : JournalLanguage::Commands()) {
+    if (!command.handler)
+      continue; // the shell's own
+    const std::string name = command.name;
     EXPECT_TRUE(std::regex_search(all, std::regex("[ \"]" + name + "\\b")))
         << name << " has no entry under JOURNALS";
   }

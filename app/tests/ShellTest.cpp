@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-// The shell's help and completion, apart from any terminal.
+// The shell's help and completion, read from the language's table, apart
+// from any terminal.
 #include "Shell.h"
 #include "CommandError.h"
 #include "HostReset.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
+#include "JournalInterpreter.h"
+#include "JournalLanguage.h"
+#include "StreamOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +27,43 @@ std::vector<std::string> Rows(const std::string& text) {
 }
 
 TEST(ShellHelpTest, TheListFitsA24By80Terminal) {
-  const std::vector<std::string> rows = Rows(Shell::Help());
+  const std::vector<std::string> rows = Rows(JournalLanguage::Help());
   EXPECT_LE(rows.size(), 23u); // and the prompt below it
   for (const std::string& row : rows)
     EXPECT_LE(row.size(), 80u) << row;
 }
 
 TEST(ShellHelpTest, EveryCommandOfTheLanguageIsListedAndExplainedWithAnExample) {
-  const std::string list = Shell::Help();
-  for (const HostSession::CommandHelp& command : HostSession::Commands()) {
-    const std::string usage = command.usage;
-    const std::string name = usage.substr(0, usage.find(' '));
+  const std::string list = JournalLanguage::Help();
+  for (const JournalLanguage::Command& command : JournalLanguage::Commands()) {
+    const std::string name = command.name;
     EXPECT_NE(list.find("  " + name + " "), std::string::npos) << name;
-    const std::string one = Shell::Help(name);
-    EXPECT_NE(one.find(usage), std::string::npos) << one;
+    const std::string one = JournalLanguage::Help(name);
+    for (const JournalLanguage::Form& form : command.forms)
+      EXPECT_NE(one.find(std::string("\n  ") + form.usage + "\n"), std::string::npos) << one;
     const std::size_t example = one.find("example:\n  ");
     ASSERT_NE(example, std::string::npos) << one;
     EXPECT_EQ(one.compare(example + 11, name.size(), name), 0) << one;
   }
+}
+
+// Help's words are part of what a user sees: a change to the table that
+// changes them shows here.
+TEST(ShellHelpTest, OneCommandIsExplainedWithItsFormsAndExample) {
+  EXPECT_EQ(JournalLanguage::Help("env"),
+            "env: set or remove a variable of the host process\n"
+            "usage:\n"
+            "  env set NAME [VALUE]\n"
+            "      set a variable of the host process (VALUE defaults to 1)\n"
+            "  env unset NAME\n"
+            "      remove a variable of the host process\n"
+            "example:\n"
+            "  env set ROQNav_IG_ClearHistory\n");
+  EXPECT_EQ(JournalLanguage::Help("help"), "help: list the commands, or explain one\n"
+                                           "usage:\n"
+                                           "  help [COMMAND]\n"
+                                           "example:\n"
+                                           "  help window\n");
 }
 
 TEST(ShellHelpTest, AMistypedCommandGetsTheNearestOne) {
@@ -48,7 +71,7 @@ TEST(ShellHelpTest, AMistypedCommandGetsTheNearestOne) {
        {std::pair{"wnidow", "no command \"wnidow\" (did you mean help window?)"},
         std::pair{"xyzzy", "no command \"xyzzy\" (help lists them)"}}) {
     try {
-      Shell::Help(typed);
+      JournalLanguage::Help(typed);
       ADD_FAILURE() << typed << " was explained";
     } catch (const CommandError& e) {
       EXPECT_STREQ(e.what(), error);
@@ -62,7 +85,7 @@ protected:
     zeq_test::ResetHost();
     for (const char* line : {"component bolt", "component beam", "component nut",
                              "window open A.doc", "window open B.doc"})
-      session.Execute(JournalCommand::Parse(line));
+      interpreter.Execute(JournalCommand::Parse(line));
   }
   void TearDown() override {
     session.End();
@@ -71,8 +94,10 @@ protected:
 
   std::ostringstream out, err;
   std::istringstream in;
-  HostSession session{HostSession::Options{}, out, err};
-  Shell shell{session, in, out, err, Shell::Style{}};
+  StreamOutput output{out, err};
+  HostSession session{HostSession::Options{}, output};
+  JournalInterpreter interpreter{session};
+  Shell shell{interpreter, in, out, err, Shell::Style{}};
 };
 
 struct CompletionCase {
@@ -91,6 +116,9 @@ TEST_F(ShellCompletionTest, OffersWhatFitsWhereTheWordStands) {
       {{"window", "activate"}, "", {"A.doc", "B.doc"}},
       {{"window", "open"}, "", {}},
       {{"window", "open", "C.doc"}, "pa", {"path=empty", "path=plain"}},
+      {{"window", "open", "C.doc"}, "", {"cso=no", "editor=no", "path=empty", "path=plain"}},
+      {{"window", "close", "A.doc"}, "", {}},
+      {{"window", "shut"}, "", {}},
       {{"select"}, "B", {"B.doc"}},
       {{"select", "A.doc"}, "b", {"beam", "bolt"}},
       {{"select", "A.doc", "bolt"}, "i", {"in"}},

@@ -10,9 +10,12 @@
 #include "ImpactComboModel.h"
 #include "JournalCommand.h"
 #include "MainWindow.h"
-#include "ReportBuffer.h"
+#include "CommandError.h"
+#include "DesktopOutput.h"
+#include "ComboPrinter.h"
+#include "JournalInterpreter.h"
+#include "ReplayDriver.h"
 #include "SessionSetup.h"
-#include "ZEQApplicationFrame.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
@@ -92,12 +95,12 @@ private:
   DocumentWindow* Open(const QString& file);
   void Click(DocumentWindow* document, const QString& text,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-  void Run(const char* line) { session_->Execute(JournalCommand::Parse(line)); }
+  void Run(const std::string& line) { interpreter_->Execute(JournalCommand::Parse(line)); }
 
   std::ostringstream out_, err_;
-  ReportBuffer report_{&out_};
-  std::ostream reported_{&report_};
+  DesktopOutput output_{&out_, err_};
   std::unique_ptr<HostSession> session_;
+  std::unique_ptr<JournalInterpreter> interpreter_;
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<MainWindow> window_;
   QStringList errors_;
@@ -114,11 +117,11 @@ void DesktopTest::init() {
 void DesktopTest::cleanup() {
   if (session_)
     session_->End();
-  report_.onLine = nullptr;
+  output_.toPanel = nullptr;
   out_.str("");
   ZEQSysPreferenceRepository::SetStorageFactory({}); // back to memory
-  ZEQApplicationFrame::Instance().SetObserver(nullptr);
   window_.reset();
+  interpreter_.reset();
   session_.reset();
   zeq_test::ResetHost();
 }
@@ -126,15 +129,15 @@ void DesktopTest::cleanup() {
 void DesktopTest::Start(const QString& settings, const char* module) {
   SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {});
   session_ = std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}},
-                                           reported_, err_);
+                                           output_);
+  interpreter_ = std::make_unique<JournalInterpreter>(*session_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
   window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
   window_->showError = [this](const QString&, const QString& text) { errors_ << text; };
-  report_.onLine = [this](const std::string& line) {
+  output_.toPanel = [this](const std::string& line) {
     window_->AppendReport(QString::fromStdString(line));
   };
-  ZEQApplicationFrame::Instance().SetObserver(window_.get());
-  session_->SetFrontEnd(window_.get());
+  session_->SetObserver(window_.get());
   if (settings.isEmpty())
     window_->resize(900, 700);
   window_->show();
@@ -239,7 +242,8 @@ void DesktopTest::ClicksInTheTreeSelectAndTheComboFollows() {
   QCOMPARE(Lines(combo), QStringList{"Ready for selection"} + history);
 
   std::ostringstream printed;
-  window_->PrintCombo(printed);
+  ReplayDriver driver(*session_, *window_);
+  ComboPrinter::Print(driver.ShownCombo(), printed);
   QCOMPARE(QString::fromStdString(printed.str()),
            QString("combo: 4 lines\n* 0 \"Ready for selection\"\n"
                    "  1 \"Report\" icon=\"MimeType:PDF\"\n  2 \"Pump\" icon=\"Part\"\n"
@@ -482,8 +486,8 @@ void DesktopTest::ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow() {
     names += (i ? "/" : "") + std::string("Entry ") + std::to_string(i);
     types += (i ? "/" : "") + std::string(i % 2 ? "Part" : "Product");
   }
-  session_->Execute(JournalCommand::Parse("prefs set MRUName \"" + names + "\""));
-  session_->Execute(JournalCommand::Parse("prefs set MRUNameTYPE \"" + types + "\""));
+  Run("prefs set MRUName \"" + names + "\"");
+  Run("prefs set MRUNameTYPE \"" + types + "\"");
   QAbstractItemModel* model = window_->Combo()->model();
   QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
   QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
@@ -521,23 +525,29 @@ void DesktopTest::TheCommandLineIsReadAsZeqHostReadsIt() {
       {{"--settings"}, "option --settings needs a value"},
       {{"--settings="}, "option --settings needs a value"},
       {{"--memory=yes"}, "option --memory takes no value"},
+      {{"-platformx"}, "unknown option -p"},
       {{"--screenshot", "p.png"}, "go with --journal"},
   };
   for (const auto& c : cases) {
-    DesktopCommandLine line;
     std::string error;
-    const bool accepted = DesktopCommandLine::Parse(c.args, line, error);
-    QCOMPARE(accepted, std::string(c.error).empty());
-    QVERIFY2(error.find(c.error) != std::string::npos, error.c_str());
+    try {
+      DesktopCommandLine::Parse(c.args);
+    } catch (const CommandError& refused) {
+      error = refused.what();
+    }
+    QVERIFY2(std::string(c.error).empty() ? error.empty() : error.find(c.error) != std::string::npos,
+             error.c_str());
   }
-  DesktopCommandLine line;
-  std::string error;
-  QVERIFY(DesktopCommandLine::Parse(
-      {"--jour", "--mem", "-x", "--screen", "p.png", "--drop", "-", "j", "--", "--x"}, line,
-      error));
+  const DesktopCommandLine line = DesktopCommandLine::Parse(
+      {"--jour", "--mem", "-x", "--screen", "p.png", "--drop", "-", "j", "--", "--x"});
   QVERIFY(line.journal && line.memory && line.echo && line.dropDown);
   QCOMPARE(line.screenshot, std::string("p.png"));
   QCOMPARE(line.files, (std::vector<std::string>{"-", "j", "--x"}));
+  // Qt's own options, with their values, are left to Qt.
+  const DesktopCommandLine qt = DesktopCommandLine::Parse(
+      {"-platform", "offscreen", "a.json", "--style", "Fusion", "-reverse", "b.json"});
+  QCOMPARE(qt.platform, std::string("offscreen"));
+  QCOMPARE(qt.files, (std::vector<std::string>{"a.json", "b.json"}));
 }
 
 void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
-// A front end gets what a user does with its widgets only once the session
-// has checked the journal line, and comes back to the session to do it.
+// A front end gets what a user does with its widgets only once the
+// interpreter has checked the journal line, and comes back to the session's
+// typed operations to do it; the session's own words come on their channels.
 #include "CommandError.h"
 #include "HostReset.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
+#include "JournalInterpreter.h"
 #include "SessionFrontEnd.h"
-#include "ZEQFrmWindow.h"
+#include "SessionOutput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,113 +27,146 @@ std::string Joined(const std::vector<std::string>& ids) {
   return out;
 }
 
+/// Each channel on its own, marked.
+class RecordedOutput : public SessionOutput {
+public:
+  std::vector<std::string> lines;
+  void Result(const std::string& text) override { lines.push_back("result: " + text); }
+  void Report(const std::string& text) override { lines.push_back("report: " + text); }
+  void Warning(const std::string& text) override { lines.push_back("warning: " + text); }
+  void Note(const std::string& text) override { lines.push_back("note: " + text); }
+};
+
 /// Records each call, then does what the session would have done.
 class PassingFrontEnd : public SessionFrontEnd {
 public:
   explicit PassingFrontEnd(HostSession& session) : session_(session) {}
   std::vector<std::string> calls;
 
-  void ActivateWindow(ZEQFrmWindow& w) override {
-    calls.push_back("activate " + w.GetName());
+  void ActivateWindow(const std::string& w) override {
+    calls.push_back("activate " + w);
     session_.ActivateWindow(w);
   }
-  void CloseWindow(ZEQFrmWindow& w) override {
-    calls.push_back("close " + w.GetName());
+  void CloseWindow(const std::string& w) override {
+    calls.push_back("close " + w);
     session_.CloseWindow(w);
   }
-  void Select(ZEQFrmWindow& w, const std::vector<std::string>& components,
+  void Select(const std::string& w, const std::vector<std::string>& components,
               const std::vector<std::string>& contexts) override {
-    calls.push_back("select " + w.GetName() + " " + Joined(components) + " in " + Joined(contexts));
-    session_.SelectComponents(w, components, contexts);
+    calls.push_back("select " + w + " " + Joined(components) + " in " + Joined(contexts));
+    session_.Select(w, components, contexts);
   }
   void Pick(int line) override {
     calls.push_back("pick " + std::to_string(line));
-    session_.PickLine(line);
+    session_.Pick(line);
   }
-  void PrintCombo(std::ostream& out) override {
+  ComboView ShownCombo() override {
     calls.push_back("combo");
-    out << "shown by the front end\n";
-  }
-  std::vector<std::string> ComboTexts() override {
-    calls.push_back("texts");
+    ComboView shown;
+    for (const std::u16string& text : shown_)
+      shown.lines.push_back({text, false, ""});
     return shown;
   }
   // A front end's loop would take in changes here; this one shows a line.
   void WaitForChange(int) override {
     calls.push_back("wait");
-    shown.push_back("came");
+    shown_.push_back(u"came");
   }
-  std::vector<std::string> shown{"first"};
 
 private:
   HostSession& session_;
+  std::vector<std::u16string> shown_{u"shown by the front end"};
 };
+
+// The impact command's library lies beside the module.
+std::string ModuleFolder() {
+  const std::string module = ZEQ_MODULE_PATH;
+  return module.substr(0, module.rfind('/'));
+}
 
 class FrontEndTest : public ::testing::Test {
 protected:
-  void SetUp() override { zeq_test::ResetHost(); }
   void TearDown() override {
     session.End();
     zeq_test::ResetHost();
   }
   void Run(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
-      session.Execute(JournalCommand::Parse(line));
+      interpreter.Execute(JournalCommand::Parse(line));
   }
 
-  std::ostringstream out, err;
-  HostSession session{HostSession::Options{ZEQ_MODULE_PATH, {"."}}, out, err};
+  // Before the session, which makes itself the frame's launcher and observer.
+  const bool reset = (zeq_test::ResetHost(), true);
+  RecordedOutput output;
+  HostSession session{HostSession::Options{ZEQ_MODULE_PATH, {ModuleFolder()}}, output};
   PassingFrontEnd frontEnd{session};
+  JournalInterpreter interpreter{session, &frontEnd};
 };
 
 TEST_F(FrontEndTest, GetsTheWidgetActionsOfCheckedLines) {
-  session.SetFrontEnd(&frontEnd);
   Run({"load", "start", "component bolt name=Bolt type=Part", "component engine name=Engine",
        "window open a", "window open b", "select a bolt - in engine", "window activate a", "pick 0",
        "combo", "window close b"});
   EXPECT_THAT(frontEnd.calls,
               ElementsAre("select a bolt,- in engine", "activate a", "pick 0", "combo", "close b"));
-  EXPECT_EQ(out.str(), "shown by the front end\n");
+  EXPECT_THAT(output.lines, ElementsAre("result: combo: 1 line\n  0 \"shown by the front end\"\n"));
   EXPECT_EQ(session.CurrentWindowName(), "a");
   EXPECT_THAT(session.ComponentIds(), ElementsAre("bolt", "engine"));
 }
 
 TEST_F(FrontEndTest, WaitLineLooksAtWhatTheFrontEndShowsAndLetsItsLoopRun) {
-  session.SetFrontEnd(&frontEnd);
-  Run({"wait line first", "wait line came timeout=5"});
-  EXPECT_THAT(frontEnd.calls, ElementsAre("texts", "texts", "wait", "texts"));
+  Run({"wait line \"shown by the front end\"", "wait line came timeout=5"});
+  EXPECT_THAT(frontEnd.calls, ElementsAre("combo", "combo", "wait", "combo"));
   try {
-    session.Execute(JournalCommand::Parse("wait line never timeout=0"));
+    interpreter.Execute(JournalCommand::Parse("wait line never timeout=0"));
     ADD_FAILURE() << "the wait for a line that never comes ends in an error";
   } catch (const CommandError& error) {
-    EXPECT_STREQ(error.what(),
-                 "no line \"never\" in the combo after 0 s; it holds \"first\", \"came\"");
+    EXPECT_STREQ(error.what(), "no line \"never\" in the combo after 0 s; it holds "
+                               "\"shown by the front end\", \"came\"");
   }
 }
 
 TEST_F(FrontEndTest, LinesThatFailTheirChecksNeverReachIt) {
-  session.SetFrontEnd(&frontEnd);
-  Run({"load", "start", "component bolt", "window open a"});
+  Run({"load", "start", "component bolt", "window open a", "window open n editor=no"});
   for (const char* line : {"window activate z", "window close z", "select a nut", "select z bolt",
-                           "pick 9", "pick -1", "combo extra", "wait", "wait line",
-                           "wait lines x", "wait line x timeout", "wait line x timeout=-1",
-                           "wait line x timeout=1e9", "wait line x timeout=soon",
-                           "wait line x after=1"})
-    EXPECT_THROW(session.Execute(JournalCommand::Parse(line)), CommandError) << line;
+                           "select n bolt", "pick 9", "pick -1", "combo extra", "wait",
+                           "wait line", "wait lines x", "wait line x timeout",
+                           "wait line x timeout=-1", "wait line x timeout=1e9",
+                           "wait line x timeout=soon", "wait line x after=1"})
+    EXPECT_THROW(interpreter.Execute(JournalCommand::Parse(line)), CommandError) << line;
   EXPECT_TRUE(frontEnd.calls.empty());
 }
 
 TEST_F(FrontEndTest, TypedOperationsAreCheckedAsTheirCommandsAre) {
-  Run({"window open a editor=no"});
-  ZEQFrmWindow* a = session.FindWindow("a");
-  ASSERT_NE(a, nullptr);
-  EXPECT_THROW(session.SelectComponents(*a, {}, {}), CommandError); // no editor
-  EXPECT_THROW(session.OpenWindow("a"), CommandError);              // already open
+  HostSession::WindowSetup noEditor;
+  noEditor.editor = false;
+  session.OpenWindow("a", noEditor);
+  EXPECT_THROW(session.Select("a", {}, {}), CommandError); // no editor
+  EXPECT_THROW(session.OpenWindow("a"), CommandError);     // already open
+  EXPECT_THROW(session.ActivateWindow("z"), CommandError); // not open
+  EXPECT_THROW(session.CloseWindow("z"), CommandError);
   session.DefineComponent("bolt", "Bolt", nullptr, true);
   EXPECT_THROW(session.DefineComponent("bolt", "Other", nullptr, true), CommandError);
-  ASSERT_NE(session.FindComponent("bolt"), nullptr);
-  EXPECT_EQ(session.FindComponent("nut"), nullptr);
-  EXPECT_THROW(session.PickLine(0), CommandError); // not started: no combo header
+  EXPECT_TRUE(session.HasComponent("bolt"));
+  EXPECT_FALSE(session.HasComponent("nut"));
+  session.OpenWindow("b");
+  EXPECT_THROW(session.Select("b", {"nut"}, {}), CommandError);
+  EXPECT_THROW(session.Select("b", {"bolt"}, {"nut"}), CommandError);
+  EXPECT_THROW(session.Pick(0), CommandError); // not started: no combo header
+  EXPECT_THROW(session.RunImpact(), CommandError);
+  EXPECT_THROW(session.StartTool(), CommandError); // not loaded
+}
+
+TEST_F(FrontEndTest, TheImpactCommandReportsOnItsChannelAndRefreshesTheCombo) {
+  Run({"load", "start", "component bolt name=Bolt type=Part", "window open a", "select a bolt",
+       "impact"});
+  ASSERT_FALSE(output.lines.empty());
+  EXPECT_EQ(output.lines.front(), "report: impact: 1 component: Bolt\n");
+  // The history shows at once, with no refresh asked for.
+  const ComboView combo = session.Combo();
+  ASSERT_EQ(combo.lines.size(), 2u);
+  EXPECT_EQ(ComboView::Utf8(combo.lines[1].text), "Bolt");
+  EXPECT_EQ(combo.lines[1].iconName, "Part");
 }
 
 } // namespace

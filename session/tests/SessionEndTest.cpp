@@ -3,7 +3,7 @@
 // then the session, and the user waits once for a storage that is held.
 #include "HostReset.h"
 #include "HostSession.h"
-#include "JournalCommand.h"
+#include "StreamOutput.h"
 #include "ZEQPreferenceStorage.h"
 #include "ZEQSysPreferenceRepository.h"
 
@@ -40,9 +40,12 @@ TEST(SessionEndTest, SavesThatFailAsTheSessionEndsWaitForTheStorageOnce) {
   });
   std::ostringstream out, err;
   {
-    HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}}, out, err);
-    for (const char* line : {"load", "start", "window open a", "window open b"})
-      session.Execute(JournalCommand::Parse(line));
+    StreamOutput output(out, err);
+    HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}}, output);
+    session.LoadModule();
+    session.StartTool();
+    session.OpenWindow("a");
+    session.OpenWindow("b");
     ASSERT_NE(storage, nullptr);
     session.End();
     EXPECT_EQ(session.SaveFailure().rfind("cannot save the preferences held.sqlite3: ", 0), 0u)
@@ -65,8 +68,9 @@ TEST(SessionEndTest, ASessionThatNeverUsedThePreferencesLeavesThemAlone) {
     return std::make_unique<HeldStorage>();
   });
   std::ostringstream out, err;
-  HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}}, out, err);
-  session.Execute(JournalCommand::Parse("component bolt name=Bolt"));
+  StreamOutput output(out, err);
+  HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}}, output);
+  session.DefineComponent("bolt", "Bolt", nullptr, true);
   session.End();
   EXPECT_EQ(made, 0);
   EXPECT_EQ(session.SaveFailure(), "");

@@ -2,6 +2,7 @@
 // The set-up both front ends run before their session: what stops it, with
 // the message both programs print, and where it finds the module.
 #include "SessionSetup.h"
+#include "CommandError.h"
 
 #include <gtest/gtest.h>
 
@@ -67,23 +68,23 @@ TEST_F(SessionSetupTest, RefusesWhatStopsTheSessionInOneLine) {
       setenv("ZEQ_SETTINGS_WAIT_MS", c.wait, 1);
     else
       unsetenv("ZEQ_SETTINGS_WAIT_MS");
-    SessionSetup::Prepared prepared;
     std::string problem = c.problem;
     for (std::size_t at; (at = problem.find("FOLDER")) != std::string::npos;)
       problem.replace(at, 6, folder);
-    EXPECT_EQ(SessionSetup::Prepare({folder + c.resources, folder + c.settings, "", false}, warn,
-                                    prepared),
-              problem);
+    try {
+      SessionSetup::Prepare({folder + c.resources, folder + c.settings, "", false}, warn);
+      ADD_FAILURE() << "prepared";
+    } catch (const CommandError& refused) {
+      EXPECT_EQ(refused.what(), problem);
+    }
     EXPECT_TRUE(warnings.empty());
   }
 }
 
 TEST_F(SessionSetupTest, InMemoryTheSettingsAreNeitherCheckedNorKept) {
   setenv("ZEQ_SETTINGS_WAIT_MS", "soon", 1);
-  SessionSetup::Prepared prepared;
-  EXPECT_EQ(
-      SessionSetup::Prepare({folder + "/resources", folder + "/file", "", true}, warn, prepared),
-      "");
+  const SessionSetup::Prepared prepared =
+      SessionSetup::Prepare({folder + "/resources", folder + "/file", "", true}, warn);
   EXPECT_EQ(prepared.resources, folder + "/resources");
   EXPECT_EQ(prepared.settings, "");
 }
@@ -93,14 +94,14 @@ TEST_F(SessionSetupTest, FindsTheModuleInTheFirstFolderThatHoldsIt) {
   fs::create_directories(folder + "/second");
   std::ofstream(folder + "/second/libPlug.so") << "";
   setenv("ZEQ_MODULE_PATH", (folder + "/first:" + folder + "/second").c_str(), 1);
-  SessionSetup::Prepared prepared;
-  ASSERT_EQ(SessionSetup::Prepare({folder + "/resources", "", "Plug", true}, warn, prepared), "");
+  SessionSetup::Prepared prepared =
+      SessionSetup::Prepare({folder + "/resources", "", "Plug", true}, warn);
   EXPECT_EQ(prepared.options.modulePath, folder + "/second/libPlug.so");
   ASSERT_GE(prepared.options.commandFolders.size(), 2u);
   EXPECT_EQ(prepared.options.commandFolders[0], folder + "/first");
   EXPECT_EQ(prepared.options.commandFolders[1], folder + "/second");
 
-  ASSERT_EQ(SessionSetup::Prepare({folder + "/resources", "", "Gone", true}, warn, prepared), "");
+  prepared = SessionSetup::Prepare({folder + "/resources", "", "Gone", true}, warn);
   EXPECT_EQ(prepared.options.modulePath, folder + "/first/libGone.so");
 }
 

@@ -124,7 +124,7 @@ std::vector<std::string> PrintedLines(const std::string& screen) {
   for (std::string line : SplitLines(screen)) {
     while (!line.empty() && line.back() == '\r')
       line.pop_back();
-    for (const char* start : {"status bar:", "impact: ", "combo: ", "* 0 ", "  1 "}) {
+    for (const char* start : {"status bar:", "impact: ", "combo: ", "* 0 ", "  1 ", "  2 "}) {
       const std::size_t at = line.find(start);
       if (at != std::string::npos) {
         printed.push_back(line.substr(at));
@@ -177,7 +177,8 @@ TEST(TerminalText, TheShellShowsThemEscapedInItsOutputAndStatusLine) {
     for (const std::string& shown :
          {With("status bar: combo \"@Ready\" (line 0 of 2) | no window", HostileShown),
           std::string("status bar: combo \"Alpha\" (line 0 of 2) | window \"W\""),
-          With("  1 \"@Old\" icon=\"Part\"", HostileShown)})
+          // The impact command has put Alpha above it.
+          With("  2 \"@Old\" icon=\"Part\"", HostileShown)})
       EXPECT_NE(std::find(plain.begin(), plain.end(), shown), plain.end()) << shown << "\n"
                                                                            << shell.Screen();
   }

@@ -72,8 +72,9 @@ JOURNAL
 # The next session shows what the impact command recorded.
 printf 'load\nstart\nwindow open B.doc\ncombo\n' >"$work/next.journal"
 expected='impact: 1 component: Bolt
-combo: 1 line
+combo: 2 lines
 * 0 "Bolt"
+  1 "Bolt" icon="Part"
 combo: 2 lines
 * 0 "Prêt pour la sélection"
   1 "Bolt" icon="Part"'

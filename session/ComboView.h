@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef ZEQ_HOST_COMBO_VIEW_H
+#define ZEQ_HOST_COMBO_VIEW_H
+
+#include <string>
+#include <vector>
+
+/// What the status bar's combo shows, as a value every front end renders:
+/// its lines with their icons, the selected line and the drop-down's width.
+struct ComboView {
+  struct Line {
+    std::u16string text;
+    bool hasIcon = false;
+    std::string iconName;
+
+    bool operator==(const Line& other) const {
+      return hasIcon == other.hasIcon && iconName == other.iconName && text == other.text;
+    }
+    bool operator!=(const Line& other) const { return !(*this == other); }
+  };
+
+  std::vector<Line> lines;
+  int selected = -1;      ///< -1: none
+  int dropDownWidth = 0;  ///< in characters; 0: as wide as the combo
+
+  /// The combo of the status bar's header `header` as it stands; empty
+  /// when there is none.
+  static ComboView Of(const char* header);
+  /// `text` in UTF-8.
+  static std::string Utf8(const std::u16string& text);
+};
+
+#endif
