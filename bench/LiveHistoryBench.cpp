@@ -195,6 +195,7 @@ std::vector<double> Measure(bool bare, const std::string& self, const std::strin
                             int count, int commits, const std::string& folder) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all); // the user's own
   auto storage = SqlitePreferenceStorage::Make(folder, "ROQImpactCombo", [](const std::string& w) {
     std::cerr << "warning: " << w << '\n';
   });

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,18 @@ constexpr uint32_t Events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DE
 // A look that found the file locked by a writer is made again this soon,
 // in case the writer's last notification came before it let go.
 constexpr int RetryMilliseconds = 20;
+// A writer lets go of its locks a moment after its last notification (the
+// deletion of its journal): a look waits for that in steps this short, and
+// at most for as many of them, rather than for the next retry.
+constexpr useconds_t WriterStepMicroseconds = 100;
+constexpr int WriterSteps = 1000;
+
+int WaitForWriter(void*, int attempt) {
+  if (attempt >= WriterSteps)
+    return 0;
+  usleep(WriterStepMicroseconds);
+  return 1;
+}
 } // namespace
 
 PreferenceWatcher::PreferenceWatcher(std::string file, Mode mode)
@@ -149,6 +162,19 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
     dbDevice_ = info.st_dev;
     dbInode_ = info.st_ino;
   }
+  if (!settling_) {
+    // The hosts' own lock, which a writer holds until its save has returned;
+    // this process's storage holds it while it settles.
+    const int lock = open((file_ + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock >= 0) {
+      for (int step = 0; step < WriterSteps && flock(lock, LOCK_SH | LOCK_NB) != 0 &&
+                         errno == EWOULDBLOCK;
+           ++step)
+        usleep(WriterStepMicroseconds);
+      close(lock);
+    }
+  }
+  sqlite3_busy_handler(db_, settling_ ? nullptr : &WaitForWriter, nullptr);
   sqlite3_stmt* statement = nullptr;
   int rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &statement, nullptr);
   if (rc == SQLITE_OK)
@@ -195,6 +221,8 @@ void PreferenceWatcher::Settle() {
   Drain(); // what the load or save itself caused
   AddWatch();
   retry_ = false;
+  settling_ = true;
   seen_ = Current();
+  settling_ = false;
   known_ = !retry_;
 }

@@ -85,6 +85,7 @@ private:
   State seen_;
   bool known_ = false; // seen_ holds a state
   bool retry_ = false; // the last look found the file locked
+  bool settling_ = false; // the storage holds the lock: no writer to wait for
 };
 
 #endif
