@@ -87,6 +87,8 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   combo_->setToolTip(DesktopTexts::Text("Combo.ToolTip",
                                         "What is selected, and the components analysed for "
                                         "impact lately, most recent first"));
+  // Shown at once, before anyone told of it looks.
+  connect(follower_, &HistoryFollower::TookIn, this, &MainWindow::SyncCombo);
   connect(combo_, &QComboBox::activated, this, &MainWindow::ComboActivated);
   statusBar()->addPermanentWidget(combo_);
 
