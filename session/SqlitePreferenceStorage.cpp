@@ -699,6 +699,21 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   return failed(why);
 }
 
+bool SqlitePreferenceStorage::Reload(ZEQPreferenceValues& values) {
+  struct stat info;
+  if (!wait_ && stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    ZEQPreferenceValues previous;
+    previous.swap(values);
+    std::string why;
+    if (Transact(nullptr, values, previous, why) == Outcome::Done) {
+      failure_.clear();
+      return true;
+    }
+    values = std::move(previous);
+  }
+  return Load(values);
+}
+
 bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& values) {
   ZEQPreferenceValues previous;
   previous.swap(values);

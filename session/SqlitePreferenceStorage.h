@@ -73,6 +73,11 @@ public:
 
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
+  /// Reads without the lock file, SQLite's own lock keeping the read whole,
+  /// so that many hosts taking in another's save do not queue for it;
+  /// anything but a clean read (no file, damage, SQLite's lock held) is left
+  /// to Load, which decides under the lock.
+  bool Reload(ZEQPreferenceValues& values) override;
   std::string Failure() const override { return failure_; }
   void SetWaiting(bool waiting) override { waiting_ = waiting; }
   /// Called during every wait from now on; an empty hook is none.

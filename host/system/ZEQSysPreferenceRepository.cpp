@@ -279,7 +279,7 @@ int ZEQSysPreferenceRepository::TakeInStored(bool& changed) {
   if (!storage_)
     return 1;
   ZEQPreferenceValues stored = values_; // lends its texts to the equal ones read
-  if (!storage_->Load(stored))
+  if (!storage_->Reload(stored))
     return 0;
   changed = outsideChanges_ || !SameShared(stored, stored_);
   outsideChanges_ = false;
