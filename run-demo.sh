@@ -10,8 +10,20 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target zeq-host zeq-desktop >/dev/null
+# A first build takes about a minute on a few cores, a later one seconds;
+# the compiler's own output goes to a log, shown when the build fails.
+started=$SECONDS
+log=build/demo-build.log
+mkdir -p build
+echo "== Building zeq-host, zeq-desktop and the module in build/default (log: $log)..."
+if ! { cmake --preset default && cmake --build --preset default -j "$(nproc)" \
+  --target zeq-host zeq-desktop; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "run-demo.sh: the build failed; the whole log is $log" >&2
+  exit 1
+fi
+echo "   built in $((SECONDS - started)) s"
+echo
 
 host=build/default/bin/zeq-host
 settings=build/demo-settings

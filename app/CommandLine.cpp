@@ -7,8 +7,7 @@
 CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
   CommandLine line;
   std::vector<CommandLineParser::Option> options = CommandLineParser::SharedOptions(
-      line.settings, line.memory, line.resources, line.module, line.echo, line.help,
-      line.version);
+      line.settings, line.memory, line.resources, line.module, line.echo, line.help, line.version);
   options.push_back({"color", 0, true, [&line](const std::string& value) {
                        if (value == "auto")
                          line.colour = Colour::Auto;
@@ -17,8 +16,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
                        else if (value == "never")
                          line.colour = Colour::Never;
                        else
-                         throw CommandError(
-                             "option --color takes auto, always or never, not " + value);
+                         throw CommandError("option --color takes auto, always or never, not " +
+                                            value);
                      }});
   options.push_back(
       {"interactive", 'i', false, [&line](const std::string&) { line.interactive = true; }});

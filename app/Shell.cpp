@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "Shell.h"
 
+#include "ComboView.h"
 #include "CommandError.h"
 #include "HostSession.h"
+#include "JournalCommand.h"
+#include "JournalCompletion.h"
 #include "JournalInterpreter.h"
 #include "JournalLanguage.h"
-#include "JournalCommand.h"
-#include "ComboView.h"
 #include "JournalReader.h"
 #include "PreferenceWatcher.h"
 #include "TextEscaper.h"
@@ -228,8 +229,8 @@ bool Shell::ReadLine(std::string& line) {
 
 std::vector<std::string> Shell::Completions(const std::vector<std::string>& before,
                                             const std::string& partial) const {
-  return JournalLanguage::Completions(before, partial, session_.WindowNames(),
-                                      session_.ComponentIds());
+  return JournalCompletion::Completions(before, partial, session_.WindowNames(),
+                                        session_.ComponentIds());
 }
 
 PreferenceWatcher* Shell::HistoryWatcher() const {
@@ -256,7 +257,8 @@ std::string Shell::StatusLine() const {
   const int selected = combo.selected;
   if (selected >= 0 && selected < count)
     line += "combo " +
-            Paint(TextEscaper::Quote(ComboView::Utf8(combo.lines[static_cast<std::size_t>(selected)].text)),
+            Paint(TextEscaper::Quote(
+                      ComboView::Utf8(combo.lines[static_cast<std::size_t>(selected)].text)),
                   Bold) +
             " (line " + std::to_string(selected) + " of " + std::to_string(count) + ")";
   else

@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     return *status;
   SessionSetup::Prepared prepared;
   try {
-    prepared = SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+    prepared =
+        SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
   } catch (const CommandError& problem) {
     return Fail(problem.what());
   }

@@ -14,7 +14,6 @@
 #include "ZEQSysPreferenceRepository.h"
 
 #include <cstdlib>
-#include <vector>
 
 BenchSession::BenchSession(int selected, int history) {
   unsetenv("ROQNav_IG_ClearHistory");
@@ -32,16 +31,15 @@ BenchSession::BenchSession(int selected, int history) {
   copy_ = static_cast<ZEQPLMToolbarImpactBottomToolbarHeader*>(
       ZEQApplicationFrame::Instance().GetCopies(window_).front());
 
-  std::vector<ZEQFrmPLMComponent*> components;
   for (int i = 0; i < selected; ++i) {
     const bool last = selected > 1 && i == selected - 1;
-    components.push_back(parts_.Add("c" + std::to_string(i), BenchData::ComponentName(i),
-                                    last ? BenchData::RejectedType() : BenchData::AcceptedType(i)));
+    components_.push_back(
+        parts_.Add("c" + std::to_string(i), BenchData::ComponentName(i),
+                   last ? BenchData::RejectedType() : BenchData::AcceptedType(i)));
   }
-  std::vector<ZEQFrmPLMComponent*> contexts;
   if (selected > 0)
-    contexts.push_back(parts_.Add("context", "Engine assembly 7", "AssemblyInstance"));
-  editor->Select(components, contexts);
+    contexts_.push_back(parts_.Add("context", "Engine assembly 7", "AssemblyInstance"));
+  editor->Select(components_, contexts_);
 }
 
 BenchSession::~BenchSession() {

@@ -4,7 +4,10 @@
 
 #include "ComponentSet.h"
 
+#include <vector>
+
 class ZEQAfrComboWrapper;
+class ZEQFrmPLMComponent;
 class ZEQFrmSelectionRoot;
 class ZEQFrmWindow;
 class ZEQPLMToolbarImpactAddin;
@@ -27,12 +30,16 @@ public:
   ZEQPLMToolbarImpactBottomToolbarHeader* Copy() const { return copy_; }
   ZEQFrmSelectionRoot* Root() const;
   ZEQAfrComboWrapper* Combo() const;
+  /// What the window's editor has selected, as it was given.
+  const std::vector<ZEQFrmPLMComponent*>& Components() const { return components_; }
+  const std::vector<ZEQFrmPLMComponent*>& Contexts() const { return contexts_; }
   static ZEQSysPreferenceRepository* Repository();
   /// Makes the next refresh place the history again.
   static void ResetLoadingStatus();
 
 private:
   zeq_test::ComponentSet parts_;
+  std::vector<ZEQFrmPLMComponent*> components_, contexts_;
   ZEQPLMToolbarImpactAddin* addin_ = nullptr;
   ZEQFrmWindow* window_ = nullptr;
   ZEQPLMToolbarImpactBottomToolbarHeader* copy_ = nullptr;

@@ -107,10 +107,11 @@ int main(int argc, char** argv) {
   const double mib = 1024.0 * 1024.0;
   std::printf("\nhistory of %d entries (5 keys) read from SQLite: database file %.1f MiB\n",
               entries, static_cast<double>(fileBytes) / mib);
-  std::printf("  with the module (%s): peak %.1f MiB, %.2f x the file (target <= 4.0: %s)\n",
+  const double most = 2.5; // times the file
+  std::printf("  with the module (%s): peak %.1f MiB, %.2f x the file (target <= %.1f: %s)\n",
               combo.c_str(), static_cast<double>(with) / 1024.0,
-              static_cast<double>(with) * 1024.0 / static_cast<double>(fileBytes),
-              static_cast<double>(with) * 1024.0 <= 4.0 * static_cast<double>(fileBytes)
+              static_cast<double>(with) * 1024.0 / static_cast<double>(fileBytes), most,
+              static_cast<double>(with) * 1024.0 <= most * static_cast<double>(fileBytes)
                   ? "met"
                   : "MISSED");
   std::printf(

@@ -1,30 +1,30 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "HistorySplit.h"
 
+#include "RefreshFloor.h"
+
 #include "ZEQAfrComboWrapper.h"
 #include "ZEQListValZEQUnicodeString.h"
 #include "ZEQPreferenceStorage.h"
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
 
-void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrapper& combo) {
-  static const char* const keys[5] = {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
-                                      "MRUNameContextUUID"};
-  static const ZEQUnicodeString ready("Ready for selection");
-  combo.ClearLine();
-  combo.SetLine(ready, 0, ZEQAfrComboWrapper::ModeInsert);
+void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrapper& combo,
+                       ZEQIImmExtendedSelection* selection) {
+  RefreshFloor::Run(&combo, selection);
 
-  ZEQListValZEQUnicodeString lists[5];
-  for (int k = 0; k < 5; ++k) {
+  static const char* const keys[2] = {"MRUName", "MRUNameTYPE"};
+  ZEQListValZEQUnicodeString lists[2];
+  for (int k = 0; k < 2; ++k) {
     const ZEQPreferenceValue* value = repository.Find(keys[k]);
     if (!value || value->kind != ZEQPreferenceValue::Text)
       continue;
     const std::u16string_view units = value->text.View();
     const std::size_t size = units.size();
     for (std::size_t at = 0; at < size;) {
-      std::size_t end = at;
-      while (end < size && units[end] != u'/')
-        ++end;
+      std::size_t end = units.find(u'/', at);
+      if (end == std::u16string_view::npos)
+        end = size;
       if (end > at)
         lists[k].Append(value->text.Substring(at, end - at));
       at = end + 1;
@@ -43,5 +43,6 @@ void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrappe
     }
     combo.SetLine(names[i], icon, -1, ZEQAfrComboWrapper::ModeInsert, nullptr);
   }
-  combo.SetSelect(0, 1);
+  int loaded = 1;
+  repository.WritePreference("LoadingStatus", &loaded, 1);
 }

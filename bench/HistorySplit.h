@@ -3,16 +3,21 @@
 #define ZEQ_BENCH_HISTORY_SPLIT_H
 
 class ZEQAfrComboWrapper;
+class ZEQIImmExtendedSelection;
 class ZEQSysPreferenceRepository;
 
-/// The least a first refresh can do to show a stored history: the combo
-/// emptied and given its summary line, each of the five stored texts split
-/// where it lies in the repository (one string per piece, sharing the stored
-/// units as the host's strings can; no copy of the whole text), and one line appended per entry,
-/// the last stored first, with its type as icon name, a mime type shown only when its icon exists.
+/// The least a first refresh can do to show a stored history: the refresh's
+/// fixed work as the floor does it (status flags, drop-down width, the combo
+/// emptied, the selection, catalog texts, the summary line), then only the
+/// two stored texts the combo shows (names and types) split where they lie
+/// in the repository (one string per piece, sharing the stored units as the
+/// host's strings can; no copy of the whole text), one line appended per
+/// entry, the last stored first, with its type as icon name, a mime type
+/// shown only when its icon exists, and the loading flag written.
 class HistorySplit {
 public:
-  static void Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrapper& combo);
+  static void Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrapper& combo,
+                  ZEQIImmExtendedSelection* selection);
 };
 
 #endif

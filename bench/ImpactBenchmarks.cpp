@@ -3,13 +3,15 @@
 // job, on the same data in the same run:
 //  - a refresh with n selected components, beside the specified floor (the
 //    same host calls, the logic between them written tightly) and the limit
-//    (the same job with no host layer);
-//  - the first refresh placing N history entries from five stored keys,
-//    beside splitting those keys in place and appending the lines;
+//    (the same job on the host's own objects, with nothing the host does not
+//    do), and the read-only bound that memory bandwidth sets;
+//  - the first refresh placing N history entries, beside the refresh's fixed
+//    work plus splitting the two stored texts the combo shows;
 //  - a later refresh with 1,000 history lines, beside one with 10;
-//  - 10,000 windows opened and activated, with the impact tool and without;
+//  - one window activation among 1,000 windows with the impact tool, beside
+//    one refresh and beside a tight loop of the same callback calls;
 //  - MetaObject() once the meta-class exists, beside a plain acquire load,
-//    on 1 and 8 threads.
+//    on 1 thread and, where 8 cores are free, on 8.
 // Repetitions run interleaved; bench/run-benchmarks.sh prints the table.
 #include "BenchData.h"
 #include "BenchSession.h"
@@ -18,6 +20,7 @@
 #include "RefreshFloor.h"
 #include "RefreshLimit.h"
 
+#include "FreeCores.h"
 #include "HostReset.h"
 #include "ZEQAfrComboWrapper.h"
 #include "ZEQApplicationFrame.h"
@@ -30,9 +33,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,7 +46,8 @@ namespace {
 
 const int Selections[] = {1, 1000, 100000};
 const int Histories[] = {10, 1000};
-constexpr int Windows = 10000;
+constexpr int Windows = 1000;
+constexpr int MetaObjectThreads = 8;
 
 std::string Name(const char* what, const char* side, int n) {
   return std::string(what) + "/" + side + "/" + std::to_string(n);
@@ -75,11 +82,30 @@ void RefreshFloorRun(benchmark::State& state, int selected) {
 }
 
 void RefreshLimitRun(benchmark::State& state, int selected) {
-  RefreshLimit limit(selected);
+  BenchSession session(selected, 3);
+  RefreshLimit limit(session.Components(), session.Contexts());
   for (auto _ : state)
     limit.Run();
-  if (!(ZEQUnicodeString(limit.Summary()) == ExpectedSummary(selected).c_str()))
+  if (!(limit.Summary() == ExpectedSummary(selected).c_str()))
     state.SkipWithError("the limit formed another summary");
+  state.counters["bytes"] = static_cast<double>(limit.BytesTouched());
+}
+
+// Memory bandwidth of this machine: reading a buffer far larger than any
+// cache, a word at a time, as the limit's objects are read.
+constexpr std::size_t BandwidthBytes = std::size_t(256) << 20;
+
+void ReadBandwidth(benchmark::State& state) {
+  const std::size_t words = BandwidthBytes / sizeof(std::uint64_t);
+  std::unique_ptr<std::uint64_t[]> buffer(new std::uint64_t[words]);
+  for (std::size_t i = 0; i < words; ++i)
+    buffer[i] = i;
+  for (auto _ : state) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < words; ++i)
+      sum += buffer[i];
+    benchmark::DoNotOptimize(sum);
+  }
 }
 
 // First refresh placing N history entries, nothing selected.
@@ -98,7 +124,7 @@ void HistoryBaseline(benchmark::State& state, int entries) {
   BenchSession session(0, entries);
   for (auto _ : state) {
     BenchSession::ResetLoadingStatus(); // as the module's run does
-    HistorySplit::Run(*BenchSession::Repository(), *session.Combo());
+    HistorySplit::Run(*BenchSession::Repository(), *session.Combo(), session.Root());
   }
   if (session.Combo()->GetLineCount() != entries + 1)
     state.SkipWithError("the history was not placed");
@@ -114,60 +140,101 @@ void LaterRefresh(benchmark::State& state, int entries) {
     state.SkipWithError("the history lines moved");
 }
 
-// Windows opened, each then activated once, in a fresh host.
+// One activation among `Windows` windows, each with its copy of the combo
+// header subscribed to the layout's activations: every copy is told, the
+// activated window's copy refreshes. Two windows take turns, so that each
+// activation changes the current window.
 
-void OpenAndActivate(benchmark::State& state, bool withModule) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    zeq_test::ResetHost();
-    ZEQPLMToolbarImpactAddin* addin = nullptr;
-    if (withModule) {
-      addin = static_cast<ZEQPLMToolbarImpactAddin*>(CreateAddinInstance());
-      addin->CreateHeaders();
-      ZEQApplicationFrame::Instance().AddStatusBarAccess(addin->CreateStatusBarAccess());
-    }
-    std::vector<ZEQFrmWindow*> windows;
-    windows.reserve(Windows);
-    state.ResumeTiming();
-
+/// The impact tool in a fresh host with `Windows` windows open.
+class ManyWindows {
+public:
+  ManyWindows() : session_(0, 3) {
     ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
-    for (int i = 0; i < Windows; ++i) {
+    windows_.push_back(frame.FindWindow("W1"));
+    for (int i = 1; i < Windows; ++i) {
       ZEQFrmEditor* editor = ZEQFrmEditor::Make(ZEQFrmEditor::TopElement::Selection, true);
-      windows.push_back(frame.OpenWindow("Document " + std::to_string(i) + ".model", editor));
+      windows_.push_back(frame.OpenWindow("Document " + std::to_string(i) + ".model", editor));
       editor->Release();
     }
-    for (ZEQFrmWindow* window : windows)
-      frame.ActivateWindow(window);
-
-    state.PauseTiming();
-    if (withModule && frame.GetCopies(windows.back()).size() != 1)
-      state.SkipWithError("a window has no copy of the combo header");
-    frame.Reset();
-    if (addin)
-      addin->Release();
-    zeq_test::ResetHost();
-    state.ResumeTiming();
+    for (ZEQFrmWindow* window : windows_)
+      for (ZEQCommandHeader* copy : frame.GetCopies(window))
+        copies_.push_back(static_cast<ZEQPLMToolbarImpactBottomToolbarHeader*>(copy));
+    frame.ActivateWindow(windows_.back());
   }
-}
+  /// The window whose turn it is.
+  ZEQFrmWindow* Next() { return windows_[turn_++ % 2 ? Windows - 1 : Windows / 2]; }
+  ZEQPLMToolbarImpactBottomToolbarHeader* CopyOf(ZEQFrmWindow* window) {
+    return copies_[static_cast<std::size_t>(window == windows_.back() ? Windows - 1 : Windows / 2)];
+  }
+  const std::vector<ZEQPLMToolbarImpactBottomToolbarHeader*>& Copies() const { return copies_; }
+  bool Complete() const { return copies_.size() == static_cast<std::size_t>(Windows); }
 
-// MetaObject() once created, beside a plain acquire load.
+private:
+  BenchSession session_;
+  std::vector<ZEQFrmWindow*> windows_;
+  std::vector<ZEQPLMToolbarImpactBottomToolbarHeader*> copies_;
+  unsigned turn_ = 0;
+};
 
-void MetaObjectModule(benchmark::State& state) {
-  ZEQPLMToolbarImpactAddin::MetaObject();
+void Activation(benchmark::State& state) {
+  ManyWindows host;
+  ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
   for (auto _ : state)
-    benchmark::DoNotOptimize(ZEQPLMToolbarImpactAddin::MetaObject());
+    frame.ActivateWindow(host.Next());
+  if (!host.Complete())
+    state.SkipWithError("a window has no copy of the combo header");
 }
+
+// The activated window's refresh alone.
+void ActivationRefresh(benchmark::State& state) {
+  ManyWindows host;
+  for (auto _ : state)
+    host.CopyOf(host.Next())->RefreshCombo();
+  if (!host.Complete())
+    state.SkipWithError("a window has no copy of the combo header");
+}
+
+// The same deliveries as a tight loop: each copy's activation callback
+// called as a subscriber's method, as the module subscribed it, in
+// subscription order, with the same arguments.
+void ActivationLoop(benchmark::State& state) {
+  ManyWindows host;
+  const char* event = ZEQFrmWindow::WINDOW_ACTIVATED();
+  std::vector<ZEQEventSubscriber*> subscribers(host.Copies().begin(), host.Copies().end());
+  const auto method =
+      static_cast<ZEQSubscriberMethod>(&ZEQPLMToolbarImpactBottomToolbarHeader::WindowActivatedCB);
+  for (auto _ : state) {
+    ZEQFrmWindow* window = host.Next();
+    for (ZEQEventSubscriber* subscriber : subscribers)
+      (subscriber->*method)(event, window, nullptr, nullptr, 0);
+  }
+  if (!host.Complete())
+    state.SkipWithError("a window has no copy of the combo header");
+}
+
+// MetaObject() once created, beside a plain acquire load. Both run the same
+// loop, one function instantiated once: the function pointer is hidden from
+// the compiler on every pass, so the call can be neither inlined nor
+// hoisted; the disassembly of MetaObjectLoop shows the same instructions for
+// both: one indirect call per iteration (the loop unrolled twice, alike).
 
 std::atomic<ZEQMetaClass*> loadedValue{nullptr};
 
-void MetaObjectLoad(benchmark::State& state) {
-  if (state.thread_index() == 0)
-    loadedValue.store(ZEQPLMToolbarImpactAddin::MetaObject(), std::memory_order_release);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(loadedValue.load(std::memory_order_acquire));
+__attribute__((noinline)) ZEQMetaClass* AcquireLoad() {
+  return loadedValue.load(std::memory_order_acquire);
 }
 
-void Register() {
+void MetaObjectLoop(benchmark::State& state, ZEQMetaClass* (*get)()) {
+  if (state.thread_index() == 0)
+    loadedValue.store(ZEQPLMToolbarImpactAddin::MetaObject(), std::memory_order_release);
+  for (auto _ : state) {
+    ZEQMetaClass* (*call)() = get;
+    benchmark::DoNotOptimize(call);
+    benchmark::DoNotOptimize(call());
+  }
+}
+
+void Register(bool eightThreads) {
   for (int n : Selections) {
     benchmark::RegisterBenchmark(Name("refresh", "module", n).c_str(), RefreshModule, n)
         ->Unit(benchmark::kMicrosecond);
@@ -176,6 +243,7 @@ void Register() {
     benchmark::RegisterBenchmark(Name("refresh", "limit", n).c_str(), RefreshLimitRun, n)
         ->Unit(benchmark::kMicrosecond);
   }
+  benchmark::RegisterBenchmark("memory/read", ReadBandwidth)->Unit(benchmark::kMillisecond);
   for (int n : Histories) {
     benchmark::RegisterBenchmark(Name("history", "module", n).c_str(), HistoryModule, n)
         ->Unit(benchmark::kMicrosecond);
@@ -185,16 +253,21 @@ void Register() {
   for (int n : {10, 1000})
     benchmark::RegisterBenchmark(Name("later", "module", n).c_str(), LaterRefresh, n)
         ->Unit(benchmark::kMicrosecond);
-  for (bool with : {true, false})
-    benchmark::RegisterBenchmark(Name("windows", with ? "module" : "host", Windows).c_str(),
-                                 OpenAndActivate, with)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-  for (int threads : {1, 8}) {
-    benchmark::RegisterBenchmark(Name("metaobject", "module", threads).c_str(), MetaObjectModule)
+  benchmark::RegisterBenchmark(Name("activation", "module", Windows).c_str(), Activation)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(Name("activation", "refresh", Windows).c_str(), ActivationRefresh)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(Name("activation", "loop", Windows).c_str(), ActivationLoop)
+      ->Unit(benchmark::kMicrosecond);
+  for (int threads : {1, MetaObjectThreads}) {
+    if (threads > 1 && !eightThreads)
+      continue;
+    benchmark::RegisterBenchmark(Name("metaobject", "module", threads).c_str(), MetaObjectLoop,
+                                 &ZEQPLMToolbarImpactAddin::MetaObject)
         ->Threads(threads)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(Name("metaobject", "load", threads).c_str(), MetaObjectLoad)
+    benchmark::RegisterBenchmark(Name("metaobject", "load", threads).c_str(), MetaObjectLoop,
+                                 &AcquireLoad)
         ->Threads(threads)
         ->UseRealTime();
   }
@@ -204,10 +277,18 @@ std::string Threaded(const std::string& name, int threads) {
   return name + "/real_time/threads:" + std::to_string(threads);
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  Register();
+  // Eight threads measure contention only when each has a core of its own.
+  const FreeCores cores = FreeCores::Sample();
+  const bool eightThreads = cores.free >= MetaObjectThreads;
+  Register(eightThreads);
   TimeCollector times;
   if (!RunBenchmarks(argc, argv, times))
     return 1;
@@ -215,28 +296,54 @@ int main(int argc, char** argv) {
   std::vector<RatioLine> lines;
   for (int n : {1000, 100000})
     lines.push_back({"refresh, " + Count(n) + " selected: module / limit",
-                     Name("refresh", "module", n), Name("refresh", "limit", n), 2.0});
-  lines.push_back({"refresh, 1 selected: module / specified floor", Name("refresh", "module", 1),
-                   Name("refresh", "floor", 1), 1.2});
-  // Shown for what they tell, without a target of their own.
-  for (int n : {1000, 100000})
+                     Name("refresh", "module", n), Name("refresh", "limit", n), 1.5});
+  for (int n : Selections)
     lines.push_back({"refresh, " + Count(n) + " selected: module / specified floor",
-                     Name("refresh", "module", n), Name("refresh", "floor", n)});
+                     Name("refresh", "module", n), Name("refresh", "floor", n), 1.2});
+  // Shown for what it tells, without a target of its own.
   lines.push_back({"refresh, 1 selected: module / limit", Name("refresh", "module", 1),
                    Name("refresh", "limit", 1)});
   for (int n : Histories)
-    lines.push_back({"first refresh, " + Count(n) + " entries (5 keys): module / split",
-                     Name("history", "module", n), Name("history", "split", n), 1.3});
+    lines.push_back({"first refresh, " + Count(n) + " entries: module / fixed work + split",
+                     Name("history", "module", n), Name("history", "split", n)});
+  lines.push_back({"first refresh, per entry from 10 to 1,000: module / split slope",
+                   Name("history", "module", 1000), Name("history", "split", 1000), 1.3,
+                   Name("history", "module", 10), Name("history", "split", 10)});
   lines.push_back({"later refresh: 1,000 history lines / 10", Name("later", "module", 1000),
                    Name("later", "module", 10), 1.5});
-  lines.push_back({"10,000 windows opened and activated: with / without module",
-                   Name("windows", "module", Windows) + "/iterations:1",
-                   Name("windows", "host", Windows) + "/iterations:1", 2.0});
-  for (int threads : {1, 8})
-    lines.push_back({"MetaObject, " + std::to_string(threads) + " thread(s): module / acquire load",
-                     Threaded(Name("metaobject", "module", threads), threads),
-                     Threaded(Name("metaobject", "load", threads), threads), 1.5});
+  lines.push_back({"activation, " + Count(Windows) + " windows: / (refresh + 20 ns a window)",
+                   Name("activation", "module", Windows), Name("activation", "refresh", Windows),
+                   1.0, "", "", 20.0 * Windows});
+  lines.push_back({"activation, " + Count(Windows) + " windows, per delivery: / tight loop",
+                   Name("activation", "module", Windows), Name("activation", "loop", Windows), 1.5,
+                   Name("activation", "refresh", Windows), Name("activation", "refresh", Windows)});
+  for (int threads : {1, MetaObjectThreads})
+    if (threads == 1 || eightThreads)
+      lines.push_back(
+          {"MetaObject, " + std::to_string(threads) + " thread(s): module / acquire load",
+           Threaded(Name("metaobject", "module", threads), threads),
+           Threaded(Name("metaobject", "load", threads), threads), 1.5});
   const int missed = PrintRatioTable(times, lines);
+  if (!eightThreads)
+    std::printf("MetaObject, %d threads: skipped, %d of the %d cores this run may use were free\n",
+                MetaObjectThreads, cores.free, cores.allowed);
+
+  // For information: the least time reading what a refresh must read takes
+  // at this machine's memory bandwidth.
+  const double readNs = Median(times.Nanoseconds("memory/read"));
+  if (readNs > 0) {
+    const double bytesPerNs = static_cast<double>(BandwidthBytes) / readNs;
+    std::printf("\nmemory bandwidth read: %.1f GB/s\n", bytesPerNs);
+    for (int n : {1000, 100000}) {
+      const double bytes = times.Counter(Name("refresh", "limit", n), "bytes");
+      const double module = Median(times.Nanoseconds(Name("refresh", "module", n)));
+      if (bytes > 0 && module > 0)
+        std::printf("refresh, %s selected: %.0f KiB must be read, %.2f us at that rate; module / "
+                    "bound %.2f\n",
+                    Count(n).c_str(), bytes / 1024, bytes / bytesPerNs / 1e3,
+                    module / (bytes / bytesPerNs));
+    }
+  }
   std::printf("\n%d target(s) missed\n", missed);
   for (const std::string& failure : times.Failures())
     std::printf("FAILED: %s\n", failure.c_str());

@@ -15,6 +15,8 @@ void TimeCollector::ReportRuns(const std::vector<Run>& runs) {
     nanoseconds_[run.benchmark_name()].push_back(
         run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
         benchmark::GetTimeUnitMultiplier(run.time_unit));
+    for (const auto& counter : run.counters)
+      counters_[run.benchmark_name()][counter.first] = counter.second.value;
   }
   ConsoleReporter::ReportRuns(runs);
 }
@@ -22,6 +24,14 @@ void TimeCollector::ReportRuns(const std::vector<Run>& runs) {
 std::vector<double> TimeCollector::Nanoseconds(const std::string& name) const {
   auto found = nanoseconds_.find(name);
   return found == nanoseconds_.end() ? std::vector<double>() : found->second;
+}
+
+double TimeCollector::Counter(const std::string& name, const std::string& counter) const {
+  auto found = counters_.find(name);
+  if (found == counters_.end())
+    return 0;
+  auto value = found->second.find(counter);
+  return value == found->second.end() ? 0 : value->second;
 }
 
 namespace {
@@ -43,6 +53,22 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+/// The times of `name`, less those of `base` when it is named, plus
+/// `allowance`, repetition by repetition; empty when a side is missing.
+std::vector<double> Side(const TimeCollector& times, const std::string& name,
+                         const std::string& base, double allowance) {
+  std::vector<double> values = times.Nanoseconds(name);
+  if (!base.empty()) {
+    const std::vector<double> less = times.Nanoseconds(base);
+    values.resize(std::min(values.size(), less.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      values[i] -= less[i];
+  }
+  for (double& value : values)
+    value += allowance;
+  return values;
+}
+
 } // namespace
 
 int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& lines) {
@@ -50,8 +76,9 @@ int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& li
               "ratio", "spread", "target", "");
   int missed = 0;
   for (const RatioLine& line : lines) {
-    const std::vector<double> top = times.Nanoseconds(line.numerator);
-    const std::vector<double> bottom = times.Nanoseconds(line.denominator);
+    const std::vector<double> top = Side(times, line.numerator, line.numeratorBase, 0);
+    const std::vector<double> bottom =
+        Side(times, line.denominator, line.denominatorBase, line.denominatorAllowance);
     // Repetitions pair up in the order they ran; with interleaving, the two
     // sides of a pair ran close together.
     std::vector<double> ratios;

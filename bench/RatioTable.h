@@ -18,21 +18,30 @@ public:
   /// Nanoseconds per iteration of `name`, one per repetition in the order
   /// they ran; empty when it did not run or failed.
   std::vector<double> Nanoseconds(const std::string& name) const;
+  /// The counter `counter` that `name` reported last; 0 when none.
+  double Counter(const std::string& name, const std::string& counter) const;
   /// Benchmarks that reported an error.
   const std::vector<std::string>& Failures() const { return failures_; }
 
 private:
   std::map<std::string, std::vector<double>> nanoseconds_;
+  std::map<std::string, std::map<std::string, double>> counters_;
   std::vector<std::string> failures_;
 };
 
 /// One line of the table: a cost beside its baseline, each a benchmark
 /// name, and the most the ratio of the two may be (0: shown, no target).
+/// A side may be a difference (its time less a base benchmark's, as for a
+/// slope per entry) and the baseline may have an allowance added, both per
+/// repetition.
 struct RatioLine {
   std::string measure;
   std::string numerator;
   std::string denominator;
   double most = 0;
+  std::string numeratorBase = {};
+  std::string denominatorBase = {};
+  double denominatorAllowance = 0; // nanoseconds
 };
 
 /// Prints, for each line, the median times of both sides, the median of the

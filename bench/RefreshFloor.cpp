@@ -34,7 +34,9 @@ ZEQUnicodeString Message(const char* key, const char* defaultText) {
                                      nullptr);
 }
 
-bool Rejects(ZEQIPLMComponent* component) {
+// Flattened: the host's inline comparisons are compiled into the filter
+// itself, so that the floor's own code is as tight as the compiler makes it.
+__attribute__((flatten)) bool Rejects(ZEQIPLMComponent* component) {
   if (!component)
     return false;
   ZEQIAdpType* type = nullptr;

@@ -2,46 +2,41 @@
 #ifndef ZEQ_BENCH_REFRESH_LIMIT_H
 #define ZEQ_BENCH_REFRESH_LIMIT_H
 
-#include <atomic>
-#include <cstdint>
+#include "ZEQUnicodeString.h"
+
+#include <cstddef>
 #include <deque>
-#include <string>
 #include <vector>
 
-/// The physical limit of a combo refresh: the same job on a model with no
-/// host layer. The same objects (a component and a type handle per selected
-/// component, one context), each with one atomic reference count, reached
-/// by direct calls; the same allocations (the selection lists grown one
-/// element at a time, a copy of each modeler name, the summary); the same
-/// decision table; the combo a queue of lines and the status flags two ints.
+class ZEQFrmPLMComponent;
+
+/// The limit of a combo refresh: the same job on this host's own objects
+/// (the components a session selects, laid out and sharing their names and
+/// types as the frame gives them) with nothing the host does not do. Every
+/// reference is counted inline on the object itself, every call is direct,
+/// names are read where they lie, the selection is handed out in one list
+/// of the right size, the decision table is the same, the summary is the
+/// only new text, the combo is a queue of lines and the status flags two
+/// ints.
 class RefreshLimit {
 public:
-  /// `selected` components shaped as the benchmarks' session selects them.
-  explicit RefreshLimit(int selected);
-  ~RefreshLimit();
-  RefreshLimit(const RefreshLimit&) = delete;
-  RefreshLimit& operator=(const RefreshLimit&) = delete;
+  /// Borrows the objects, which must outlive it.
+  RefreshLimit(const std::vector<ZEQFrmPLMComponent*>& components,
+               const std::vector<ZEQFrmPLMComponent*>& contexts);
 
   void Run();
-  const std::u16string& Summary() const { return lines_.front(); }
+  const ZEQUnicodeString& Summary() const { return lines_.front(); }
+  /// The bytes a refresh cannot avoid reading: the distinct cache lines of
+  /// the selected objects' counts and type pointers, of their types and
+  /// names, and of the two lists of pointers.
+  std::size_t BytesTouched() const;
 
 private:
-  struct Type {
-    std::atomic<std::uint32_t> references{1};
-    std::u16string modelerName;
-  };
-  struct Component {
-    std::atomic<std::uint32_t> references{1};
-    Type* type;
-    std::u16string displayName;
-  };
-  static void Release(Type* type);
-  static void Release(Component* component);
-  static int Check(const Component* component);
-  static void ReleaseAll(std::vector<Component*>& list);
+  static bool Rejects(ZEQFrmPLMComponent* component);
 
-  std::vector<Component*> components_, contexts_;
-  std::deque<std::u16string> lines_;
+  const std::vector<ZEQFrmPLMComponent*>& components_;
+  const std::vector<ZEQFrmPLMComponent*>& contexts_;
+  std::deque<ZEQUnicodeString> lines_;
   int loadingStatus_ = 1;
   int promptStatus_ = 0;
 };

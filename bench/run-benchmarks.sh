@@ -8,13 +8,20 @@
 # libraries. Exits non-zero when a benchmark or a session fails.
 #   bench/run-benchmarks.sh [extra Google Benchmark arguments]
 # Ratios come from one run on this machine: compare them, not the times.
+# On a shared machine, ZEQ_BENCH_CPUS (a taskset core list such as "4-11")
+# pins every benchmark and program to those cores; give it eight or more
+# for the eight-thread row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target impact_benchmarks >/dev/null
+pin=()
+if [ -n "${ZEQ_BENCH_CPUS:-}" ]; then
+  pin=(taskset -c "$ZEQ_BENCH_CPUS")
+fi
 status=0
-build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@" || status=$?
+"${pin[@]}" build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@" || status=$?
 
 # The combo as zeq-desktop shows it (offscreen: no display is needed), where
 # the build has the desktop program.
@@ -23,8 +30,8 @@ if grep -qiE '^ZEQ_BUILD_DESKTOP:BOOL=(OFF|0|NO|FALSE|N|IGNORE)$' build/default/
   echo "desktop combo: not measured, this build has no desktop program (ZEQ_BUILD_DESKTOP=OFF)"
 else
   cmake --build --preset default -j "$(nproc)" --target desktop_benchmarks >/dev/null
-  QT_QPA_PLATFORM=offscreen build/default/bin/desktop_benchmarks --benchmark_min_time=0.2 "$@" ||
-    status=$?
+  QT_QPA_PLATFORM=offscreen "${pin[@]}" build/default/bin/desktop_benchmarks \
+    --benchmark_min_time=0.2 "$@" || status=$?
 fi
 
 # Whole session: a journal whose host has a 1,000-entry history in the five
@@ -72,7 +79,7 @@ run_once() { # $1: label, then the command; appends "label nanoseconds"
   local label=$1 start end
   shift
   start=$(date +%s%N)
-  if ! "$@" >"$work/out" 2>"$work/err"; then
+  if ! "${pin[@]}" "$@" >"$work/out" 2>"$work/err"; then
     echo "whole session ($label) failed:" >&2
     cat "$work/err" >&2
     exit 1
@@ -101,10 +108,57 @@ END {
   printf "  with / without %.2f (spread %.2f..%.2f); the module adds %.2f ms, the host beyond the floor %.2f ms\n", median(r, runs), lo, hi, (mw - mo) / 1e6, (mo - mf) / 1e6
 }' "$work/times"
 
+# Start to exit: each program beside its floor, run in turn 30 times; the
+# ratio of the medians, with the lowest and highest of the three blocks of
+# ten runs as its spread.
+compare() { # $1: measure, $2: target; the program's runs are "a", the floor's "b"
+  awk -v measure="$1" -v target="$2" '
+  function median(a, n,   i, j, t) {
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  { k = ++count[$1]; t[$1, k] = $2 }
+  END {
+    n = count["a"]
+    for (i = 1; i <= n; i++) { a[i] = t["a", i]; b[i] = t["b", i] }
+    for (block = 0; block < 3; block++) {
+      m = 0
+      for (i = block * n / 3 + 1; i <= (block + 1) * n / 3; i++) { m++; x[m] = t["a", i]; y[m] = t["b", i] }
+      r = median(x, m) / median(y, m)
+      if (block == 0 || r < lo) lo = r
+      if (block == 0 || r > hi) hi = r
+    }
+    ma = median(a, n); mb = median(b, n); ratio = ma / mb
+    printf "%-58s %8.2f ms %8.2f ms %6.2f %6.2f..%-6.2f <= %.1f  %s\n", measure, ma / 1e6, mb / 1e6, ratio, lo, hi, target, ratio <= target ? "met" : "MISSED"
+  }' "$work/times"
+}
+printf 'load\nstart\nwindow open A.doc\ncombo\nquit\n' >"$work/small.journal"
+echo
+printf '%-58s %11s %11s %6s %14s %6s\n' "start to exit, 30 interleaved runs" "program" "floor" "ratio" "spread" "target"
+: >"$work/times"
+for _ in $(seq "$runs"); do
+  run_once a "$host" --memory "$work/small.journal"
+  run_once b "$floor"
+done
+compare "zeq-host, small journal / empty program, same libraries" 1.5
+if grep -qiE '^ZEQ_BUILD_DESKTOP:BOOL=(OFF|0|NO|FALSE|N|IGNORE)$' build/default/CMakeCache.txt; then
+  echo "zeq-desktop start to exit: not measured, this build has no desktop program"
+else
+  cmake --build --preset default -j "$(nproc)" --target zeq-desktop minimal_desktop >/dev/null
+  : >"$work/times"
+  export QT_QPA_PLATFORM=offscreen
+  for _ in $(seq "$runs"); do
+    run_once a build/default/bin/zeq-desktop --memory --journal "$work/small.journal" \
+      --screenshot "$work/desktop.png"
+    run_once b build/default/bin/minimal_desktop "$work/minimal.png"
+  done
+  compare "zeq-desktop, journal to first frame / minimal Qt program" 1.5
+fi
+
 # Peak memory of a session reading a large history from SQLite, beside the
 # database file: a million entries in the five keys.
 cmake --build --preset default -j "$(nproc)" --target history_memory >/dev/null
-build/default/bin/history_memory "$host" 1000000 || status=1
+"${pin[@]}" build/default/bin/history_memory "$host" 1000000 || status=1
 
 # The live history: how soon 2, 8 and 16 running zeq-host processes show an
 # entry this one commits, beside bare watchers of the same notification, over
@@ -113,13 +167,13 @@ build/default/bin/history_memory "$host" 1000000 || status=1
 echo
 cmake --build --preset default -j "$(nproc)" --target live_history_bench >/dev/null
 bench=build/default/bin/live_history_bench
-"$bench" latency "$host" 100 3 || status=1
+"${pin[@]}" "$bench" latency "$host" 100 3 || status=1
 idle=$(mktemp -d)
 printf 'load\nstart\nwindow open doc\nwait line never timeout=3600\n' >"$idle/idle.journal"
 mkdir -m 700 "$idle/settings"
 printf 'load\nstart\nwindow open doc\ncomponent a name=A type=Part\nselect doc a\nimpact\n' |
   "$host" --settings "$idle/settings" - >/dev/null
 echo -n "idle zeq-host watching the history: "
-"$bench" idle 60 "$host" --settings "$idle/settings" "$idle/idle.journal" || status=1
+"${pin[@]}" "$bench" idle 60 "$host" --settings "$idle/settings" "$idle/idle.journal" || status=1
 rm -rf "$idle"
 exit "$status"

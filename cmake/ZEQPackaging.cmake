@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
 # What an installed zeq-host carries beside its binaries, the package that
-# other projects build modules against, and the .deb.
+# other projects build modules against, and the Debian packages.
 include(CMakePackageConfigHelpers)
 
 # The resources, in the build tree where the program looks for them once
@@ -17,22 +17,58 @@ foreach(file ${zeq_resource_files})
 endforeach()
 add_custom_target(zeq_resources DEPENDS ${zeq_resource_copies})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${ZEQ_INSTALL_RESOURCEDIR}
-  COMPONENT Runtime)
+  COMPONENT ${ZEQ_LIBRARY_COMPONENT})
 
-install(FILES ${PROJECT_SOURCE_DIR}/app/zeq-host.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-  COMPONENT Runtime)
+# Manual pages are installed compressed, as man reads them and as a
+# distribution ships them (-n: no name or time in the file, so that each
+# build makes the same bytes).
+find_program(ZEQ_GZIP gzip REQUIRED)
+function(zeq_compressed source output)
+  get_filename_component(name ${output} NAME_WLE)
+  get_filename_component(folder ${output} DIRECTORY)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${folder}/${name}
+    COMMAND ${ZEQ_GZIP} -9nf ${folder}/${name}
+    DEPENDS ${source} VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY zeq_packaging_outputs ${output})
+endfunction()
+
+set(zeq_programs zeq-host)
+if(TARGET zeq-desktop)
+  list(APPEND zeq_programs zeq-desktop)
+endif()
+# Each program's page lies beside its sources, named after it.
+foreach(program ${zeq_programs})
+  get_target_property(folder ${program} SOURCE_DIR)
+  zeq_compressed(${folder}/${program}.1 ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT ${program})
+endforeach()
+
 # The completion lists the modules where the program finds them, which
 # depends on the library folder (lib, lib64, lib/<multiarch>).
 configure_file(${PROJECT_SOURCE_DIR}/app/zeq-host.bash-completion.in
   ${PROJECT_BINARY_DIR}/zeq-host.bash-completion @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zeq-host.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zeq-host
-  COMPONENT Runtime)
+  COMPONENT zeq-host)
+
+# The demo's journals, and for the desktop program its products.
+set(zeq_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/first-session.journal
+  ${PROJECT_SOURCE_DIR}/examples/second-session.journal
+  DESTINATION ${zeq_docdir}/zeq-host/examples COMPONENT zeq-host)
+if(TARGET zeq-desktop)
+  file(GLOB zeq_products CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.json)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/desktop-session.journal ${zeq_products}
+    DESTINATION ${zeq_docdir}/zeq-desktop/examples COMPONENT zeq-desktop)
+endif()
 
 # find_package(ZEQHost CONFIG): ZEQHost::System, ZEQHost::Frame and
 # ZEQHost::CommandLibrary, and ZEQHost_MODULE_DIR, where modules go.
 install(EXPORT ZEQHostTargets NAMESPACE ZEQHost:: DESTINATION ${ZEQ_INSTALL_CMAKEDIR}
-  COMPONENT Development)
+  COMPONENT ${ZEQ_DEVELOPMENT_COMPONENT})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZEQHostConfig.cmake.in
   ${PROJECT_BINARY_DIR}/ZEQHostConfig.cmake INSTALL_DESTINATION ${ZEQ_INSTALL_CMAKEDIR}
   PATH_VARS ZEQ_INSTALL_MODULEDIR)
@@ -41,25 +77,20 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZEQHostConfigVersion.cmak
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ZEQHostConfig.cmake
   ${PROJECT_BINARY_DIR}/ZEQHostConfigVersion.cmake DESTINATION ${ZEQ_INSTALL_CMAKEDIR}
-  COMPONENT Development)
+  COMPONENT ${ZEQ_DEVELOPMENT_COMPONENT})
 
 # pkg-config, its prefix found from where the .pc file lies.
 zeq_relative_path(ZEQ_PREFIX_FROM_PKGCONFIG ${CMAKE_INSTALL_LIBDIR}/pkgconfig .)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zeq-host.pc.in ${PROJECT_BINARY_DIR}/zeq-host.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zeq-host.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-  COMPONENT Development)
+  COMPONENT ${ZEQ_DEVELOPMENT_COMPONENT})
 
 if(PROJECT_IS_TOP_LEVEL)
-  set(CPACK_PACKAGE_NAME zeq-host)
-  set(CPACK_PACKAGE_VENDOR "ZEQImmToolbarImpact")
-  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "host program and host layer for the impact toolbar module, with the module")
-  set(CPACK_PACKAGE_CONTACT "ZEQImmToolbarImpact developers <zeq-host@localhost>")
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_STRIP_FILES ON)
-  include(CPack)
+  include(ZEQDebianPackages)
 endif()
+# Made with the programs, so that a build of only them installs.
+get_directory_property(zeq_packaging_outputs zeq_packaging_outputs)
+add_custom_target(zeq_packaging_files ALL DEPENDS ${zeq_packaging_outputs})
+foreach(program ${zeq_programs})
+  add_dependencies(${program} zeq_packaging_files)
+endforeach()

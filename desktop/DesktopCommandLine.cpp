@@ -11,20 +11,21 @@ const struct {
   const char* name;
   bool takesValue;
 } QtOptions[] = {
-    {"platform", true},  {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},    {"qwindowgeometry", true},    {"qwindowicon", true},
-    {"qwindowtitle", true}, {"session", true},         {"style", true},
-    {"stylesheet", true}, {"display", true},           {"reverse", false},
-    {"widgetcount", false}, {"nograb", false},         {"dograb", false},
-    {"sync", false},
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"session", true},
+    {"style", true},           {"stylesheet", true},
+    {"display", true},         {"reverse", false},
+    {"widgetcount", false},    {"nograb", false},
+    {"dograb", false},         {"sync", false},
 };
 } // namespace
 
 DesktopCommandLine DesktopCommandLine::Parse(const std::vector<std::string>& args) {
   DesktopCommandLine line;
   std::vector<CommandLineParser::Option> options = CommandLineParser::SharedOptions(
-      line.settings, line.memory, line.resources, line.module, line.echo, line.help,
-      line.version);
+      line.settings, line.memory, line.resources, line.module, line.echo, line.help, line.version);
   auto flag = [](bool& target) { return [&target](const std::string&) { target = true; }; };
   options.push_back({"journal", 0, false, flag(line.journal)});
   options.push_back(

@@ -16,8 +16,7 @@
 class DesktopOutput : public SessionOutput {
 public:
   /// `transcript` null: no journal is replayed.
-  DesktopOutput(std::ostream* transcript, std::ostream& err)
-      : transcript_(transcript), err_(err) {}
+  DesktopOutput(std::ostream* transcript, std::ostream& err) : transcript_(transcript), err_(err) {}
 
   /// Receives each line for the report panel, without its line end.
   std::function<void(const std::string& line)> toPanel;

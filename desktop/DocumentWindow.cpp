@@ -3,10 +3,13 @@
 
 #include "DesktopTexts.h"
 #include "IconLibrary.h"
+#include "TabOrder.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -20,8 +23,8 @@ constexpr int IdRole = Qt::UserRole + 1;
 DocumentWindow::DocumentWindow(const std::string& window, const QString& productPath,
                                const std::vector<ProductFile::Component>& tree, IconLibrary& icons,
                                QWidget* parent)
-    : QMdiSubWindow(parent), window_(window), productPath_(productPath),
-      view_(new QTreeView(this)), model_(new QStandardItemModel(this)) {
+    : QMdiSubWindow(parent), window_(window), productPath_(productPath), view_(new QTreeView(this)),
+      model_(new QStandardItemModel(this)) {
   setWindowTitle(QString::fromStdString(window));
   setWindowIcon(icons.Icon("Product"));
   model_->setHorizontalHeaderLabels(
@@ -39,6 +42,11 @@ DocumentWindow::DocumentWindow(const std::string& window, const QString& product
           &DocumentWindow::SelectionChanged);
   setWidget(view_);
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // The main window's Close and Window menu carry the keys; the same keys
+  // on each document's own menu would make every one of them ambiguous.
+  if (QMenu* menu = systemMenu())
+    for (QAction* action : menu->actions())
+      action->setShortcuts({});
 }
 
 void DocumentWindow::AddItems(QStandardItem* parent,
@@ -148,4 +156,9 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (onCloseRequest)
     onCloseRequest(*this);
+}
+
+bool DocumentWindow::focusNextPrevChild(bool next) {
+  QWidget* from = QApplication::focusWidget();
+  return TabOrder::Move(from && isAncestorOf(from) ? from : this, next);
 }

@@ -42,6 +42,7 @@ public:
 
   /// The tree's selection, in the order the items were selected.
   std::vector<Picked> Selection() const;
+  bool HasSelection() const { return !order_.empty(); }
   /// Whether the tree holds component i of `components` under context i of
   /// `contexts` (at the top when there is no context i), each once, with no
   /// null entry, so that selecting those items gives the same lists back.
@@ -65,6 +66,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void AddItems(QStandardItem* parent, const std::vector<ProductFile::Component>& tree,

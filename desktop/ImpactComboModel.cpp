@@ -15,7 +15,28 @@ QString Text(const std::u16string& units) {
 ImpactComboModel::ImpactComboModel(IconLibrary& icons, QObject* parent)
     : QAbstractListModel(parent), icons_(icons) {}
 
-void ImpactComboModel::Sync(const std::vector<ComboView::Line>& lines) {
+void ImpactComboModel::Sync(const std::vector<ComboView::Line>& lines, bool clearLine) {
+  if (clearLine != clearLine_ && !rows_.empty()) {
+    // What the first rows are changes: their flags and roles with them.
+    beginResetModel();
+    clearLine_ = clearLine;
+    rows_.assign(lines.begin(), lines.end());
+    endResetModel();
+    return;
+  }
+  clearLine_ = clearLine;
+  const bool hadHistory = HistoryCount() > 0;
+  SyncRows(lines);
+  // The clear line is enabled with a history to clear.
+  if (clearLine_ && !rows_.empty() && hadHistory != (HistoryCount() > 0))
+    emit dataChanged(index(0), index(0));
+}
+
+int ImpactComboModel::HistoryCount() const {
+  return std::max(0, static_cast<int>(rows_.size()) - SummaryRow() - 1);
+}
+
+void ImpactComboModel::SyncRows(const std::vector<ComboView::Line>& lines) {
   const std::size_t before = rows_.size();
   const std::size_t after = lines.size();
   std::size_t head = 0;
@@ -63,10 +84,22 @@ QVariant ImpactComboModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
     return {};
   const ComboView::Line& row = rows_[static_cast<std::size_t>(index.row())];
+  const bool separator = clearLine_ && index.row() == 1;
   switch (role) {
   case Qt::DisplayRole:
-  case Qt::ToolTipRole:
     return Text(row.text);
+  case Qt::ToolTipRole:
+    if (separator)
+      return {};
+    if (index.row() > SummaryRow() && historyToolTip) {
+      const QString tip = historyToolTip(index.row());
+      if (!tip.isEmpty())
+        return tip;
+    }
+    return Text(row.text);
+  case Qt::AccessibleDescriptionRole:
+    // What QComboBox's own separators carry: drawn as a line, not a row.
+    return separator ? QStringLiteral("separator") : QVariant();
   case Qt::DecorationRole:
     return row.hasIcon ? icons_.Icon(row.iconName) : QIcon();
   case IconNameRole:
@@ -76,4 +109,12 @@ QVariant ImpactComboModel::data(const QModelIndex& index, int role) const {
   default:
     return {};
   }
+}
+
+Qt::ItemFlags ImpactComboModel::flags(const QModelIndex& index) const {
+  if (!index.isValid())
+    return Qt::NoItemFlags;
+  if (clearLine_ && (index.row() == 1 || (index.row() == 0 && HistoryCount() == 0)))
+    return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

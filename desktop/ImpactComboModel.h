@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
 #include <vector>
 
 class IconLibrary;
@@ -24,15 +25,31 @@ public:
 
   ImpactComboModel(IconLibrary& icons, QObject* parent = nullptr);
 
-  /// Makes the rows the same as `lines`.
-  void Sync(const std::vector<ComboView::Line>& lines);
+  /// Makes the rows the same as `lines`. With `clearLine`, row 0 clears the
+  /// history (and can be chosen only while there is one) and row 1 is a
+  /// separator, which cannot be chosen; the summary follows, then the
+  /// history, most recent first.
+  void Sync(const std::vector<ComboView::Line>& lines, bool clearLine);
+
+  /// The row of the summary line.
+  int SummaryRow() const { return clearLine_ ? 2 : 0; }
+  /// The number of history rows.
+  int HistoryCount() const;
+
+  /// The tooltip of history row `row` (a row after the summary), when the
+  /// stored history tells more than its name.
+  std::function<QString(int row)> historyToolTip;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+  void SyncRows(const std::vector<ComboView::Line>& lines);
+
   IconLibrary& icons_;
   std::vector<ComboView::Line> rows_;
+  bool clearLine_ = false;
 };
 
 #endif

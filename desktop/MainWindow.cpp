@@ -7,7 +7,9 @@
 #include "HistoryFollower.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
+#include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
+#include "TabOrder.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -16,24 +18,37 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 constexpr int RecentCount = 8;
+// Lines the open list shows at once: with more, its scroll bar shows.
+constexpr int VisibleLines = 12;
 // A name: the same in every language.
 const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
 
@@ -52,17 +67,35 @@ std::vector<ProductFile::Component> SessionComponents(const HostSession& session
   }
   return tree;
 }
+
+QString FromHost(const ZEQUnicodeString& text) {
+  return QString::fromStdU16String(std::u16string(text.View()));
+}
+
+// The product files among dropped or pasted data.
+QStringList LocalFiles(const QMimeData* data) {
+  QStringList files;
+  if (data && data->hasUrls())
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile())
+        files << url.toLocalFile();
+  return files;
+}
 } // namespace
 
 MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& settingsFolder,
                        QWidget* parent)
     : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
-      combo_(new QComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
+      combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
       report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)) {
-  setWindowTitle(ProgramTitle);
   setObjectName("MainWindow");
-  showError = [this](const QString& title, const QString& text) {
-    QMessageBox::warning(this, title, text);
+  setAcceptDrops(true);
+  showError = [this](const QString& summary, const QString& details) {
+    // Centred on the window: a parent that is not shown yet gives Qt no
+    // place to centre on.
+    QMessageBox box(QMessageBox::Warning, ProgramTitle, summary, QMessageBox::Ok, this);
+    box.setInformativeText(details);
+    box.exec();
   };
 
   area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
@@ -70,6 +103,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(area_);
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::SubWindowActivated);
+  connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::ActiveDocumentChanged);
 
   // The impact combo: the frame's lines through a model, so that a long
   // history is placed in one step; its width does not follow its contents.
@@ -77,22 +111,36 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   combo_->setObjectName("ImpactCombo");
   combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   combo_->setMinimumContentsLength(28);
-  combo_->setMaxVisibleItems(16);
+  combo_->setMaxVisibleItems(VisibleLines);
   // A list that drops above or below the combo, as a status bar's does,
   // rather than one laid over it around the current line.
   combo_->setStyleSheet("QComboBox { combobox-popup: 0; }");
-  if (auto* list = qobject_cast<QListView*>(combo_->view()))
+  if (auto* list = qobject_cast<QListView*>(combo_->view())) {
     list->setUniformItemSizes(true);
+    // A list longer than it shows says so, as a scroll bar always there.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
+  comboModel_->historyToolTip = [this](int row) { return HistoryToolTip(row); };
   combo_->setAccessibleName(DesktopTexts::Text("Combo.Name", "Impact"));
-  combo_->setToolTip(DesktopTexts::Text("Combo.ToolTip",
-                                        "What is selected, and the components analysed for "
-                                        "impact lately, most recent first"));
+  combo_->SetDescription(DesktopTexts::Text("Combo.ToolTip",
+                                            "What is selected, and the components analysed for "
+                                            "impact lately, most recent first"));
   // Shown at once, before anyone told of it looks.
   connect(follower_, &HistoryFollower::TookIn, this, &MainWindow::SyncCombo);
-  connect(combo_, &QComboBox::activated, this, &MainWindow::ComboActivated);
+  connect(combo_, &ImpactComboBox::Chosen, this, &MainWindow::ComboActivated);
+  // A visible name, whose key letter reaches the combo from anywhere.
+  comboLabel_ = new QLabel(DesktopTexts::Text("Combo.Label", "&Impact:"), this);
+  comboLabel_->setBuddy(combo_);
+  undoButton_ = new QToolButton(this);
+  undoButton_->setObjectName("UndoClearButton");
+  undoButton_->setAutoRaise(true);
+  undoButton_->hide();
+  statusBar()->addPermanentWidget(undoButton_);
+  statusBar()->addPermanentWidget(comboLabel_);
   statusBar()->addPermanentWidget(combo_);
 
   report_->setReadOnly(true);
+  report_->setTabChangesFocus(true); // a panel to read, not a trap for Tab
   report_->setObjectName("ImpactReport");
   const QString reportTitle = DesktopTexts::Text("Report.Title", "Impact report");
   report_->setAccessibleName(reportTitle);
@@ -105,7 +153,9 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
 
   MakeActions();
   MakeMenus();
+  undoButton_->setDefaultAction(undoClear_);
   RefreshActions();
+  UpdateTitle();
 
   resize(800, 560);
   if (!settingsFolder.isEmpty()) {
@@ -131,7 +181,58 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
     restoreState(settings_->value("window/state").toByteArray());
     recent_ = settings_->value("recentProducts").toStringList();
   }
+  KeepOnScreen();
   FillRecentMenu();
+}
+
+void MainWindow::KeepOnScreen() {
+  // Saved on another screen, at another scale, or first made larger than
+  // this screen: the whole window, status bar included, fits on it.
+  QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!where)
+    return;
+  const QRect room = where->availableGeometry();
+  // The frame the window manager adds is not known before the window is
+  // shown: a margin for it.
+  const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
+                                                geometry().top() - frameGeometry().top(),
+                                                frameGeometry().right() - geometry().right(),
+                                                frameGeometry().bottom() - geometry().bottom())
+                                     : QMargins(8, 32, 8, 8);
+  const QSize most = room.size().shrunkBy(frame);
+  if (isMaximized() || isFullScreen())
+    return;
+  QSize size = this->size().boundedTo(most);
+  size = size.expandedTo(minimumSizeHint().boundedTo(most));
+  resize(size);
+  QRect placed(geometry().topLeft(), size);
+  const QRect inside = room.marginsRemoved(frame);
+  if (placed.right() > inside.right())
+    placed.moveRight(inside.right());
+  if (placed.bottom() > inside.bottom())
+    placed.moveBottom(inside.bottom());
+  if (placed.left() < inside.left())
+    placed.moveLeft(inside.left());
+  if (placed.top() < inside.top())
+    placed.moveTop(inside.top());
+  move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+void MainWindow::ActiveDocumentChanged() {
+  // Tab reaches the current document's tree only; the others are a click
+  // or the Window menu's keys away.
+  QMdiSubWindow* active = area_->activeSubWindow();
+  for (const auto& entry : documents_)
+    entry.second->View()->setFocusPolicy(entry.second == active ? Qt::StrongFocus : Qt::ClickFocus);
+  UpdateTitle();
+  UpdateEnabled();
+}
+
+void MainWindow::UpdateTitle() {
+  // The document first, as desktop programs name their windows.
+  auto* document = qobject_cast<DocumentWindow*>(area_->activeSubWindow());
+  setWindowTitle(document ? document->windowTitle() + QString::fromUtf8(" \u2014 ") + ProgramTitle
+                          : ProgramTitle);
 }
 
 MainWindow::~MainWindow() {
@@ -145,23 +246,61 @@ void MainWindow::MakeActions() {
   open_->setShortcut(QKeySequence::Open);
   connect(open_, &QAction::triggered, this, &MainWindow::AskForProduct);
   close_ = new QAction(DesktopTexts::Text("Action.Close", "&Close"), this);
-  close_->setShortcut(QKeySequence::Close);
+  // Both keys desktops use, whatever the platform's theme lists; the
+  // document windows' own menus carry none, so that neither is ambiguous.
+  close_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
   connect(close_, &QAction::triggered, this, [this] {
     if (QMdiSubWindow* sub = area_->activeSubWindow())
       sub->close();
   });
+  closeAll_ = new QAction(DesktopTexts::Text("Action.CloseAll", "Close &All"), this);
+  closeAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+  connect(closeAll_, &QAction::triggered, area_, &QMdiArea::closeAllSubWindows);
+  undoClear_ = new QAction(DesktopTexts::Text("Action.UndoClear", "&Undo Clear History"), this);
+  undoClear_->setObjectName("UndoClearAction");
+  undoClear_->setShortcut(QKeySequence::Undo);
+  undoClear_->setEnabled(false);
+  connect(undoClear_, &QAction::triggered, this, &MainWindow::UndoClear);
   quit_ = new QAction(DesktopTexts::Text("Action.Quit", "&Quit"), this);
-  quit_->setShortcut(QKeySequence::Quit);
+  quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // the platform may list none
   connect(quit_, &QAction::triggered, this, &QWidget::close);
   // Its picture and a name from the start: without the tool it shows greyed
   // out; the command header names it once the tool is there.
   impact_ = new QAction(icons_.Icon("Impact"), DesktopTexts::Text("Action.Impact", "Impact"), this);
   impact_->setObjectName("ImpactAction");
+  impact_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   connect(impact_, &QAction::triggered, this, &MainWindow::RunImpact);
   tile_ = new QAction(DesktopTexts::Text("Action.Tile", "&Tile"), this);
   connect(tile_, &QAction::triggered, area_, &QMdiArea::tileSubWindows);
   cascade_ = new QAction(DesktopTexts::Text("Action.Cascade", "&Cascade"), this);
   connect(cascade_, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
+  next_ = new QAction(DesktopTexts::Text("Action.Next", "Ne&xt"), this);
+  next_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+  connect(next_, &QAction::triggered, area_, &QMdiArea::activateNextSubWindow);
+  previous_ = new QAction(DesktopTexts::Text("Action.Previous", "Pre&vious"), this);
+  previous_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
+  connect(previous_, &QAction::triggered, area_, &QMdiArea::activatePreviousSubWindow);
+  clearRecent_ = new QAction(DesktopTexts::Text("Action.ClearRecent", "&Clear List"), this);
+  connect(clearRecent_, &QAction::triggered, this, [this] {
+    recent_.clear();
+    FillRecentMenu();
+  });
+  help_ = new QAction(DesktopTexts::Text("Action.Help", "ZEQ Desktop &Help"), this);
+  help_->setShortcut(QKeySequence::HelpContents);
+  connect(help_, &QAction::triggered, this, [this] {
+    QMessageBox box(QMessageBox::Information, ProgramTitle,
+                    DesktopTexts::Text("Help.Title", "Working with ZEQ Desktop"), QMessageBox::Ok,
+                    this);
+    box.setInformativeText(DesktopTexts::Text(
+        "Help.Text",
+        "Open a product (Ctrl+O, or drop its file on the window) and select components in "
+        "its tree. The Impact box in the status bar (Alt+I) tells what is selected and lists "
+        "the components analysed lately; choosing one selects it again. Ctrl+I analyses the "
+        "selection; Ctrl+Tab goes to the next document and Ctrl+W closes it."));
+    box.exec();
+  });
+  aboutQt_ = new QAction(DesktopTexts::Text("Action.AboutQt", "About &Qt"), this);
+  connect(aboutQt_, &QAction::triggered, qApp, &QApplication::aboutQt);
   about_ = new QAction(DesktopTexts::Text("Action.About", "&About"), this);
   connect(about_, &QAction::triggered, this, [this] {
     QMessageBox::about(this, DesktopTexts::Text("About.Title", "About ZEQ Desktop"),
@@ -179,15 +318,21 @@ void MainWindow::MakeMenus() {
   recentMenu_ = file->addMenu(DesktopTexts::Text("Menu.Recent", "&Recent products"));
   file->addSeparator();
   file->addAction(close_);
+  file->addAction(closeAll_);
   file->addSeparator();
   file->addAction(quit_);
+  QMenu* edit = menuBar()->addMenu(DesktopTexts::Text("Menu.Edit", "&Edit"));
+  edit->addAction(undoClear_);
   QMenu* tools = menuBar()->addMenu(DesktopTexts::Text("Menu.Tools", "&Tools"));
   tools->addAction(impact_);
   windowMenu_ = menuBar()->addMenu(DesktopTexts::Text("Menu.Window", "&Window"));
   connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::FillWindowMenu);
   FillWindowMenu();
   QMenu* help = menuBar()->addMenu(DesktopTexts::Text("Menu.Help", "&Help"));
+  help->addAction(help_);
+  help->addSeparator();
   help->addAction(about_);
+  help->addAction(aboutQt_);
 
   QToolBar* bar = addToolBar(DesktopTexts::Text("ToolBar.Main", "Main"));
   bar->setObjectName("MainToolBar");
@@ -201,11 +346,19 @@ void MainWindow::FillWindowMenu() {
   windowGroup_ = new QActionGroup(this);
   windowMenu_->addAction(tile_);
   windowMenu_->addAction(cascade_);
+  windowMenu_->addSeparator();
+  windowMenu_->addAction(next_);
+  windowMenu_->addAction(previous_);
   const QList<QMdiSubWindow*> windows = area_->subWindowList(QMdiArea::CreationOrder);
   if (!windows.isEmpty())
     windowMenu_->addSeparator();
+  int number = 0;
   for (QMdiSubWindow* sub : windows) {
-    QAction* action = windowMenu_->addAction(sub->windowTitle());
+    // Numbered as menus of open windows are, the first nine with a key.
+    ++number;
+    const QString title = sub->windowTitle().replace('&', "&&");
+    QAction* action = windowMenu_->addAction(
+        number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title);
     action->setCheckable(true);
     action->setChecked(sub == area_->activeSubWindow());
     windowGroup_->addAction(action);
@@ -215,17 +368,23 @@ void MainWindow::FillWindowMenu() {
 
 void MainWindow::FillRecentMenu() {
   // The actions stay: one of them may be the one being triggered.
-  while (recentActions_.size() < RecentCount) {
-    QAction* action = recentMenu_->addAction(QString());
-    connect(action, &QAction::triggered, this,
-            [this, action] { OpenProduct(action->data().toString()); });
-    recentActions_.push_back(action);
+  if (recentActions_.empty()) {
+    for (int i = 0; i < RecentCount; ++i) {
+      QAction* action = recentMenu_->addAction(QString());
+      connect(action, &QAction::triggered, this,
+              [this, action] { OpenProduct(action->data().toString()); });
+      recentActions_.push_back(action);
+    }
+    recentMenu_->addSeparator();
+    recentMenu_->addAction(clearRecent_);
   }
   for (int i = 0; i < RecentCount; ++i) {
     QAction* action = recentActions_[static_cast<std::size_t>(i)];
     const bool used = i < recent_.size();
     action->setVisible(used);
-    action->setText(used ? QFileInfo(recent_[i]).fileName() : QString());
+    action->setText(used ? QStringLiteral("&%1 %2").arg(i + 1).arg(
+                               QFileInfo(recent_[i]).fileName().replace('&', "&&"))
+                         : QString());
     action->setToolTip(used ? recent_[i] : QString());
     action->setData(used ? recent_[i] : QString());
   }
@@ -242,20 +401,35 @@ void MainWindow::RememberProduct(const QString& path) {
 }
 
 void MainWindow::RefreshActions() {
-  const bool there = session_.HasImpactCommand();
-  impact_->setEnabled(there);
-  if (!there)
-    return;
-  impact_->setText(QString::fromStdString(session_.ImpactCommandText("Title", "Impact")));
-  impact_->setToolTip(QString::fromStdString(session_.ImpactCommandText(
-      "ShortHelp", "Analyse the impact of the selected components")));
+  hasTool_ = session_.HasImpactCommand();
+  if (hasTool_) {
+    impact_->setText(QString::fromStdString(session_.ImpactCommandText("Title", "Impact")));
+    impact_->setToolTip(QString::fromStdString(
+        session_.ImpactCommandText("ShortHelp", "Analyse the impact of the selected components")));
+  }
+  UpdateEnabled();
+}
+
+void MainWindow::UpdateEnabled() {
+  // Each action is offered only where it has something to act on.
+  auto* document = qobject_cast<DocumentWindow*>(area_->activeSubWindow());
+  const qsizetype open = area_->subWindowList().size();
+  impact_->setEnabled(hasTool_ && document && document->HasSelection());
+  close_->setEnabled(document != nullptr);
+  closeAll_->setEnabled(open > 0);
+  tile_->setEnabled(open > 0);
+  cascade_->setEnabled(open > 0);
+  next_->setEnabled(open > 1);
+  previous_->setEnabled(open > 1);
+  clearRecent_->setEnabled(!recent_.isEmpty());
 }
 
 void MainWindow::Call(const std::function<void()>& call) {
   try {
     call();
   } catch (const CommandError& error) {
-    showError(ProgramTitle, QString::fromUtf8(error.what()));
+    showError(DesktopTexts::Text("Call.Failed", "That could not be done."),
+              QString::fromUtf8(error.what()));
   }
 }
 
@@ -304,7 +478,9 @@ bool MainWindow::OpenProduct(const QString& path) {
       recent_.removeAll(full);
       FillRecentMenu();
     }
-    showError(DesktopTexts::Text("Open.Title", "Open product"), error);
+    showError(DesktopTexts::Text("Open.Failed", "The product /p1 cannot be opened.",
+                                 {QFileInfo(path).fileName()}),
+              error);
     statusBar()->showMessage(error);
     return false;
   }
@@ -322,11 +498,23 @@ bool MainWindow::OpenProduct(const QString& path) {
           }
         };
     define(product.components);
+    // What a history line's component is revealed in.
+    std::vector<std::string> shows;
+    std::function<void(const std::vector<ProductFile::Component>&)> list =
+        [&](const std::vector<ProductFile::Component>& tree) {
+          for (const ProductFile::Component& c : tree) {
+            shows.push_back(c.id);
+            list(c.children);
+          }
+        };
+    list(product.components);
     std::string name = product.name;
     for (int n = 2; session_.HasWindow(name); ++n)
       name = product.name + " (" + std::to_string(n) + ")";
     const QScopedValueRollback<const ProductFile*> opening(opening_, &product);
-    session_.OpenWindow(name);
+    HostSession::WindowSetup setup;
+    setup.shows = &shows;
+    session_.OpenWindow(name, setup);
     opened = true;
   });
   SyncCombo();
@@ -338,8 +526,23 @@ bool MainWindow::OpenProduct(const QString& path) {
 }
 
 void MainWindow::RunImpact() {
+  const int before = report_->blockCount();
+  const int warnings = warningCount_;
   Call([&] { session_.RunImpact(); });
   SyncCombo();
+  // What it analysed, also where the report panel is closed; a warning
+  // that came meanwhile (a save that failed) stays in its place.
+  if (warningCount_ != warnings)
+    return;
+  const QString prefix = QStringLiteral("impact: ");
+  for (int i = report_->blockCount() - 1; i >= std::max(0, before - 1); --i) {
+    const QString line = report_->document()->findBlockByNumber(i).text();
+    if (line.startsWith(prefix)) {
+      statusBar()->showMessage(
+          DesktopTexts::Text("Status.Impact", "Analysed: /p1", {line.mid(prefix.size())}));
+      break;
+    }
+  }
 }
 
 void MainWindow::ShowWarnings(const QStringList& warnings) {
@@ -349,10 +552,14 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
   if (all.isEmpty())
     return;
   statusBar()->showMessage(all.last());
-  showError(ProgramTitle, all.join('\n'));
+  showError(DesktopTexts::Text("Warnings.Summary",
+                               "Some saved settings could not be read. The program goes on "
+                               "without them; nothing else was changed."),
+            all.join('\n'));
 }
 
 void MainWindow::ShowWarning(const QString& warning) {
+  ++warningCount_;
   statusBar()->showMessage(warning);
   // Signed as the session's own warnings are in the panel.
   AppendReport(QApplication::applicationName() + ": warning: " + warning);
@@ -363,21 +570,113 @@ void MainWindow::AppendReport(const QString& line) {
 }
 
 void MainWindow::ComboActivated(int line) {
-  Call([&] { session_.Pick(line); });
+  // What a clear takes, kept so that it can be put back.
+  std::optional<HistorySnapshot> taken;
+  if (session_.ClearsHistory() && line == 0)
+    taken = HistorySnapshot::Take();
+  bool picked = false;
+  Call([&] {
+    session_.PickLine(line);
+    picked = true;
+    RevealHistoryLine(line);
+  });
   // The frame's combo is the truth: a pick it did not follow is undone.
   SyncCombo();
+  if (!picked || !taken || taken->IsEmpty() || comboModel_->HistoryCount() > 0)
+    return;
+  const int count = static_cast<int>(taken->Entries().size());
+  cleared_ = std::move(taken);
+  undoClear_->setEnabled(true);
+  undoButton_->show();
+  statusBar()->showMessage(DesktopTexts::Text("Status.Cleared",
+                                              "History cleared (/p1 entries). Undo puts them back.",
+                                              {QString::number(count)}));
+}
+
+void MainWindow::RevealHistoryLine(int line) {
+  const HostSession::HistoryLine picked = session_.RevealHistoryLine(line);
+  if (!picked.isHistory)
+    return;
+  const QString name = QString::fromStdString(picked.name);
+  DocumentWindow* document = Document(picked.window);
+  if (!document) {
+    statusBar()->showMessage(
+        DesktopTexts::Text("Status.NotShown", "No open document shows /p1.", {name}));
+    return;
+  }
+  if (area_->activeSubWindow() != document)
+    area_->setActiveSubWindow(document); // the frame hears it, as from a click
+  if (session_.CurrentWindowName() != picked.window)
+    session_.ActivateWindow(picked.window);
+  const std::vector<std::string> components{picked.component};
+  const std::vector<std::string> contexts = picked.context.empty()
+                                                ? std::vector<std::string>{}
+                                                : std::vector<std::string>{picked.context};
+  // Selected in the tree where it stands there, as a click would; else in
+  // the editor, as the frame holds it.
+  if (document->Holds(components, contexts)) {
+    document->SelectItems(components, contexts);
+    document->View()->scrollTo(document->View()->currentIndex());
+    UserSelected(*document);
+  } else {
+    document->ClearSelectionQuietly();
+    session_.Select(picked.window, components, contexts);
+  }
+  statusBar()->showMessage(DesktopTexts::Text("Status.Revealed", "/p1 selected in /p2",
+                                              {name, QString::fromStdString(picked.window)}));
+}
+
+void MainWindow::UndoClear() {
+  if (!cleared_)
+    return;
+  const bool saved = cleared_->Restore();
+  const int count = static_cast<int>(cleared_->Entries().size());
+  cleared_.reset();
+  undoClear_->setEnabled(false);
+  undoButton_->hide();
+  Call([&] { session_.RefreshCombo(); });
+  SyncCombo();
+  // A restore the storage could not take yet is made at the next save, and
+  // the storage's own warning says so.
+  if (saved)
+    statusBar()->showMessage(DesktopTexts::Text(
+        "Status.Restored", "History restored (/p1 entries).", {QString::number(count)}));
+}
+
+QString MainWindow::HistoryToolTip(int row) {
+  if (!historyRead_) {
+    historyRead_ = true;
+    shownHistory_ = HistorySnapshot::Take().Entries();
+  }
+  // The combo lists the history most recent first, after the summary.
+  const int newest = row - comboModel_->SummaryRow() - 1;
+  if (newest < 0 || newest >= static_cast<int>(shownHistory_.size()))
+    return {};
+  const HistoryEntry& entry =
+      shownHistory_[shownHistory_.size() - 1 - static_cast<std::size_t>(newest)];
+  const QString name = FromHost(entry.name);
+  if (name != comboModel_->index(row).data().toString())
+    return {}; // the stored history moved on since the combo was placed
+  QString tip = name;
+  // "-" stands for a field that was empty.
+  if (const QString type = FromHost(entry.type); type != "-")
+    tip += '\n' + DesktopTexts::Text("Combo.TipType", "Type: /p1", {type});
+  if (const QString product = FromHost(entry.contextName); product != "-")
+    tip += '\n' + DesktopTexts::Text("Combo.TipProduct", "Recorded in: /p1", {product});
+  return tip;
 }
 
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
   const ComboView combo = session_.Combo();
-  comboModel_->Sync(combo.lines);
+  historyRead_ = false;
+  comboModel_->Sync(combo.lines, !combo.lines.empty() && session_.ClearsHistory());
   if (combo_->currentIndex() != combo.selected)
     combo_->setCurrentIndex(combo.selected);
   if (combo.dropDownWidth > 0)
-    combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() *
-                                        combo.dropDownWidth +
+    combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() * combo.dropDownWidth +
                                     combo_->iconSize().width() + 24);
+  UpdateEnabled();
 }
 
 DocumentWindow* MainWindow::Document(const std::string& name) const {
@@ -410,9 +709,17 @@ void MainWindow::WindowOpened(const std::string& window) {
   documents_[window] = document;
   const QSignalBlocker following(area_);
   area_->addSubWindow(document);
-  document->resize(360, 260);
+  // Most of the work area, each new one a title bar further down and right
+  // of the one before, so that none hides another's title.
+  const QSize room = area_->viewport()->size();
+  const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, document) + 4;
+  const int fit = std::max(1, std::min(room.width(), room.height()) / 3 / std::max(1, step));
+  const int place = static_cast<int>((documents_.size() - 1) % static_cast<std::size_t>(fit));
+  const QSize size(std::max(360, room.width() * 3 / 4), std::max(260, room.height() * 3 / 4));
+  document->setGeometry(QRect(QPoint(place * step, place * step), size.boundedTo(room)));
   document->show();
   area_->setActiveSubWindow(document);
+  ActiveDocumentChanged();
 }
 
 void MainWindow::WindowActivated(const std::string& window) {
@@ -421,6 +728,7 @@ void MainWindow::WindowActivated(const std::string& window) {
     return;
   const QSignalBlocker following(area_);
   area_->setActiveSubWindow(document);
+  ActiveDocumentChanged();
 }
 
 void MainWindow::WindowClosing(const std::string& window) {
@@ -433,19 +741,20 @@ void MainWindow::WindowClosing(const std::string& window) {
   const QSignalBlocker following(area_);
   area_->removeSubWindow(document);
   document->deleteLater();
+  ActiveDocumentChanged();
 }
 
 void MainWindow::FollowCurrentWindow() {
   const QSignalBlocker following(area_);
   area_->setActiveSubWindow(Document(session_.CurrentWindowName()));
+  ActiveDocumentChanged();
 }
 
 void MainWindow::SubWindowActivated(QMdiSubWindow* sub) {
   auto* document = qobject_cast<DocumentWindow*>(sub);
   // The area also re-activates its window when the application comes back
   // to the front: only a change is the frame's.
-  if (!document || document->Window().empty() ||
-      session_.CurrentWindowName() == document->Window())
+  if (!document || document->Window().empty() || session_.CurrentWindowName() == document->Window())
     return;
   const std::string window = document->Window();
   Call([&] { session_.ActivateWindow(window); });
@@ -518,6 +827,27 @@ bool MainWindow::SaveSettings(QString& error) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   QString error;
   if (!SaveSettings(error))
-    showError(ProgramTitle, error);
+    showError(DesktopTexts::Text("Settings.NotSaved",
+                                 "The window's place and the recent products could not be saved."),
+              error);
   event->accept();
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+  QWidget* from = QApplication::focusWidget();
+  return TabOrder::Move(from && isAncestorOf(from) ? from : this, next);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList files = LocalFiles(event->mimeData());
+  if (files.isEmpty())
+    return;
+  event->acceptProposedAction();
+  for (const QString& file : files)
+    OpenProduct(file);
 }

@@ -2,6 +2,8 @@
 #ifndef ZEQ_DESKTOP_MAIN_WINDOW_H
 #define ZEQ_DESKTOP_MAIN_WINDOW_H
 
+#include "HistorySnapshot.h"
+#include "ImpactComboBox.h"
 #include "ProductFile.h"
 #include "SessionObserver.h"
 
@@ -11,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DocumentWindow;
@@ -21,6 +24,8 @@ class ImpactComboModel;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QLabel;
+class QToolButton;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -58,11 +63,13 @@ public:
   /// naming the file when they could not be saved.
   bool SaveSettings(QString& error);
 
-  QComboBox* Combo() const { return combo_; }
+  ImpactComboBox* Combo() const { return combo_; }
   /// What takes in the history other programs record.
   HistoryFollower& Follower() const { return *follower_; }
   QMdiArea* Area() const { return area_; }
   QAction* ImpactAction() const { return impact_; }
+  /// Takes back the last clear of the history, while it can.
+  QAction* UndoClearAction() const { return undoClear_; }
   QPlainTextEdit* Report() const { return report_; }
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
@@ -78,8 +85,10 @@ public:
   /// Adds a line to the report panel.
   void AppendReport(const QString& line);
 
-  /// Shows an error the user caused; a message box unless replaced.
-  std::function<void(const QString& title, const QString& text)> showError;
+  /// Shows an error the user caused: what happened in the user's words
+  /// (`summary`), and the technical `details` (naming the file and what is
+  /// wrong); a message box centred on the window unless replaced.
+  std::function<void(const QString& summary, const QString& details)> showError;
 
   // SessionObserver
   void ComboChanged() override;
@@ -89,6 +98,9 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void MakeActions();
@@ -104,6 +116,17 @@ private:
   void RememberProduct(const QString& path);
   /// Makes the area's active window the frame's current one, telling nobody.
   void FollowCurrentWindow();
+  /// What follows the active document: the title, Tab, enabled actions.
+  void ActiveDocumentChanged();
+  void UpdateTitle();
+  void UpdateEnabled();
+  /// The window inside the screen it is on, at whatever scale.
+  void KeepOnScreen();
+  /// After the module's pick of a history line: its component selected
+  /// where the session says, or the status bar says no document shows it.
+  void RevealHistoryLine(int line);
+  void UndoClear();
+  QString HistoryToolTip(int row);
   /// Runs a session call for the user: an error is shown (showError).
   void Call(const std::function<void()>& call);
 
@@ -112,7 +135,7 @@ private:
   std::unique_ptr<QSettings> settings_;
   QString settingsWarning_; // the window settings were damaged
   QMdiArea* area_;
-  QComboBox* combo_;
+  ImpactComboBox* combo_;
   ImpactComboModel* comboModel_;
   QPlainTextEdit* report_;
   HistoryFollower* follower_;
@@ -120,9 +143,23 @@ private:
   QAction* close_ = nullptr;
   QAction* quit_ = nullptr;
   QAction* impact_ = nullptr;
+  QAction* closeAll_ = nullptr;
+  QAction* undoClear_ = nullptr;
   QAction* tile_ = nullptr;
   QAction* cascade_ = nullptr;
+  QAction* next_ = nullptr;
+  QAction* previous_ = nullptr;
+  QAction* clearRecent_ = nullptr;
+  QAction* help_ = nullptr;
   QAction* about_ = nullptr;
+  QAction* aboutQt_ = nullptr;
+  QLabel* comboLabel_ = nullptr;
+  QToolButton* undoButton_ = nullptr;
+  std::optional<HistorySnapshot> cleared_; // what the last clear took
+  std::vector<HistoryEntry> shownHistory_; // read for the tooltips, oldest first
+  bool historyRead_ = false;
+  bool hasTool_ = false;
+  int warningCount_ = 0; // those shown while the user works
   QMenu* recentMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QActionGroup* windowGroup_ = nullptr;

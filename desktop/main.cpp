@@ -4,8 +4,10 @@
 // the status bar of a multi-document frame, or replays journals through the
 // same widgets.
 #include "CommandError.h"
+#include "DesktopApplication.h"
 #include "DesktopCommandLine.h"
 #include "DesktopOutput.h"
+#include "DesktopTexts.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
 #include "JournalInterpreter.h"
@@ -20,6 +22,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -53,6 +56,14 @@ int Fail(const std::string& text) {
   return UserError;
 }
 
+// A failure the program cannot go on from, in the user's words with the
+// technical details beneath.
+void Critical(const QString& summary, const std::string& details) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("ZEQ Desktop"), summary);
+  box.setInformativeText(QString::fromStdString(details));
+  box.exec();
+}
+
 bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
@@ -64,6 +75,59 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
   if (type == QtCriticalMsg || type == QtFatalMsg)
     std::cerr << "zeq-desktop: Qt: " << message.toStdString() << '\n';
 }
+
+// Replays the journals through the window's widgets; then, as asked, opens
+// the drop-down and takes the picture. Returns the exit status.
+int Replay(const DesktopCommandLine& line, HostSession& session, MainWindow& window) {
+  window.showError = [](const QString&, const QString& text) {
+    std::cerr << "zeq-desktop: error: " << text.toStdString() << '\n';
+  };
+  bool pictured = true;
+  auto atEnd = [&] {
+    window.SyncCombo();
+    window.RefreshActions();
+    if (line.dropDown) {
+      // At the foot of the screen, as a main window's status bar often
+      // is, the list drops upwards, over the window.
+      const QRect screen = window.screen()->availableGeometry();
+      window.move(window.x(), screen.bottom() + 1 - window.frameGeometry().height());
+      window.Combo()->showPopup();
+    }
+    if (line.screenshot.empty())
+      return;
+    QString problem;
+    if (!window.Screenshot(QString::fromStdString(line.screenshot), problem)) {
+      Fail(problem.toStdString());
+      pictured = false;
+    }
+  };
+  ReplayDriver driver(session, window);
+  JournalInterpreter interpreter(session, &driver);
+  const int status = JournalReplay::Run(
+      interpreter, line.files.empty() ? std::vector<std::string>{"-"} : line.files, line.echo,
+      std::cin, std::cout, std::cerr, atEnd);
+  return status == 0 && !pictured ? UserError : status;
+}
+
+// The window for its user, with the products asked for, until it closes.
+// Returns the exit status.
+int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWindow& window) {
+  // Once the window is up, so that what is shown is centred on it.
+  QTimer::singleShot(0, &window, [&] {
+    window.StartTool();
+    for (const std::string& product : line.files)
+      window.OpenProduct(QString::fromStdString(product));
+    window.ShowWarnings(warnings);
+    tellWindow = [&window](const QString& text) { window.ShowWarning(text); };
+  });
+  int status = application.exec();
+  // What the end of the session cannot save is told once, in main.
+  tellWindow = nullptr;
+  QString problem;
+  if (!window.SaveSettings(problem))
+    status = Fail(problem.toStdString());
+  return status;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +136,8 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
           "zeq-desktop", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
     return *status;
-  const bool display = !line.platform.empty() || Set("QT_QPA_PLATFORM") || Set("DISPLAY") ||
-                       Set("WAYLAND_DISPLAY");
+  const bool display =
+      !line.platform.empty() || Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY");
   if (!display && !line.journal) {
     std::cerr << "zeq-desktop: there is no display to open the window on (DISPLAY and "
                  "WAYLAND_DISPLAY are not set).\n"
@@ -88,15 +152,15 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietQt);
 
   QApplication application(argc, argv);
-  QApplication::setApplicationName("zeq-desktop");
-  QApplication::setApplicationVersion(ZEQ_VERSION);
+  DesktopApplication::Prepare(ZEQ_VERSION);
 
   SessionSetup::Prepared prepared;
   try {
-    prepared = SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+    prepared =
+        SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
   } catch (const CommandError& problem) {
     if (!line.journal)
-      QMessageBox::critical(nullptr, "ZEQ Desktop", QString::fromUtf8(problem.what()));
+      Critical(DesktopTexts::Text("Start.Failed", "ZEQ Desktop cannot start."), problem.what());
     return Fail(problem.what());
   }
   const std::string& resources = prepared.resources;
@@ -116,57 +180,16 @@ int main(int argc, char** argv) {
     session.SetObserver(&window);
     window.show();
 
-    if (line.journal) {
-      window.showError = [](const QString&, const QString& text) {
-        std::cerr << "zeq-desktop: error: " << text.toStdString() << '\n';
-      };
-      bool pictured = true;
-      auto atEnd = [&] {
-        window.SyncCombo();
-        window.RefreshActions();
-        if (line.dropDown) {
-          // At the foot of the screen, as a main window's status bar often
-          // is, the list drops upwards, over the window.
-          const QRect screen = window.screen()->availableGeometry();
-          window.move(window.x(), screen.bottom() + 1 - window.frameGeometry().height());
-          window.Combo()->showPopup();
-        }
-        if (line.screenshot.empty())
-          return;
-        QString problem;
-        if (!window.Screenshot(QString::fromStdString(line.screenshot), problem)) {
-          Fail(problem.toStdString());
-          pictured = false;
-        }
-      };
-      ReplayDriver driver(session, window);
-      JournalInterpreter interpreter(session, &driver);
-      status = JournalReplay::Run(interpreter,
-                                  line.files.empty() ? std::vector<std::string>{"-"} : line.files,
-                                  line.echo, std::cin, std::cout, std::cerr, atEnd);
-      if (status == 0 && !pictured)
-        status = UserError;
-    } else {
-      window.StartTool();
-      for (const std::string& product : line.files)
-        window.OpenProduct(QString::fromStdString(product));
-      window.ShowWarnings(warnings);
-      tellWindow = [&window](const QString& text) { window.ShowWarning(text); };
-      status = application.exec();
-      // What the end of the session cannot save is told once, below.
-      tellWindow = nullptr;
-      QString problem;
-      if (!window.SaveSettings(problem))
-        status = Fail(problem.toStdString());
-    }
+    status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
     session.End();
     std::cout.flush();
     output.toPanel = nullptr;
     if (!session.SaveFailure().empty()) {
       std::cout.flush();
       if (!line.journal)
-        QMessageBox::critical(nullptr, "ZEQ Desktop",
-                              QString::fromStdString(session.SaveFailure()));
+        Critical(DesktopTexts::Text("End.NotSaved",
+                                    "Some changes to the impact history could not be saved."),
+                 session.SaveFailure());
       Fail(session.SaveFailure());
       status = HostSession::PreferencesNotSaved;
     }

@@ -24,7 +24,11 @@ needs=(
   "qt6-base-dev:zeq-desktop's widgets and its tests (Qt 6 Widgets, Qt Test)"
   "qt6-svg-dev:zeq-desktop draws its SVG icons at every scale"
   "fonts-dejavu-core:zeq-desktop's text on the offscreen platform (tests, screenshots)"
-  "dpkg-dev:dpkg-shlibdeps, which works out the .deb's dependencies"
+  "qt6-translations-l10n:Qt's own texts in zeq-desktop (dialogs, window menus) in the user's language"
+  "desktop-file-utils:checks zeq-desktop's desktop entry (desktop-file-validate)"
+  "appstream:checks zeq-desktop's metainfo (appstreamcli validate)"
+  "dpkg-dev:dpkg-shlibdeps and dpkg-buildflags: the packages' dependencies, hardening flags"
+  "lintian:checks the Debian packages the build makes (a packaging test)"
 )
 
 list() {

@@ -20,8 +20,8 @@ struct ComboView {
   };
 
   std::vector<Line> lines;
-  int selected = -1;      ///< -1: none
-  int dropDownWidth = 0;  ///< in characters; 0: as wide as the combo
+  int selected = -1;     ///< -1: none
+  int dropDownWidth = 0; ///< in characters; 0: as wide as the combo
 
   /// The combo of the status bar's header `header` as it stands; empty
   /// when there is none.

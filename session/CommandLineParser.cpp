@@ -11,7 +11,7 @@ CommandLineParser::SharedOptions(std::string& settings, bool& memory, std::strin
   };
   auto flag = [](bool& target) { return [&target](const std::string&) { target = true; }; };
   return {
-      {"settings", 0, true, text(settings)}, {"memory", 0, false, flag(memory)},
+      {"settings", 0, true, text(settings)},   {"memory", 0, false, flag(memory)},
       {"resources", 0, true, text(resources)}, {"module", 0, true, text(module)},
       {"echo", 'x', false, flag(echo)},        {"help", 'h', false, flag(help)},
       {"version", 0, false, flag(version)},
@@ -92,7 +92,7 @@ std::vector<std::string> CommandLineParser::Parse(const std::vector<std::string>
         option->apply("");
         continue;
       }
-      std::string value = at + 1 < arg.size() ? arg.substr(at + 1)
+      std::string value = at + 1 < arg.size()   ? arg.substr(at + 1)
                           : i + 1 < args.size() ? args[++i]
                                                 : std::string();
       if (value.empty())

@@ -27,8 +27,8 @@ public:
   /// memory, resources, module, echo (-x), help (-h), version. The targets
   /// must outlive the parser.
   static std::vector<Option> SharedOptions(std::string& settings, bool& memory,
-                                           std::string& resources, std::string& module,
-                                           bool& echo, bool& help, bool& version);
+                                           std::string& resources, std::string& module, bool& echo,
+                                           bool& help, bool& version);
 
   explicit CommandLineParser(std::vector<Option> options) : options_(std::move(options)) {}
   /// Words taken as they are and left for another reader: `word` as

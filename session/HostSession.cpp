@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "HostSession.h"
 
+#include "ComponentUuid.h"
+#include "HistorySnapshot.h"
+
 #include "CommandError.h"
 #include "FrameRelay.h"
 #include "SessionOutput.h"
@@ -125,6 +128,7 @@ void HostSession::OpenWindow(const std::string& name, const WindowSetup& setup) 
       throw CommandError("no memory for the editor of window " + Quoted(name));
   }
   components_.SetSelection(name, {});
+  components_.SetShown(name, setup.shows ? *setup.shows : components_.Ids());
   if (!frame.OpenWindow(name, editor.get())) { // the window holds the editor
     components_.ForgetWindow(name);
     throw CommandError("window " + Quoted(name) + " cannot be opened");
@@ -224,10 +228,72 @@ void HostSession::RefreshCombo() {
   ComboHeader().RefreshCombo();
 }
 
-void HostSession::Pick(int line) {
+void HostSession::PickLine(int line) {
   ComboHeader().ComboSelected(line);
   // A pick may clear the history.
   SavePreferences();
+}
+
+void HostSession::Pick(int line) {
+  PickLine(line);
+  const HistoryLine picked = RevealHistoryLine(line);
+  if (picked.window.empty())
+    return;
+  if (CurrentWindowName() != picked.window)
+    ActivateWindow(picked.window);
+  Select(picked.window, {picked.component},
+         picked.context.empty() ? std::vector<std::string>{}
+                                : std::vector<std::string>{picked.context});
+}
+
+HostSession::HistoryLine HostSession::RevealHistoryLine(int line) const {
+  HistoryLine picked;
+  const ComboView combo = Combo();
+  const int summary = clearLineAtStart_ ? 2 : 0;
+  if (line <= summary || line >= static_cast<int>(combo.lines.size()))
+    return picked;
+  picked.isHistory = true;
+  const std::u16string& shown = combo.lines[static_cast<std::size_t>(line)].text;
+  picked.name = ComboView::Utf8(shown);
+  // The combo lists the stored history most recent first; one stored since
+  // it was placed is found by its name, the most recent first.
+  const std::vector<HistoryEntry> entries = HistorySnapshot::Take().Entries();
+  const std::size_t newest = static_cast<std::size_t>(line - summary - 1);
+  const HistoryEntry* entry = nullptr;
+  if (newest < entries.size() && entries[entries.size() - 1 - newest].name.View() == shown)
+    entry = &entries[entries.size() - 1 - newest];
+  for (auto it = entries.rbegin(); !entry && it != entries.rend(); ++it)
+    if (it->name.View() == shown)
+      entry = &*it;
+  if (!entry)
+    return picked;
+  // A component's UUID is derived from its identifier.
+  auto identify = [this](const ZEQUnicodeString& uuid) {
+    const std::string text = uuid.ConvertToString().Std();
+    for (const std::string& id : components_.Ids())
+      if (ComponentUuid(id) == text)
+        return id;
+    return std::string();
+  };
+  const std::string component = identify(entry->uuid);
+  if (component.empty())
+    return picked;
+  std::vector<std::string> windows = WindowNames();
+  const std::string current = CurrentWindowName();
+  if (!current.empty())
+    windows.insert(windows.begin(), current);
+  for (const std::string& window : windows) {
+    ZEQFrmWindow* frameWindow = ZEQApplicationFrame::Instance().FindWindow(window);
+    if (!frameWindow || !frameWindow->GetEditor() || !components_.Shows(window, component))
+      continue;
+    picked.window = window;
+    picked.component = component;
+    const std::string context = identify(entry->contextUuid);
+    if (!context.empty() && components_.Shows(window, context))
+      picked.context = context;
+    break;
+  }
+  return picked;
 }
 
 void HostSession::RunImpact() {

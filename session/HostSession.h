@@ -47,6 +47,18 @@ public:
     bool editor = true;
     Path path = Path::Selection;
     bool cso = true;
+    /// The components the window shows; null: every one defined so far.
+    const std::vector<std::string>* shows = nullptr;
+  };
+
+  /// What a pick of a combo line stands for, when it is a history line: the
+  /// component it names, and where it is to be revealed.
+  struct HistoryLine {
+    bool isHistory = false;
+    std::string name;      ///< as the line shows it
+    std::string window;    ///< the window that shows it: the current one first; empty for none
+    std::string component; ///< its identifier, when a window shows it
+    std::string context;   ///< the context it was recorded in, when that window shows it too
   };
 
   /// Words go to `output`, which must outlive the session. Becomes the
@@ -117,7 +129,16 @@ public:
   /// Throws CommandError when there is no combo header to act on.
   void CheckCombo() const { ComboHeader(); }
   void RefreshCombo();
-  /// Picks `line` on the current window's combo header, then saves.
+  /// Picks `line` on the current window's combo header (the module's own
+  /// pick), then saves.
+  void PickLine(int line);
+  /// What history line `line` of the combo stands for, as a list of recent
+  /// things does: the component it was recorded for, in the current window
+  /// when that shows it, else in another open window that does. Changes
+  /// nothing: each front end selects it in its own way after PickLine.
+  HistoryLine RevealHistoryLine(int line) const;
+  /// PickLine, then the line's component selected where RevealHistoryLine
+  /// says (its window made current first).
   void Pick(int line) override;
   ComboView ShownCombo() override { return Combo(); }
   /// The impact command's header is there to start it from.
@@ -154,7 +175,6 @@ public:
   static constexpr int PreferencesNotSaved = 3;
 
 private:
-
   /// The header the combo operations act on: the combo header copy of the
   /// current window, else the one constructed by identifier.
   ZEQAfrBottomToolbarHeader& ComboHeader() const;

@@ -36,8 +36,8 @@ JournalArguments::JournalArguments(const Words& args, std::size_t from,
     const std::string& value = Value(option.name);
     if (option.flag != flags.at(option.name))
       throw CommandError("option " + Quoted(option.name) +
-                         (option.flag ? " takes no value" : " needs a value") + " (usage: " +
-                         usage + ")");
+                         (option.flag ? " takes no value" : " needs a value") +
+                         " (usage: " + usage + ")");
     bool allowed = option.values.empty();
     for (const std::string& one : option.values)
       allowed = allowed || value == one;

@@ -30,8 +30,7 @@ public:
   /// An identifier the journal chooses: any text but the empty one.
   static const std::string& Identifier(const JournalWord& word, const char* usage);
   /// A whole number from `low` to `high`; `what` says which.
-  static long long Number(const JournalWord& word, long long low, long long high,
-                          const char* what);
+  static long long Number(const JournalWord& word, long long low, long long high, const char* what);
 
 private:
   std::map<std::string, std::string> values_;

@@ -77,8 +77,8 @@ void JournalInterpreter::Prefs(const Words& args) {
   } else if (verb.Is("set-int") && args.size() == 3) {
     const std::string& key = A::Identifier(args[1], usage);
     // Checked before anything is written, so that a refused line writes nothing.
-    const long long number = A::Number(args[2], INT_MIN, INT_MAX,
-                                       "N is a whole number from -2147483648 to 2147483647");
+    const long long number =
+        A::Number(args[2], INT_MIN, INT_MAX, "N is a whole number from -2147483648 to 2147483647");
     session_.WritePreference(key, static_cast<int>(number));
   } else if (verb.Is("show") && args.size() == 1) {
     session_.Output().Result(session_.PreferencesText());
@@ -210,11 +210,18 @@ void JournalInterpreter::Pick(const Words& args) {
   const int summary = clears ? 2 : 0;
   if (clears && line == 0)
     return;
-  Note("line " + std::to_string(line) +
-       (line == summary           ? " is the summary line"
-        : clears && line == 1     ? " is the blank line under the clear-history line"
-                                  : " is a history entry") +
-       ": nothing to do");
+  if (line == summary || (clears && line == 1)) {
+    Note("line " + std::to_string(line) +
+         (line == summary ? " is the summary line"
+                          : " is the blank line under the clear-history line") +
+         ": nothing to do");
+    return;
+  }
+  // As a list of recent things: the front end has selected it where it is.
+  const HostSession::HistoryLine picked = session_.RevealHistoryLine(static_cast<int>(line));
+  Note("line " + std::to_string(line) + " is a history entry: " +
+       (picked.window.empty() ? "no open window shows " + Quoted(picked.name)
+                              : Quoted(picked.name) + " selected in " + picked.window));
 }
 
 void JournalInterpreter::Combo(const Words& args) {

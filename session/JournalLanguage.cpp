@@ -4,7 +4,6 @@
 #include "CommandError.h"
 #include "JournalInterpreter.h"
 #include "TextEscaper.h"
-#include "ToolIdentifiers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,73 +33,145 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 
 const std::vector<JournalLanguage::Command>& JournalLanguage::Commands() {
   static const std::vector<Command> commands = {
-      {"env", "Set-up", "set or remove a variable of the host process",
-       "env set ROQNav_IG_ClearHistory", "env set NAME [VALUE] | env unset NAME",
-       {{{"set"}, "env set NAME [VALUE]", "set a variable of the host process (VALUE defaults to 1)",
-         {Argument::Variable, Argument::Text}, {}},
-        {{"unset"}, "env unset NAME", "remove a variable of the host process",
-         {Argument::Variable}, {}}},
+      {"env",
+       "Set-up",
+       "set or remove a variable of the host process",
+       "env set ROQNav_IG_ClearHistory",
+       "env set NAME [VALUE] | env unset NAME",
+       {{{"set"},
+         "env set NAME [VALUE]",
+         "set a variable of the host process (VALUE defaults to 1)",
+         {Argument::Variable, Argument::Text},
+         {}},
+        {{"unset"},
+         "env unset NAME",
+         "remove a variable of the host process",
+         {Argument::Variable},
+         {}}},
        &I::Env},
-      {"prefs", "Set-up", "the repository ROQImpactCombo: on, off, set, set-int, show",
-       "prefs set MRUName \"Pump\"", "prefs on | off | set KEY TEXT | set-int KEY N | show",
-       {{{"on", "off"}, "prefs on | prefs off",
-         "make the repository ROQImpactCombo exist or not for the module", {}, {}},
-        {{"set"}, "prefs set KEY TEXT", "write a text into ROQImpactCombo and save it",
-         {Argument::Text, Argument::Text}, {}},
-        {{"set-int"}, "prefs set-int KEY N", "write an integer into ROQImpactCombo and save it",
-         {Argument::Text, Argument::Text}, {}},
+      {"prefs",
+       "Set-up",
+       "the repository ROQImpactCombo: on, off, set, set-int, show",
+       "prefs set MRUName \"Pump\"",
+       "prefs on | off | set KEY TEXT | set-int KEY N | show",
+       {{{"on", "off"},
+         "prefs on | prefs off",
+         "make the repository ROQImpactCombo exist or not for the module",
+         {},
+         {}},
+        {{"set"},
+         "prefs set KEY TEXT",
+         "write a text into ROQImpactCombo and save it",
+         {Argument::Text, Argument::Text},
+         {}},
+        {{"set-int"},
+         "prefs set-int KEY N",
+         "write an integer into ROQImpactCombo and save it",
+         {Argument::Text, Argument::Text},
+         {}},
         {{"show"}, "prefs show", "print every key of ROQImpactCombo", {}, {}}},
        &I::Prefs},
-      {"message", "Set-up", "make a message catalog answer a key with a text",
+      {"message",
+       "Set-up",
+       "make a message catalog answer a key with a text",
        "message ZEQPLMToolbarImpactHeader ZEQPLMToolbarImpactHeader.ReadyForSelection.StartMsg Go",
        "message CATALOG KEY TEXT",
-       {{{}, "message CATALOG KEY TEXT", "make a message catalog answer KEY with TEXT",
-         {Argument::Text, Argument::Text, Argument::Text}, {}}},
+       {{{},
+         "message CATALOG KEY TEXT",
+         "make a message catalog answer KEY with TEXT",
+         {Argument::Text, Argument::Text, Argument::Text},
+         {}}},
        &I::Message},
-      {"icon", "Set-up", "make an icon known to the host", "icon I_PLMPart", "icon NAME",
+      {"icon",
+       "Set-up",
+       "make an icon known to the host",
+       "icon I_PLMPart",
+       "icon NAME",
        {{{}, "icon NAME", "make an icon known to the host", {Argument::Text}, {}}},
        &I::Icon},
-      {"load", "The tool", "load the module library and run its registrations", "load", "load",
+      {"load",
+       "The tool",
+       "load the module library and run its registrations",
+       "load",
+       "load",
        {{{}, "load", "load the module library and run its registrations", {}, {}}},
        &I::Load},
-      {"start", "The tool", "create the add-in, its headers and its starter", "start", "start",
+      {"start",
+       "The tool",
+       "create the add-in, its headers and its starter",
+       "start",
+       "start",
        {{{}, "start", "create the add-in, its headers and its starter in the status bar", {}, {}}},
        &I::Start},
-      {"quit", "The tool", "end the session (Ctrl-D on an empty line does the same)", "quit",
+      {"quit",
+       "The tool",
+       "end the session (Ctrl-D on an empty line does the same)",
+       "quit",
        "quit",
        {{{}, "quit", "end the session (the end of the input does the same)", {}, {}}},
        &I::Quit},
-      {"component", "Documents", "define a PLM component", "component bolt name=Bolt type=Part",
+      {"component",
+       "Documents",
+       "define a PLM component",
+       "component bolt name=Bolt type=Part",
        "component ID [name=TEXT] [type=TEXT] [noalias]",
-       {{{}, "component ID [name=TEXT] [type=TEXT] [noalias]", "define a PLM component",
+       {{{},
+         "component ID [name=TEXT] [type=TEXT] [noalias]",
+         "define a PLM component",
          {Argument::NewName},
          {{"name", false, {}}, {"type", false, {}}, {"noalias", true, {}}}}},
        &I::Component},
-      {"window", "Documents", "open, activate or close a document window",
+      {"window",
+       "Documents",
+       "open, activate or close a document window",
        "window open Engine.doc",
        "window open W [editor=no] [path=empty|plain] [cso=no] | window activate W | "
        "window close W",
-       {{{"open"}, "window open W [editor=no] [path=empty|plain] [cso=no]",
-         "open a document window", {Argument::NewName},
+       {{{"open"},
+         "window open W [editor=no] [path=empty|plain] [cso=no]",
+         "open a document window",
+         {Argument::NewName},
          {{"editor", false, {"no"}}, {"path", false, {"empty", "plain"}}, {"cso", false, {"no"}}}},
         {{"activate"}, "window activate W", "make W the current window", {Argument::Window}, {}},
         {{"close"}, "window close W", "close W", {Argument::Window}, {}}},
        &I::Window},
-      {"select", "Documents", "select components (and, after in, contexts) in a window",
-       "select Engine.doc bolt in engine", "select W [ID|-]... [in [ID|-]...]",
-       {{{}, "select W [ID|-]... [in [ID|-]...]", "select components (with contexts) in W",
-         {Argument::Window, Argument::Components}, {}}},
+      {"select",
+       "Documents",
+       "select components (and, after in, contexts) in a window",
+       "select Engine.doc bolt in engine",
+       "select W [ID|-]... [in [ID|-]...]",
+       {{{},
+         "select W [ID|-]... [in [ID|-]...]",
+         "select components (with contexts) in W",
+         {Argument::Window, Argument::Components},
+         {}}},
        &I::Select},
-      {"refresh", "The combo", "refresh the combo of the current window", "refresh", "refresh",
+      {"refresh",
+       "The combo",
+       "refresh the combo of the current window",
+       "refresh",
+       "refresh",
        {{{}, "refresh", "refresh the combo of the current window", {}, {}}},
        &I::Refresh},
-      {"pick", "The combo", "pick a line of the combo, from 0", "pick 0", "pick N",
+      {"pick",
+       "The combo",
+       "pick a line of the combo, from 0",
+       "pick 0",
+       "pick N",
        {{{}, "pick N", "pick line N of the combo", {Argument::Text}, {}}},
        &I::Pick},
-      {"combo", "The combo", "print the combo: * marks the selected line", "combo", "combo",
+      {"combo",
+       "The combo",
+       "print the combo: * marks the selected line",
+       "combo",
+       "combo",
        {{{}, "combo", "print the combo", {}, {}}},
        &I::Combo},
-      {"impact", "The combo", "start the impact command on the selection", "impact", "impact",
+      {"impact",
+       "The combo",
+       "start the impact command on the selection",
+       "impact",
+       "impact",
        {{{}, "impact", "start the impact command on the current selection", {}, {}}},
        &I::Impact},
       {"wait", "The combo", "wait until the combo holds a line another program records",
@@ -113,7 +184,11 @@ const std::vector<JournalLanguage::Command>& JournalLanguage::Commands() {
          {{"timeout", false, {}}}}},
        &I::Wait},
       // The shell answers it; a journal has no one to read the answer.
-      {"help", "Shell", "list the commands, or explain one", "help window", "help [COMMAND]",
+      {"help",
+       "Shell",
+       "list the commands, or explain one",
+       "help window",
+       "help [COMMAND]",
        {{{}, "help [COMMAND]", nullptr, {Argument::Command}, {}}},
        nullptr},
   };
@@ -182,67 +257,4 @@ std::string JournalLanguage::Help(const std::string& name) {
   }
   text << "\nexample:\n  " << command->example << '\n';
   return text.str();
-}
-
-std::vector<std::string> JournalLanguage::Completions(const std::vector<std::string>& before,
-                                                      const std::string& partial,
-                                                      const std::vector<std::string>& windows,
-                                                      const std::vector<std::string>& components) {
-  std::vector<std::string> words;
-  const Command* command = before.empty() ? nullptr : Find(before.front());
-  const bool verbs = command && !command->forms.front().verbs.empty();
-  const Form* form = !command          ? nullptr
-                     : !verbs          ? &command->forms.front()
-                     : before.size() > 1 ? FormOf(*command, before[1])
-                                       : nullptr;
-  auto offer = [&](Argument argument) {
-    switch (argument) {
-    case Argument::Window:
-      words = windows;
-      break;
-    case Argument::Components:
-      words = components;
-      words.push_back("in");
-      break;
-    case Argument::Variable:
-      words = {ToolIdentifiers::ClearHistoryVariable};
-      break;
-    case Argument::Command:
-      for (const Command& one : Commands())
-        words.push_back(one.name);
-      break;
-    case Argument::Text:
-    case Argument::NewName:
-      break;
-    }
-  };
-  if (before.empty()) {
-    offer(Argument::Command);
-  } else if (verbs && before.size() == 1) {
-    for (const Form& one : command->forms)
-      words.insert(words.end(), one.verbs.begin(), one.verbs.end());
-  } else if (form) {
-    const std::size_t place = before.size() - (verbs ? 2 : 1);
-    if (place < form->arguments.size())
-      offer(form->arguments[place]);
-    else if (!form->arguments.empty() && form->arguments.back() == Argument::Components)
-      offer(Argument::Components);
-    else
-      for (const Option& option : form->options) {
-        if (option.flag)
-          words.push_back(option.name);
-        else if (option.values.empty())
-          words.push_back(std::string(option.name) + "=");
-        else
-          for (const std::string& value : option.values)
-            words.push_back(std::string(option.name) + "=" + value);
-      }
-  }
-  std::vector<std::string> fitting;
-  for (const std::string& word : words)
-    if (word.compare(0, partial.size(), partial) == 0)
-      fitting.push_back(word);
-  std::sort(fitting.begin(), fitting.end());
-  fitting.erase(std::unique(fitting.begin(), fitting.end()), fitting.end());
-  return fitting;
 }

@@ -11,7 +11,7 @@ class JournalInterpreter;
 
 /// The journal language in one table: every command with its group, usage,
 /// summary, example, forms, options and handler. Execution, option checks,
-/// help, "did you mean" and completion all read it, so a new command or
+/// help, "did you mean" and completion (JournalCompletion) all read it, so a new command or
 /// option is one entry here and its handler.
 class JournalLanguage {
 public:
@@ -68,13 +68,6 @@ public:
   /// The text of `help` (all commands, one line each), or of `help COMMAND`.
   /// Throws CommandError for a name that is no command.
   static std::string Help(const std::string& command = "");
-  /// The words that may complete `partial` as the word after `before`,
-  /// sorted: command names, verbs, the `windows` and `components` given and
-  /// option names, where each may stand.
-  static std::vector<std::string> Completions(const std::vector<std::string>& before,
-                                              const std::string& partial,
-                                              const std::vector<std::string>& windows,
-                                              const std::vector<std::string>& components);
 };
 
 #endif

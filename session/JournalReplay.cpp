@@ -8,8 +8,8 @@
 #include "JournalReader.h"
 #include "TextEscaper.h"
 
-int JournalReplay::Run(JournalInterpreter& interpreter, const std::vector<std::string>& paths, bool echo,
-                       std::istream& in, std::ostream& out, std::ostream& err,
+int JournalReplay::Run(JournalInterpreter& interpreter, const std::vector<std::string>& paths,
+                       bool echo, std::istream& in, std::ostream& out, std::ostream& err,
                        const std::function<void()>& atEnd) {
   HostSession& session = interpreter.Session();
   std::vector<std::vector<JournalLine>> journals(paths.size());

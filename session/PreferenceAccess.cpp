@@ -13,7 +13,8 @@ template <class Action> void PreferenceAccess::WithRepository(Action action) {
   const char* name = ToolIdentifiers::Repository;
   if (!available_)
     ZEQSysPreferenceRepository::SetAvailable(name, true);
-  ZEQSysPreferenceRepository* repository = ZEQSysPreferenceRepository::GetPreferenceRepository(name);
+  ZEQSysPreferenceRepository* repository =
+      ZEQSysPreferenceRepository::GetPreferenceRepository(name);
   if (!available_)
     ZEQSysPreferenceRepository::SetAvailable(name, false);
   if (repository)

@@ -6,6 +6,7 @@
 #include "PreferenceWatcher.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
+#include "ToolIdentifiers.h"
 #include "ZEQMsgCatalog.h"
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
@@ -64,6 +65,12 @@ bool SettingsWatchValid() {
 std::map<std::string, std::shared_ptr<PreferenceWatcher>>& Watchers() {
   static auto* watchers = new std::map<std::string, std::shared_ptr<PreferenceWatcher>>;
   return *watchers;
+}
+
+// The hook every preference storage calls while it waits for a lock.
+SqlitePreferenceStorage::WaitHook& WaitHook() {
+  static SqlitePreferenceStorage::WaitHook hook;
+  return hook;
 }
 
 // A folder of the installation, found from the program's own, without its
@@ -178,7 +185,7 @@ std::vector<std::string> SessionSetup::ModuleFolders(const std::string& programF
 
 std::string SessionSetup::ModulePath(const std::string& module,
                                      const std::vector<std::string>& folders) {
-  const std::string& name = module.empty() ? "ZEQImmToolbarImpact" : module;
+  const std::string name = module.empty() ? ToolIdentifiers::Module : module;
   if (name.find('/') != std::string::npos)
     return name;
   const std::string file = "lib" + name + ".so";
@@ -204,6 +211,10 @@ void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
             SettingsPolled() ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
         storage->SetSettled([watcher] { watcher->Settle(); });
         Watchers()[name] = std::move(watcher);
+        storage->SetWaitHook([](const SqlitePreferenceStorage::WaitProgress& progress) {
+          const SqlitePreferenceStorage::WaitHook& hook = WaitHook();
+          return !hook || hook(progress);
+        });
         return storage;
       });
   // The combo's status flags tell what this process's combo holds; another
@@ -214,6 +225,10 @@ void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
 PreferenceWatcher* SessionSetup::Watcher(const std::string& name) {
   auto found = Watchers().find(name);
   return found == Watchers().end() ? nullptr : found->second.get();
+}
+
+void SessionSetup::SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook) {
+  WaitHook() = std::move(hook);
 }
 
 void SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {

@@ -5,6 +5,7 @@
 #include "CommandError.h"
 #include "HostSession.h"
 #include "JournalReplay.h"
+#include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
 
 #include <functional>
@@ -105,6 +106,11 @@ public:
   /// The watcher of repository `name`'s file once its storage is made; null
   /// before, and when the preferences stay in memory.
   static PreferenceWatcher* Watcher(const std::string& name);
+  /// Called between the steps of every wait for another program's lock on
+  /// a preference file, by every storage (installed before or after): a
+  /// front end with a window keeps it painting there and lets the user
+  /// cancel. An empty hook is none.
+  static void SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook);
   /// Loads the catalogs for the user's language and the icon list from
   /// `folder`; what cannot be read is warned of and left out.
   static void InstallResources(const std::string& folder, const Warn& warn);

@@ -191,24 +191,31 @@ ReadResult CheckSchema(sqlite3* db, std::string& why, bool& table) {
 /// under its key is taken from there, sharing its units: a save that reads
 /// back what it holds keeps one copy of each text.
 ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, const ZEQPreferenceValues& previous,
-                   std::string& why, const Oversize& oversize) {
+                   std::string& why, const Oversize& oversize, bool& table) {
   auto fail = [&](int rc) {
     why = sqlite3_errmsg(db);
     return IsDamage(rc) ? ReadResult::Damaged : ReadResult::Failed;
   };
+  // The check of the table's CHECK constraint would load every value whole,
+  // whatever its size; the rows are read as they are below.
   Statement check;
-  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.statement, nullptr);
+  int rc = sqlite3_exec(db, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.statement, nullptr);
   if (rc != SQLITE_OK)
     return fail(rc);
   rc = sqlite3_step(check.statement);
+  const int restored =
+      sqlite3_exec(db, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
   if (rc != SQLITE_ROW)
     return fail(rc);
+  if (restored != SQLITE_OK)
+    return fail(restored);
   const unsigned char* verdict = sqlite3_column_text(check.statement, 0);
   if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) {
     why = "the integrity check failed";
     return ReadResult::Damaged;
   }
-  bool table = false;
   const ReadResult schema = CheckSchema(db, why, table);
   if (schema != ReadResult::Done || !table)
     return schema;
@@ -383,18 +390,25 @@ public:
 
   /// Takes the lock file's lock; false with `why` set when it is held past
   /// the wait or cannot be had.
-  bool Lock(std::string& why) {
+  /// With `make`, the folder is made when it is missing.
+  bool Lock(std::string& why, bool make) {
     const std::string path = storage_.path_ + ".lock";
     while (true) {
-      const int fd = storage_.LockFile();
+      int fd = storage_.LockFile();
+      if (fd < 0 && errno == ENOENT && make) {
+        make = false;
+        if (!storage_.MakeFolder(why))
+          return false;
+        fd = storage_.LockFile();
+      }
       if (fd < 0) {
         why = "cannot open the lock file " + path + ": " + std::strerror(errno);
         return false;
       }
       if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        // Replaced while this host waited: the lock that counts is the new
+        // Replaced since it was opened: the lock that counts is the new
         // file's.
-        if (storage_.LockFile() == fd)
+        if (storage_.LockFileIsCurrent())
           return true;
         continue;
       }
@@ -458,14 +472,36 @@ int SqlitePreferenceStorage::Busy(void* self, int) {
   return storage->wait_ && storage->wait_->Again() ? 1 : 0;
 }
 
-int SqlitePreferenceStorage::LockFile() {
-  const std::string path = path_ + ".lock";
+bool SqlitePreferenceStorage::LockFileIsCurrent() {
   struct stat held, current;
-  if (lockFd_ >= 0 && fstat(lockFd_, &held) == 0 && stat(path.c_str(), &current) == 0 &&
+  if (fstat(lockFd_, &held) == 0 && stat((path_ + ".lock").c_str(), &current) == 0 &&
       held.st_dev == current.st_dev && held.st_ino == current.st_ino)
-    return lockFd_;
+    return true;
+  close(lockFd_);
+  lockFd_ = -1;
+  return false;
+}
+
+bool SqlitePreferenceStorage::MakeFolder(std::string& why) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(folder_).lexically_normal();
+  const std::filesystem::path parent =
+      folder.has_filename() ? folder.parent_path() : folder.parent_path().parent_path();
+  if (!parent.empty())
+    std::filesystem::create_directories(parent, error);
+  // The user's alone, as any folder that holds what a user did.
+  if (!error && mkdir(folder_.c_str(), FolderMode) != 0 && errno != EEXIST)
+    error = std::error_code(errno, std::generic_category());
+  if (error)
+    why = "cannot make the folder: " + error.message();
+  return !error;
+}
+
+int SqlitePreferenceStorage::LockFile() {
   if (lockFd_ >= 0)
-    close(lockFd_);
+    return lockFd_;
+  const std::string path = path_ + ".lock";
+  struct stat held;
   // Never read-only: a lock anyone may take is one anyone may hold against
   // the user's saves.
   lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode);
@@ -476,9 +512,13 @@ int SqlitePreferenceStorage::LockFile() {
 }
 
 void SqlitePreferenceStorage::Disconnect() {
+  sqlite3_finalize(version_);
+  sqlite3_finalize(upsert_);
+  version_ = upsert_ = nullptr;
   sqlite3_close_v2(db_);
   db_ = nullptr;
   storedKnown_ = false;
+  hasTable_ = false;
   stored_.clear();
 }
 
@@ -568,6 +608,7 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
       why += wait_->Said();
     exec("ROLLBACK");
     storedKnown_ = false;
+    hasTable_ = false;
     return damage ? Outcome::Damaged : Outcome::Failed;
   };
   // One transaction for the read and the writes: what a change is computed
@@ -577,11 +618,14 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
     return fail(IsDamage(rc));
   // Changed by no other connection since this one last read or wrote it,
   // the file holds what this one knows.
-  Statement version;
-  rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &version.statement, nullptr);
-  if (rc != SQLITE_OK || (rc = sqlite3_step(version.statement)) != SQLITE_ROW)
+  if (!version_)
+    rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &version_, nullptr);
+  if (rc != SQLITE_OK || (rc = sqlite3_step(version_)) != SQLITE_ROW) {
+    sqlite3_reset(version_);
     return fail(IsDamage(rc));
-  const long long dataVersion = sqlite3_column_int64(version.statement, 0);
+  }
+  const long long dataVersion = sqlite3_column_int64(version_, 0);
+  sqlite3_reset(version_);
   if (storedKnown_ && dataVersion == dataVersion_) {
     values = stored_;
   } else {
@@ -592,7 +636,7 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
               std::to_string(ZEQSysPreferenceRepository::MaxTextBytes) + "; that key is left out");
     };
     std::string readWhy;
-    ReadResult read = ReadAll(db_, values, previous, readWhy, oversize);
+    ReadResult read = ReadAll(db_, values, previous, readWhy, oversize, hasTable_);
     if (read != ReadResult::Done) {
       values.clear();
       Outcome outcome = fail(read == ReadResult::Damaged);
@@ -605,10 +649,10 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
   if (change) {
     std::set<std::string> changed;
     (*change)(values, changed);
-    if (exec(CreateTable.c_str()) != SQLITE_OK)
+    if (!hasTable_ && exec(CreateTable.c_str()) != SQLITE_OK)
       return fail(false);
-    Statement upsert;
-    if (sqlite3_prepare_v2(db_, Upsert, -1, &upsert.statement, nullptr) != SQLITE_OK)
+    hasTable_ = true;
+    if (!upsert_ && sqlite3_prepare_v2(db_, Upsert, -1, &upsert_, nullptr) != SQLITE_OK)
       return fail(false);
     for (const std::string& key : changed) {
       auto found = values.find(key);
@@ -618,13 +662,12 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
       const bool isText = value.kind == ZEQPreferenceValue::Text;
       const std::string text =
           isText ? zeq_utf::EncodeUtf8(value.text.View()) : IntegersText(value.integers);
-      sqlite3_bind_text(upsert.statement, 1, key.data(), static_cast<int>(key.size()),
+      sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      sqlite3_bind_null(upsert_, isText ? 3 : 2);
+      sqlite3_bind_text(upsert_, isText ? 2 : 3, text.data(), static_cast<int>(text.size()),
                         SQLITE_STATIC);
-      sqlite3_bind_null(upsert.statement, isText ? 3 : 2);
-      sqlite3_bind_text(upsert.statement, isText ? 2 : 3, text.data(),
-                        static_cast<int>(text.size()), SQLITE_STATIC);
-      rc = sqlite3_step(upsert.statement);
-      sqlite3_reset(upsert.statement);
+      rc = sqlite3_step(upsert_);
+      sqlite3_reset(upsert_);
       if (rc != SQLITE_DONE)
         return fail(false);
     }
@@ -668,7 +711,7 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   std::string why;
   // Without a lock file of the user's (a folder no one may write), nothing
   // can be made or moved aside here: the file is read as it is.
-  const bool locked = wait.Lock(why);
+  const bool locked = wait.Lock(why, false);
   Unlock unlock{locked ? lockFd_ : -1};
   if (!locked && lockFd_ >= 0)
     return failed(why);
@@ -722,30 +765,17 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     WarnSaveFailed("it is being read or saved already");
     return false;
   }
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::path(folder_).lexically_normal();
-  const std::filesystem::path parent =
-      folder.has_filename() ? folder.parent_path() : folder.parent_path().parent_path();
-  if (!parent.empty())
-    std::filesystem::create_directories(parent, error);
-  // The user's alone, as any folder that holds what a user did.
-  if (!error && mkdir(folder_.c_str(), FolderMode) != 0 && errno != EEXIST)
-    error = std::error_code(errno, std::generic_category());
-  if (!error && !folderChecked_) {
-    folderChecked_ = true;
-    Tighten(folder_, FolderMode);
-  }
-  if (error) {
-    WarnSaveFailed("cannot make the folder: " + error.message());
-    return false;
-  }
   LockWait wait(*this);
   std::string why;
-  if (!wait.Lock(why)) {
+  if (!wait.Lock(why, true)) {
     WarnSaveFailed(why);
     return false;
   }
   Unlock unlock{lockFd_};
+  if (!folderChecked_) {
+    folderChecked_ = true;
+    Tighten(folder_, FolderMode);
+  }
   // A link to a database is read through, as Load reads it.
   struct stat info;
   if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))

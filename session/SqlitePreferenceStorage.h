@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 /// Keeps one preference repository in an SQLite database file,
 /// FOLDER/NAME.sqlite3, with one row per key, shared by every host that uses
@@ -104,9 +105,14 @@ private:
   /// be.
   int Connect(bool write, std::string& why);
   void Disconnect();
-  /// Opens the lock file when it is not open or no longer the one at its
-  /// path; -1 with errno set when it cannot be opened for writing.
+  /// The lock file, opened when it is not open; -1 with errno set when it
+  /// cannot be opened for writing.
   int LockFile();
+  /// Whether the lock file open is the one at its path; it is closed when
+  /// not.
+  bool LockFileIsCurrent();
+  /// Makes the folder (0700) and the folders above it.
+  bool MakeFolder(std::string& why);
   void MoveAside(const std::string& why);
   void WarnSaveFailed(const std::string& why);
   /// Closes the folder and `path` (when it is the user's) to other users.
@@ -138,6 +144,9 @@ private:
   ZEQPreferenceValues stored_;
   bool storedKnown_ = false;
   long long dataVersion_ = 0;
+  bool hasTable_ = false; // known to hold the preference table
+  sqlite3_stmt* version_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
 };
 
 #endif

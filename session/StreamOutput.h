@@ -17,9 +17,7 @@ public:
 
   void Result(const std::string& lines) override { out_ << lines; }
   void Report(const std::string& line) override { out_ << line; }
-  void Warning(const std::string& line) override {
-    err_ << program_ << ": warning: " << line;
-  }
+  void Warning(const std::string& line) override { err_ << program_ << ": warning: " << line; }
   void Note(const std::string& line) override { out_ << "note: " << line; }
 
 private:

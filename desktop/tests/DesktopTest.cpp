@@ -2,39 +2,48 @@
 // The desktop's widgets driven as a user drives them: real mouse events on
 // the trees, the combo's drop-down, the document windows of the area, the
 // impact action, and the message a damaged product file gets.
+#include "ComboPrinter.h"
+#include "CommandError.h"
 #include "DesktopCommandLine.h"
 #include "HistoryFollower.h"
+#include "DesktopOutput.h"
 #include "DocumentWindow.h"
 #include "HostReset.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
+#include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
 #include "JournalCommand.h"
-#include "MainWindow.h"
-#include "CommandError.h"
-#include "DesktopOutput.h"
-#include "ComboPrinter.h"
 #include "JournalInterpreter.h"
+#include "MainWindow.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
 #include "SqlitePreferenceStorage.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -63,6 +72,44 @@ QByteArray Nested(int depth) {
   return "{\"product\": \"P\", \"components\": [" + tree + "]}";
 }
 
+/// Qt's warnings while it lives, such as an ambiguous shortcut.
+class QtWarnings {
+public:
+  QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::Keep); }
+  ~QtWarnings() { qInstallMessageHandler(previous_); }
+  static QStringList& Kept() {
+    static QStringList kept;
+    return kept;
+  }
+
+private:
+  static void Keep(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+      Kept() << message;
+  }
+  QtMessageHandler previous_;
+};
+
+/// Runs `then` on the next modal dialog once it is up, and closes it;
+/// false when no dialog came up in the meantime.
+class NextDialog {
+public:
+  explicit NextDialog(std::function<void(QWidget*)> then = {}) {
+    QTimer::singleShot(0, [this, then] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        seen_ = true;
+        if (then)
+          then(dialog);
+        dialog->close();
+      }
+    });
+  }
+  bool Seen() const { return seen_; }
+
+private:
+  bool seen_ = false;
+};
+
 QStringList Lines(QComboBox* combo) {
   QStringList lines;
   for (int i = 0; i < combo->count(); ++i)
@@ -89,6 +136,14 @@ private slots:
   void ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow();
   void TheCommandLineIsReadAsZeqHostReadsIt();
   void DamagedPreferencesAreShownNamingTheFile();
+  void KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone();
+  void EveryShortcutOfTheMenusWorksAndNoneIsAmbiguous();
+  void TabReachesTheLabelledComboFromADocument();
+  void EachLineOfTheDropDownSaysWhatItIs();
+  void TheWindowIsNamedAndSizedForTheScreenAndItsDocuments();
+  void ProductsOpenFromADropAndTheMenusListWhatIsOpen();
+  void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
+  void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
   void AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList();
 
 private:
@@ -107,6 +162,7 @@ private:
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<MainWindow> window_;
   QStringList errors_;
+  std::function<void(const QString&, const QString&)> ownShowError_;
 };
 
 void DesktopTest::init() {
@@ -131,11 +187,12 @@ void DesktopTest::cleanup() {
 
 void DesktopTest::Start(const QString& settings, const char* module) {
   SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {});
-  session_ = std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}},
-                                           output_);
+  session_ =
+      std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}}, output_);
   interpreter_ = std::make_unique<JournalInterpreter>(*session_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
   window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
+  ownShowError_ = window_->showError;
   window_->showError = [this](const QString&, const QString& text) { errors_ << text; };
   output_.toPanel = [this](const std::string& line) {
     window_->AppendReport(QString::fromStdString(line));
@@ -317,11 +374,14 @@ void DesktopTest::SwitchingAndClosingWindowsAreTheFramesEvents() {
 void DesktopTest::TheImpactActionReportsAndShowsTheHistoryAtOnce() {
   Start();
   QAction* impact = window_->ImpactAction();
-  QVERIFY(impact->isEnabled());
   QVERIFY(!impact->text().isEmpty());
+  // Offered once there is something to analyse.
+  QVERIFY(!impact->isEnabled());
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
+  QVERIFY(!impact->isEnabled());
   Click(document, "Bolt");
+  QVERIFY(impact->isEnabled());
   impact->trigger();
   QVERIFY(window_->Report()->toPlainText().contains("impact: 1 component: Bolt in Engine"));
   QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
@@ -385,6 +445,8 @@ void DesktopTest::TheTextsFollowTheUsersLanguage() {
   QCOMPARE(file->actions().first()->text(), QString("&Ouvrir un produit..."));
   QCOMPARE(window_->findChild<QDockWidget*>("ImpactReportDock")->windowTitle(),
            QString("Rapport d'impact"));
+  QCOMPARE(window_->findChild<QLabel*>()->text(), QString("&Impact :"));
+  QCOMPARE(window_->UndoClearAction()->text(), QString("&Annuler l'effacement de l'historique"));
   QVERIFY(!status.isEmpty());
   QCOMPARE(status.last().first().toString(), Examples + "engine.json ouvert");
   QCOMPARE(window_->Combo()->itemText(0),
@@ -410,10 +472,15 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   init();
 
   Start(settings.path());
-  QCOMPARE(window_->size(), QSize(640, 480));
+  // As saved, where the screen holds it (at 200% it may not: then inside it).
+  const QRect screen = window_->screen()->availableGeometry();
+  if (screen.width() >= 700 && screen.height() >= 560)
+    QCOMPARE(window_->size(), QSize(640, 480));
+  else
+    QVERIFY(screen.contains(window_->frameGeometry()));
   QList<QAction*> recent;
   for (QAction* action : window_->RecentMenu()->actions())
-    if (action->isVisible())
+    if (action->isVisible() && !action->data().toString().isEmpty())
       recent << action;
   QCOMPARE(recent.size(), 2);
   QCOMPARE(recent[0]->data().toString(), Examples + "pump.json");
@@ -538,7 +605,8 @@ void DesktopTest::TheCommandLineIsReadAsZeqHostReadsIt() {
     } catch (const CommandError& refused) {
       error = refused.what();
     }
-    QVERIFY2(std::string(c.error).empty() ? error.empty() : error.find(c.error) != std::string::npos,
+    QVERIFY2(std::string(c.error).empty() ? error.empty()
+                                          : error.find(c.error) != std::string::npos,
              error.c_str());
   }
   const DesktopCommandLine line = DesktopCommandLine::Parse(
@@ -646,6 +714,416 @@ void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
   QVERIFY(tookIn.wait(5000));
   QCOMPARE(Lines(window_->Combo()),
            (QStringList{"Engine(Bolt)", "Pump [Part]", "Valve [Part]", "Bolt [Part]"}));
+}
+
+void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
+  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  Start();
+  Run("prefs set MRUName Pump/Valve");
+  Run("prefs set MRUNameTYPE Part/Part");
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  ImpactComboBox* combo = window_->Combo();
+  const QStringList before = Lines(combo);
+  QCOMPARE(before.size(), 5);
+  QWidget* list = combo->view();
+  // Each press on the closed box, then on the list it may have opened, then
+  // Esc: nothing is chosen, and nothing is stored.
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    char text;
+  } presses[] = {
+      {Qt::Key_Home, Qt::NoModifier, 0},    {Qt::Key_End, Qt::NoModifier, 0},
+      {Qt::Key_Up, Qt::NoModifier, 0},      {Qt::Key_Down, Qt::NoModifier, 0},
+      {Qt::Key_PageUp, Qt::NoModifier, 0},  {Qt::Key_PageDown, Qt::NoModifier, 0},
+      {Qt::Key_Minus, Qt::NoModifier, '-'}, {Qt::Key_V, Qt::NoModifier, 'v'},
+      {Qt::Key_Down, Qt::AltModifier, 0},   {Qt::Key_F4, Qt::NoModifier, 0},
+  };
+  for (const auto& press : presses) {
+    combo->setFocus();
+    QTest::keyClick(combo, press.key, press.modifiers, press.text);
+    if (list->window()->isVisible()) {
+      QTest::keyClick(list, press.key, press.modifiers, press.text);
+      QTest::keyClick(list, Qt::Key_Escape);
+    }
+    QVERIFY(!list->window()->isVisible());
+    QCOMPARE(Lines(combo), before);
+    QCOMPARE(combo->currentIndex(), 2);
+  }
+  out_.str("");
+  Run("prefs show");
+  QVERIFY(out_.str().find("MRUName = \"Pump/Valve\"") != std::string::npos);
+  // The wheel neither.
+  QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(combo, &wheel);
+  QCOMPARE(combo->currentIndex(), 2);
+
+  // Return in the open list on the clear line clears; the status bar says
+  // so, with an Undo.
+  QVERIFY(!window_->UndoClearAction()->isEnabled());
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Home);
+  QTest::keyClick(list, Qt::Key_Home);
+  QTest::keyClick(list, Qt::Key_Return);
+  QCOMPARE(Lines(combo).size(), 3);
+  QVERIFY2(window_->statusBar()->currentMessage().contains("History cleared (2 entries)"),
+           qPrintable(window_->statusBar()->currentMessage()));
+  QVERIFY(window_->UndoClearAction()->isEnabled());
+  // An entry recorded after the clear stays, the most recent.
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger();
+  QCOMPARE(Lines(combo).size(), 4);
+  // The keyboard back with the window once the list has closed, as a
+  // window manager gives it.
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keySequence(window_.get(), QKeySequence::Undo);
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", " ", "Engine(Bolt)",
+                                      "Bolt [Part]", "Valve [Part]", "Pump [Part]"}));
+  QVERIFY(!window_->UndoClearAction()->isEnabled());
+  out_.str("");
+  Run("prefs show");
+  QVERIFY2(out_.str().find("MRUName = \"Pump/Valve/Bolt\"") != std::string::npos,
+           out_.str().c_str());
+}
+
+void DesktopTest::EveryShortcutOfTheMenusWorksAndNoneIsAmbiguous() {
+  QtWarnings warnings;
+  Start();
+  DocumentWindow* engine = Open("engine.json");
+  DocumentWindow* pump = Open("pump.json");
+  DocumentWindow* gearbox = Open("gearbox.json");
+  QVERIFY(engine && pump && gearbox);
+  QMdiArea* area = window_->Area();
+  auto current = [this] { return QString::fromStdString(session_->CurrentWindowName()); };
+  auto press = [this](const QKeySequence& keys) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keySequence(focus ? focus : window_.get(), keys);
+  };
+  Click(gearbox, "Bolt");
+  QCOMPARE(current(), QString("Getriebe"));
+  press(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+  QVERIFY(current() != QString("Getriebe"));
+  press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
+  QCOMPARE(current(), QString("Getriebe"));
+
+  press(QKeySequence(Qt::CTRL | Qt::Key_I));
+  QVERIFY(window_->Report()->toPlainText().contains("impact: 1 component: Bolt in Getriebe"));
+  QVERIFY2(window_->statusBar()->currentMessage().contains("Bolt in Getriebe"),
+           qPrintable(window_->statusBar()->currentMessage()));
+
+  // Ctrl+W and Ctrl+F4 each close the current document.
+  press(QKeySequence(Qt::CTRL | Qt::Key_W));
+  QCOMPARE(area->subWindowList().size(), 2);
+  press(QKeySequence(Qt::CTRL | Qt::Key_F4));
+  QCOMPARE(area->subWindowList().size(), 1);
+
+  // Alt+I, the label's key, reaches the combo.
+  press(QKeySequence(Qt::ALT | Qt::Key_I));
+  QCOMPARE(QApplication::focusWidget(), window_->Combo());
+
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_O)}) {
+    NextDialog dialog;
+    press(keys);
+    QVERIFY2(dialog.Seen(), qPrintable(keys.toString()));
+    // Back from the dialog once the window has the keyboard again.
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  }
+  press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+  QVERIFY(area->subWindowList().isEmpty());
+  QVERIFY(!window_->ImpactAction()->isEnabled());
+  press(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QVERIFY(!window_->isVisible());
+  for (const QString& warning : QtWarnings::Kept())
+    QVERIFY2(!warning.contains("Ambiguous"), qPrintable(warning));
+}
+
+void DesktopTest::TabReachesTheLabelledComboFromADocument() {
+  Start();
+  DocumentWindow* engine = Open("engine.json");
+  QVERIFY(Open("pump.json") && engine);
+  Click(engine, "Bolt");
+  QCOMPARE(QApplication::focusWidget(), engine->View());
+  int presses = 0;
+  while (QApplication::focusWidget() != window_->Combo() && presses < 10) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ++presses;
+  }
+  QCOMPARE(QApplication::focusWidget(), window_->Combo());
+  // And back with Shift+Tab, never through the other document.
+  for (presses = 0; QApplication::focusWidget() != engine->View() && presses < 10; ++presses) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  }
+  QCOMPARE(QApplication::focusWidget(), engine->View());
+  QCOMPARE(window_->Area()->activeSubWindow(), engine);
+
+  // A screen reader: the label names it, the description says what it is
+  // for, the value is its line.
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(window_->Combo());
+  QVERIFY(box);
+  const auto labels = box->relations(QAccessible::Label);
+  QCOMPARE(labels.size(), 1);
+  QCOMPARE(labels.first().first->text(QAccessible::Name), QString("Impact:"));
+  QVERIFY(box->text(QAccessible::Description).contains("analysed for impact"));
+  QCOMPARE(box->text(QAccessible::Value), QString("Engine(Bolt)"));
+  QCOMPARE(window_->findChild<QLabel*>()->buddy(), window_->Combo());
+}
+
+void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
+  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  Start();
+  ImpactComboBox* combo = window_->Combo();
+  QAbstractItemModel* model = combo->model();
+  QVERIFY(Open("engine.json"));
+  // Nothing to clear: the clear line cannot be chosen; the separator never.
+  QCOMPARE(model->flags(model->index(0, 0)), Qt::NoItemFlags);
+  QCOMPARE(model->flags(model->index(1, 0)), Qt::NoItemFlags);
+  QCOMPARE(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), QString("separator"));
+  QVERIFY(model->flags(model->index(2, 0)) & Qt::ItemIsSelectable);
+
+  // Twenty entries, of products of their own: the list scrolls, and shows
+  // that it does; a line's tooltip says its type and product.
+  std::string names, types, contexts;
+  for (int i = 0; i < 20; ++i) {
+    names += (i ? "/" : "") + std::string("Bolt");
+    types += (i ? "/" : "") + std::string(i % 2 ? "Part" : "Product");
+    contexts += (i ? "/" : "") + std::string("Product ") + std::to_string(i);
+  }
+  std::string uuids;
+  for (int i = 0; i < 20; ++i)
+    uuids += (i ? "/" : "") + std::to_string(i);
+  Run("prefs set MRUName \"" + names + "\"");
+  Run("prefs set MRUNameTYPE \"" + types + "\"");
+  Run("prefs set MRUNameUUID \"" + uuids + "\"");
+  Run("prefs set MRUNameContextName \"" + contexts + "\"");
+  Run("prefs set-int LoadingStatus 0"); // as a writer of the history does
+  Run("refresh");
+  window_->SyncCombo();
+  QCOMPARE(combo->count(), 23);
+  QVERIFY(model->flags(model->index(0, 0)) & Qt::ItemIsEnabled);
+  QCOMPARE(model->index(3, 0).data(Qt::ToolTipRole).toString(),
+           QString("Bolt\nType: Part\nRecorded in: Product 19"));
+  QCOMPARE(model->index(22, 0).data(Qt::ToolTipRole).toString(),
+           QString("Bolt\nType: Product\nRecorded in: Product 0"));
+  combo->showPopup();
+  auto* list = qobject_cast<QAbstractItemView*>(combo->view());
+  QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+  QVERIFY(list->verticalScrollBar()->isVisible());
+  QVERIFY(list->verticalScrollBar()->maximum() > 0);
+  QTest::keyClick(list, Qt::Key_Escape);
+
+  // A summary longer than the box: drawn shortened, whole in the tooltip.
+  const QString longName(200, QChar('W'));
+  session_->DefineComponent("long", longName.toStdString(), nullptr, true);
+  session_->Select("Engine", {"long"}, {"engine"});
+  window_->SyncCombo();
+  QVERIFY(combo->currentText().contains(longName));
+  QVERIFY(combo->fontMetrics().horizontalAdvance(combo->currentText()) > combo->width());
+  QVERIFY(combo->toolTip().startsWith(combo->currentText()));
+}
+
+void DesktopTest::TheWindowIsNamedAndSizedForTheScreenAndItsDocuments() {
+  Start();
+  QCOMPARE(window_->windowTitle(), QString("ZEQ Desktop"));
+  QVERIFY(window_->OpenProduct(Examples + "engine.json"));
+  QCOMPARE(window_->windowTitle(), QString::fromUtf8("Engine \u2014 ZEQ Desktop"));
+  // Documents take most of the work area; each new one steps aside.
+  const QSize room = window_->Area()->viewport()->size();
+  QVERIFY(window_->Area()->subWindowList().first()->width() >= room.width() / 2);
+  QRect last;
+  for (const char* file : {"pump.json", "gearbox.json"}) {
+    QVERIFY(window_->OpenProduct(Examples + file));
+    const QRect placed = window_->Area()->activeSubWindow()->geometry();
+    QVERIFY(placed.topLeft() != last.topLeft());
+    QVERIFY(window_->Area()->viewport()->rect().contains(placed));
+    last = placed;
+  }
+  QCOMPARE(window_->windowTitle(), QString::fromUtf8("Getriebe \u2014 ZEQ Desktop"));
+
+  // Geometry saved on a larger screen comes back inside this one.
+  QTemporaryDir settings;
+  {
+    QSettings saved(settings.filePath("zeq-desktop.ini"), QSettings::IniFormat);
+    QMainWindow big;
+    big.setGeometry(3000, 2000, 5000, 4000);
+    saved.setValue("window/geometry", big.saveGeometry());
+  }
+  cleanup();
+  init();
+  Start(settings.path());
+  const QRect screen = window_->screen()->availableGeometry();
+  QVERIFY2(screen.contains(window_->frameGeometry()),
+           qPrintable(QString("%1,%2 %3x%4")
+                          .arg(window_->frameGeometry().x())
+                          .arg(window_->frameGeometry().y())
+                          .arg(window_->frameGeometry().width())
+                          .arg(window_->frameGeometry().height())));
+  QVERIFY(screen.contains(
+      window_->statusBar()->mapToGlobal(window_->statusBar()->rect().bottomRight())));
+}
+
+void DesktopTest::ProductsOpenFromADropAndTheMenusListWhatIsOpen() {
+  Start();
+  QMimeData data;
+  data.setUrls(
+      {QUrl::fromLocalFile(Examples + "engine.json"), QUrl::fromLocalFile(Examples + "pump.json")});
+  const QPoint where = window_->rect().center();
+  QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &drop);
+  QCOMPARE(window_->Area()->subWindowList().size(), 2);
+  // Text without files is not taken.
+  QMimeData text;
+  text.setText("engine.json");
+  QDragEnterEvent other(where, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  other.setAccepted(false);
+  QApplication::sendEvent(window_.get(), &other);
+  QVERIFY(!other.isAccepted());
+
+  // The recent list, numbered, with a way to clear it.
+  QList<QAction*> recent = window_->RecentMenu()->actions();
+  QCOMPARE(recent.at(0)->text(), QString("&1 pump.json"));
+  QCOMPARE(recent.at(1)->text(), QString("&2 engine.json"));
+  QAction* clear = recent.last();
+  QVERIFY(clear->isEnabled());
+  clear->trigger();
+  QVERIFY(!window_->RecentMenu()->isEnabled());
+
+  // The Window menu: the documents numbered, the current one checked.
+  QMenu* windows = nullptr;
+  QMenu* help = nullptr;
+  for (QAction* menu : window_->menuBar()->actions()) {
+    if (menu->text() == "&Window")
+      windows = menu->menu();
+    if (menu->text() == "&Help")
+      help = menu->menu();
+  }
+  QVERIFY(windows && help);
+  emit windows->aboutToShow();
+  QStringList titles;
+  for (QAction* action : windows->actions())
+    if (!action->isSeparator())
+      titles << action->text() + (action->isChecked() ? "*" : "") +
+                    (action->isEnabled() ? "" : " (off)");
+  QCOMPARE(titles,
+           (QStringList{"&Tile", "&Cascade", "Ne&xt", "Pre&vious", "&1 Engine", "&2 Pump*"}));
+  QStringList helps;
+  for (QAction* action : help->actions())
+    if (!action->isSeparator())
+      helps << action->text();
+  QCOMPARE(helps, (QStringList{"ZEQ Desktop &Help", "&About", "About &Qt"}));
+
+  // The window's own message box: centred on it, what happened first, then
+  // the details. (A window larger than the screen would push it aside.)
+  const QRect screen = window_->screen()->availableGeometry();
+  window_->setGeometry(screen.adjusted(8, 32, -8, -8));
+  QPoint centre;
+  QString said;
+  NextDialog box([&](QWidget* dialog) {
+    centre = dialog->geometry().center();
+    auto* message = qobject_cast<QMessageBox*>(dialog);
+    said = message ? message->text() + " | " + message->informativeText() : QString();
+  });
+  ownShowError_(QStringLiteral("The product x.json cannot be opened."),
+                QStringLiteral("x.json: cannot be read"));
+  QVERIFY(box.Seen());
+  QCOMPARE(said, QString("The product x.json cannot be opened. | x.json: cannot be read"));
+  const QPoint middle = window_->geometry().center();
+  QVERIFY2((centre - middle).manhattanLength() < 40,
+           qPrintable(QString("box at %1,%2, window at %3,%4")
+                          .arg(centre.x())
+                          .arg(centre.y())
+                          .arg(middle.x())
+                          .arg(middle.y())));
+}
+
+void DesktopTest::ChoosingAHistoryLineSelectsItsComponentWhereItIsShown() {
+  Start();
+  DocumentWindow* engine = Open("engine.json");
+  QVERIFY(engine);
+  Click(engine, "Bolt");
+  window_->ImpactAction()->trigger();
+  Click(engine, "Shaft");
+  ImpactComboBox* combo = window_->Combo();
+  QCOMPARE(Lines(combo), (QStringList{"Engine(Shaft)", "Bolt [Part]"}));
+  // Chosen in the open list: opened with Alt+Down, the line made current,
+  // then Return.
+  auto choose = [&](int line) {
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = combo->view();
+    QVERIFY(list->window()->isVisible());
+    list->setCurrentIndex(list->model()->index(line, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!list->window()->isVisible());
+  };
+  choose(1);
+  QCOMPARE(combo->currentText(), QString("Engine(Bolt)"));
+  QCOMPARE(engine->Selection().size(), std::size_t(1));
+  QCOMPARE(QString::fromStdString(engine->Selection().front().component), QString("bolt"));
+  QCOMPARE(window_->statusBar()->currentMessage(), QString("Bolt selected in Engine"));
+
+  // From a product that does not hold it: the one that does comes forward.
+  DocumentWindow* pump = Open("pump.json");
+  QVERIFY(pump);
+  QCOMPARE(window_->Area()->activeSubWindow(), pump);
+  choose(1);
+  QCOMPARE(window_->Area()->activeSubWindow(), engine);
+  QCOMPARE(QString::fromStdString(session_->CurrentWindowName()), QString("Engine"));
+  QCOMPARE(combo->currentText(), QString("Engine(Bolt)"));
+
+  // With no document showing it, the status bar says so.
+  engine->close();
+  QCOMPARE(window_->Area()->activeSubWindow(), pump);
+  choose(1);
+  QCOMPARE(window_->statusBar()->currentMessage(), QString("No open document shows Bolt."));
+  QCOMPARE(combo->currentText(), QString("Ready for selection"));
+}
+
+void DesktopTest::AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile() {
+  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  QTemporaryDir settings;
+  SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  Start();
+  DocumentWindow* engine = Open("engine.json");
+  QVERIFY(engine);
+  for (const char* part : {"Bolt", "Shaft"}) {
+    Click(engine, part);
+    window_->ImpactAction()->trigger();
+  }
+  ImpactComboBox* combo = window_->Combo();
+  QCOMPARE(combo->count(), 5);
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Home);
+  QTest::keyClick(combo->view(), Qt::Key_Home);
+  QTest::keyClick(combo->view(), Qt::Key_Return);
+  QCOMPARE(combo->count(), 3);
+
+  // Another zeq-host on the same settings folder records the valve meanwhile.
+  auto host = [&](const QByteArray& journal) {
+    QProcess process;
+    process.start(ZEQ_HOST_PROGRAM, {"--settings", settings.path(), "-"});
+    process.write(journal);
+    process.closeWriteChannel();
+    process.waitForFinished();
+    return process.exitCode() == 0 ? process.readAllStandardOutput()
+                                   : "failed: " + process.readAllStandardError();
+  };
+  QCOMPARE(host("load\nstart\ncomponent engine name=Engine type=Product\n"
+                "component valve name=Valve type=Part\nwindow open E\n"
+                "select E valve in engine\nimpact\n"),
+           QByteArray("impact: 1 component: Valve in Engine\n"));
+
+  window_->UndoClearAction()->trigger();
+  // Put back beneath what was recorded since, in the file as in the combo.
+  const QByteArray stored = host("prefs show\n");
+  QVERIFY2(stored.contains("MRUName = \"Bolt/Shaft/Valve\""), stored.constData());
+  QCOMPARE(Lines(combo).mid(3), (QStringList{"Valve [Part]", "Shaft [Part]", "Bolt [Part]"}));
 }
 
 QTEST_MAIN(DesktopTest)

@@ -233,10 +233,16 @@ int ZEQEventPublisher::Publish(const char* event, void* sender, ZEQNotification*
   const std::size_t due = bucket->entries.size(); // later subscriptions wait
   int ran = 0;
   for (std::size_t i = 0; i < due; ++i) {
-    const Subscription s = bucket->entries[i];
-    if (!s.subscriber)
+    // Field by field into registers: a callback may grow the entries, and a
+    // whole copy on the stack read back in halves stalls every delivery.
+    const Subscription& s = bucket->entries[i];
+    ZEQEventSubscriber* const subscriber = s.subscriber;
+    if (!subscriber)
       continue; // dropped by an earlier callback of this dispatch
-    (s.subscriber->*s.method)(event, sender, notification, s.data, s.id);
+    const ZEQSubscriberMethod method = s.method;
+    void* const data = s.data;
+    const int id = s.id;
+    (subscriber->*method)(event, sender, notification, data, id);
     ++ran;
   }
   return ran;

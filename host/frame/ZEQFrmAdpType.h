@@ -5,10 +5,15 @@
 #include "ZEQBaseUnknown.h"
 #include "ZEQIAdpType.h"
 
-/// The frame's PLM type: a type handle that knows its modeler name.
-class ZEQFrmAdpType final : public ZEQBaseUnknown, public ZEQIAdpType {
+/// The frame's PLM type: a type handle that knows its modeler name. One
+/// object serves every component of a type (see ZEQFrmTypeTable); its count,
+/// interface pointer and name share a cache line.
+class alignas(64) ZEQFrmAdpType final : public ZEQBaseUnknown, public ZEQIAdpType {
 public:
-  explicit ZEQFrmAdpType(const ZEQUnicodeString& modelerName) : modelerName_(modelerName) {}
+  // Type names are few and handed out on every judgement: interned, a copy
+  // costs no atomic operation.
+  explicit ZEQFrmAdpType(const ZEQUnicodeString& modelerName)
+      : modelerName_(ZEQUnicodeString::Interned(modelerName)) {}
 
   HRESULT QueryInterface(const IID& iid, void** out) override {
     return ZEQBaseUnknown::QueryInterface(iid, out);
@@ -16,6 +21,7 @@ public:
   ULONG AddRef() override { return ZEQBaseUnknown::AddRef(); }
   ULONG Release() override { return ZEQBaseUnknown::Release(); }
   HRESULT GetTypeModelerName(ZEQUnicodeString& name) override;
+  const ZEQUnicodeString& ModelerName() const { return modelerName_; }
 
 protected:
   void* FindInterface(const IID& iid) override;

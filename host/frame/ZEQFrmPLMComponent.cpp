@@ -6,7 +6,7 @@
 
 ZEQFrmPLMComponent::ZEQFrmPLMComponent(const ZEQUnicodeString& displayName, ZEQFrmAdpType* type,
                                        bool hasAlias)
-    : displayName_(displayName), type_(type), hasAlias_(hasAlias) {
+    : type_(type), hasAlias_(hasAlias), displayName_(displayName) {
   if (type_)
     type_->AddRef();
 }

@@ -10,7 +10,13 @@ class ZEQFrmAdpType;
 
 /// The frame's PLM component: a display name, an optional type, and
 /// optionally no ZEQIAlias at all.
-class ZEQFrmPLMComponent final : public ZEQBaseUnknown, public ZEQIPLMComponent, public ZEQIAlias {
+///
+/// A refresh walks thousands of components and touches of each only its
+/// reference count, the interface pointer it calls through and its type, so
+/// these lie in the object's first cache line, and objects start on one.
+class alignas(64) ZEQFrmPLMComponent final : public ZEQBaseUnknown,
+                                             public ZEQIPLMComponent,
+                                             public ZEQIAlias {
 public:
   /// Holds one reference to `type` when it is not null.
   ZEQFrmPLMComponent(const ZEQUnicodeString& displayName, ZEQFrmAdpType* type, bool hasAlias);
@@ -32,9 +38,9 @@ protected:
   void* FindInterface(const IID& iid) override;
 
 private:
-  ZEQUnicodeString displayName_;
   ZEQFrmAdpType* type_;
   bool hasAlias_;
+  ZEQUnicodeString displayName_;
 };
 
 #endif

@@ -128,6 +128,17 @@ void ZEQBaseUnknown::operator delete(void* memory) noexcept {
   std::free(memory);
 }
 
+void* ZEQBaseUnknown::operator new(std::size_t size, std::align_val_t alignment) noexcept {
+  if (HostMonitor::Instance().AllocationFails())
+    return nullptr;
+  const auto align = static_cast<std::size_t>(alignment);
+  return std::aligned_alloc(align, (size + align - 1) / align * align);
+}
+
+void ZEQBaseUnknown::operator delete(void* memory, std::align_val_t) noexcept {
+  std::free(memory);
+}
+
 bool ZEQBaseUnknown::SetAdhesion(ZEQBaseUnknown* host, ZEQBaseUnknown* outer) {
   Adhesions& all = AllAdhesions();
   std::lock_guard<std::mutex> lock(all.mutex);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <new>
 
 extern const IID IID_ZEQBaseUnknown;
 
@@ -56,6 +57,9 @@ public:
   /// The modeler's allocator: null when no memory can be had, never throws.
   static void* operator new(std::size_t size) noexcept;
   static void operator delete(void* memory) noexcept;
+  /// For classes laid out on cache lines.
+  static void* operator new(std::size_t size, std::align_val_t alignment) noexcept;
+  static void operator delete(void* memory, std::align_val_t alignment) noexcept;
   /// Placement form, for storage the caller already holds.
   static void* operator new(std::size_t, void* where) noexcept { return where; }
   static void operator delete(void*, void*) noexcept {}

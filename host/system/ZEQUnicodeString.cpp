@@ -6,8 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zeq_utf {
 namespace {
@@ -209,6 +215,34 @@ ZEQUnicodeString::Block* ZEQUnicodeString::Allocate(std::size_t capacity) {
 void ZEQUnicodeString::Free(Block* block) {
   block->~Block();
   ::operator delete(block);
+}
+
+ZEQUnicodeString ZEQUnicodeString::Interned(const ZEQUnicodeString& text) {
+  if (text.size_ == 0)
+    return ZEQUnicodeString();
+  struct Table {
+    std::mutex mutex;
+    std::unordered_map<std::u16string_view, Block*> byText; // views into the blocks
+  };
+  static Table* table = new Table; // lasting, as the blocks are
+  std::lock_guard<std::mutex> lock(table->mutex);
+  auto found = table->byText.find(text.View());
+  Block* block = found == table->byText.end() ? nullptr : found->second;
+  if (!block) {
+    block = Allocate(text.size_);
+    block->references.store(Lasting, std::memory_order_relaxed);
+    std::memcpy(block->Units(), text.Data(), text.size_ * sizeof(char16_t));
+    try {
+      table->byText.emplace(std::u16string_view(block->Units(), text.size_), block);
+    } catch (...) {
+      Free(block);
+      throw;
+    }
+  }
+  ZEQUnicodeString result;
+  result.block_ = block;
+  result.size_ = text.size_;
+  return result;
 }
 
 char16_t* ZEQUnicodeString::Reset(std::size_t size, std::size_t capacity) {
@@ -469,31 +503,32 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
     return start;
   const char16_t* text = Data();
   const char16_t first = static_cast<unsigned char>(pattern[0]);
-  // Candidates for the first unit are sought four units at a time: a word
-  // without that unit in any of its lanes is skipped whole.
-  constexpr std::uint64_t Ones = 0x0001000100010001ull;
-  constexpr std::uint64_t Highs = 0x8000800080008000ull;
-  const std::uint64_t spread = first * Ones;
   const std::size_t last = size_ - length;
-  for (std::size_t at = begin; at <= last;) {
-    if (last - at >= 3) {
-      std::uint64_t word;
-      std::memcpy(&word, text + at, 8);
-      const std::uint64_t x = word ^ spread;
-      if (((x - Ones) & ~x & Highs) == 0) {
-        at += 4;
-        continue;
-      }
+  // The rest of the pattern, compared once its first unit is found.
+  auto matchesAt = [&](std::size_t at) {
+    std::size_t i = 1;
+    while (i < length && text[at + i] == static_cast<unsigned char>(pattern[i]))
+      ++i;
+    return i == length;
+  };
+  std::size_t at = begin;
+#if defined(__SSE2__)
+  // Candidates for the first unit are sought eight at a time; every unit
+  // read lies within the text, since each candidate is at most `last`.
+  const __m128i spread = _mm_set1_epi16(static_cast<short>(first));
+  for (; at <= last && last - at >= 7; at += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, spread)));
+         mask; mask &= mask - 1, mask &= mask - 1) {
+      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+      if (matchesAt(candidate))
+        return static_cast<int>(candidate);
     }
-    if (text[at] == first) {
-      std::size_t i = 1;
-      while (i < length && text[at + i] == static_cast<unsigned char>(pattern[i]))
-        ++i;
-      if (i == length)
-        return static_cast<int>(at);
-    }
-    ++at;
   }
+#endif
+  for (; at <= last; ++at)
+    if (text[at] == first && matchesAt(at))
+      return static_cast<int>(at);
   return -1;
 }
 

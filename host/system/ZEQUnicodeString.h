@@ -164,6 +164,12 @@ public:
   /// sign). Returns 1, or 0 with the text unchanged for any other format.
   int BuildFromNum(int number, const char* format = "%d");
 
+  /// The one lasting copy of `text`, shared by every caller that interns the
+  /// same text: its units are made once and never freed, so that copying
+  /// and dropping it cost no atomic operation. For the few texts a process
+  /// holds all its life and hands out often (the names of types).
+  static ZEQUnicodeString Interned(const ZEQUnicodeString& text);
+
   /// The `length` units from `begin` (both clipped to the text), sharing
   /// this string's units.
   ZEQUnicodeString Substring(std::size_t begin, std::size_t length) const;
@@ -180,13 +186,20 @@ private:
     std::uint32_t capacity;
     char16_t* Units() { return reinterpret_cast<char16_t*>(this + 1); }
   };
+  /// The count of an interned block, which never changes: far above any
+  /// count of shared copies, and never 1, so the block is never written.
+  static constexpr std::uint32_t Lasting = 0xC0000000u;
   static void Hold(Block* block) {
-    if (block)
+    if (block && block->references.load(std::memory_order_relaxed) != Lasting)
       block->references.fetch_add(1, std::memory_order_relaxed);
   }
   static void Drop(Block* block) {
-    if (block && (block->references.load(std::memory_order_acquire) == 1 ||
-                  block->references.fetch_sub(1, std::memory_order_acq_rel) == 1))
+    if (!block)
+      return;
+    const std::uint32_t references = block->references.load(std::memory_order_acquire);
+    if (references == Lasting)
+      return;
+    if (references == 1 || block->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
       Free(block);
   }
   static Block* Allocate(std::size_t capacity);

@@ -15,10 +15,8 @@ ComponentSet::~ComponentSet() {
 
 ZEQFrmPLMComponent* ComponentSet::Add(const std::string& id, const std::string& name,
                                       const char* modelerName, bool withAlias) {
-  ZEQFrmAdpType* type = modelerName ? new ZEQFrmAdpType(ZEQUnicodeString(modelerName)) : nullptr;
+  ZEQFrmAdpType* type = modelerName ? types_.Get(ZEQUnicodeString(modelerName)) : nullptr;
   auto* component = new ZEQFrmPLMComponent(ZEQUnicodeString(name.c_str()), type, withAlias);
-  if (type)
-    type->Release(); // the component holds it
   auto& slot = components_[id];
   if (slot)
     slot->Release();

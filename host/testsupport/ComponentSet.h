@@ -2,6 +2,8 @@
 #ifndef ZEQ_TEST_COMPONENT_SET_H
 #define ZEQ_TEST_COMPONENT_SET_H
 
+#include "ZEQFrmTypeTable.h"
+
 #include <map>
 #include <string>
 
@@ -10,7 +12,8 @@ class ZEQFrmPLMComponent;
 namespace zeq_test {
 
 /// PLM components by name, for building selections. The set holds one
-/// reference to each and releases them when destroyed.
+/// reference to each and releases them when destroyed. Components of one
+/// modeler name share one type object, as in the frame.
 class ComponentSet {
 public:
   ComponentSet() = default;
@@ -28,6 +31,7 @@ public:
   long ExtraReferences(const std::string& id) const;
 
 private:
+  ZEQFrmTypeTable types_; // outlives the components, which hold their own references
   std::map<std::string, ZEQFrmPLMComponent*> components_;
 };
 

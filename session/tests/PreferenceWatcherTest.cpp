@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PreferenceWatcherTest : public ::testing::TestWithParam<PreferenceWatcher::Mode> {
+class PreferenceWatcherTest : public ::testing::Test {
 protected:
   void SetUp() override {
     char pattern[] = "/tmp/zeq-watcher.XXXXXX";
@@ -44,23 +44,26 @@ protected:
         values);
   }
 
+  void Follow(PreferenceWatcher::Mode mode);
+
   std::string folder_;
   std::string file_;
 };
 
 } // namespace
 
-TEST_P(PreferenceWatcherTest, TellsEachChangeAnotherWriterMadeOnce) {
+// Each change another writer makes is told once, and nothing else is.
+void PreferenceWatcherTest::Follow(PreferenceWatcher::Mode mode) {
   auto theirs = Storage();
   ASSERT_TRUE(Save(*theirs, "K", "0"));
   auto mine = Storage();
-  PreferenceWatcher watcher(file_, GetParam());
+  PreferenceWatcher watcher(file_, mode);
   mine->SetSettled([&] { watcher.Settle(); });
   ZEQPreferenceValues loaded;
   ASSERT_TRUE(mine->Load(loaded));
   // A wait that is never cut short by a notification still ends on its own.
   EXPECT_EQ(watcher.WaitMilliseconds(),
-            GetParam() == PreferenceWatcher::Mode::Poll ? PreferenceWatcher::PollMilliseconds : -1);
+            mode == PreferenceWatcher::Mode::Poll ? PreferenceWatcher::PollMilliseconds : -1);
 
   struct Case {
     const char* what;
@@ -109,10 +112,10 @@ TEST_P(PreferenceWatcherTest, TellsEachChangeAnotherWriterMadeOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, PreferenceWatcherTest,
-                         ::testing::Values(PreferenceWatcher::Mode::Notify,
-                                           PreferenceWatcher::Mode::Poll),
-                         [](const auto& info) {
-                           return info.param == PreferenceWatcher::Mode::Notify ? "Notified"
-                                                                               : "Polled";
-                         });
+TEST_F(PreferenceWatcherTest, TellsEachChangeAnotherWriterMadeOnceWhenNotified) {
+  Follow(PreferenceWatcher::Mode::Notify);
+}
+
+TEST_F(PreferenceWatcherTest, TellsEachChangeAnotherWriterMadeOnceWhenPolling) {
+  Follow(PreferenceWatcher::Mode::Poll);
+}

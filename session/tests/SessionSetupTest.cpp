@@ -3,6 +3,7 @@
 // the message both programs print, and where it finds the module.
 #include "SessionSetup.h"
 #include "CommandError.h"
+#include "ZEQSysPreferenceRepository.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -87,6 +91,35 @@ TEST_F(SessionSetupTest, InMemoryTheSettingsAreNeitherCheckedNorKept) {
       SessionSetup::Prepare({folder + "/resources", folder + "/file", "", true}, warn);
   EXPECT_EQ(prepared.resources, folder + "/resources");
   EXPECT_EQ(prepared.settings, "");
+}
+
+// A front end's hook sees every wait of the storages installed, and may
+// cancel it: the load then fails at once, as one that waited in vain.
+TEST_F(SessionSetupTest, TheWaitHookSeesAndCancelsWaitsForALock) {
+  const std::string settings = folder + "/settings";
+  SessionSetup::InstallStorage(settings, warn);
+  ZEQUnicodeString value("v");
+  ASSERT_EQ(
+      ZEQSysPreferenceRepository::GetPreferenceRepository("Prefs")->WritePreference("K", &value),
+      1);
+  ASSERT_EQ(ZEQSysPreferenceRepository::Opened("Prefs")->SaveRepository(), 1);
+  ZEQSysPreferenceRepository::ResetAll();
+  const int held = open((settings + "/Prefs.sqlite3.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  std::vector<std::string> waitedFor;
+  SessionSetup::SetPreferenceWaitHook([&](const SqlitePreferenceStorage::WaitProgress& progress) {
+    waitedFor.push_back(progress.path);
+    return false;
+  });
+  setenv("ZEQ_SETTINGS_WAIT_MS", "600000", 1);
+  SessionSetup::InstallStorage(settings, warn);
+  ASSERT_NE(ZEQSysPreferenceRepository::GetPreferenceRepository("Prefs"), nullptr);
+  SessionSetup::SetPreferenceWaitHook(nullptr);
+  close(held);
+  ZEQSysPreferenceRepository::ResetAll();
+  EXPECT_EQ(waitedFor, std::vector<std::string>{settings + "/Prefs.sqlite3"});
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("(the wait was cancelled)"), std::string::npos) << warnings[0];
 }
 
 TEST_F(SessionSetupTest, FindsTheModuleInTheFirstFolderThatHoldsIt) {

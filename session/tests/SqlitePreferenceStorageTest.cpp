@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -158,9 +159,16 @@ TEST_F(SqlitePreferenceStorageTest, LeavesOutATextStoredPastTheLimit) {
     values["Big"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(std::string(size, 'n').c_str()));
     ASSERT_TRUE(Save(*Storage(), values));
     ZEQPreferenceValues loaded;
+    // Refused before it is read: SQLite holds its page cache, never the text.
+    const sqlite3_int64 before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
     ASSERT_TRUE(Storage()->Load(loaded));
+    const sqlite3_int64 held = sqlite3_memory_highwater(0) - before;
     EXPECT_EQ(Text(loaded, "Beside"), "kept");
     const bool fits = size <= ZEQSysPreferenceRepository::MaxTextBytes;
+    if (!fits) {
+      EXPECT_LT(held, 8 << 20) << "bytes SQLite held while refusing " << size;
+    }
     EXPECT_EQ(loaded.count("Big"), fits ? 1u : 0u) << size;
     ASSERT_EQ(warnings_.size(), fits ? 0u : 1u) << size;
     if (!fits) {
@@ -269,6 +277,85 @@ TEST_F(SqlitePreferenceStorageTest, WithoutWaitingALockedDatabaseFailsAtOnce) {
   EXPECT_EQ(warnings_.size(), 2u) << "a failed read and a failed save";
   storage->SetWaiting(true);
   EXPECT_TRUE(Save(*storage, Values({{"New", "1"}})));
+}
+
+/// Another process's lock on the storage: the lock file's, or SQLite's own
+/// on the database; held until destroyed.
+class HeldLock {
+public:
+  HeldLock(const std::string& path, bool lockFile) {
+    if (lockFile) {
+      fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+    } else {
+      EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+  }
+  ~HeldLock() {
+    if (fd_ >= 0)
+      close(fd_);
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+
+private:
+  int fd_ = -1;
+  sqlite3* db_ = nullptr;
+};
+
+// A wait that ended without the lock, cancelled from the hook or timed out,
+// is not made again by the next loads and saves: each tries once, until one
+// finds the lock free; a lock taken after that is waited for again.
+TEST_F(SqlitePreferenceStorageTest, AfterAWaitInVainItTriesOnceUntilItFindsTheLockFree) {
+  ASSERT_TRUE(Save(*Storage(), Values({{"Kept", "yes"}})));
+  struct Case {
+    const char* what;
+    bool lockFile;
+    int waitMilliseconds;
+    int cancelAt; // the step the hook cancels at; 0: never
+  } cases[] = {
+      {"the lock file, the wait cancelled", true, 600000, 3},
+      {"the database, the wait cancelled", false, 600000, 3},
+      {"the lock file, the wait timed out", true, 1, 0},
+      {"the database, the wait timed out", false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto storage = SqlitePreferenceStorage::Make(
+        folder_, "Prefs", [this](const std::string& w) { warnings_.push_back(w); },
+        c.waitMilliseconds);
+    int steps = 0;
+    storage->SetWaitHook([&](const SqlitePreferenceStorage::WaitProgress& progress) {
+      EXPECT_EQ(progress.path, folder_ + "/Prefs.sqlite3");
+      EXPECT_EQ(progress.mostMilliseconds, c.waitMilliseconds);
+      EXPECT_GE(progress.waitedMilliseconds, 0);
+      ++steps;
+      return c.cancelAt == 0 || steps < c.cancelAt;
+    });
+    ZEQPreferenceValues loaded;
+    auto held = std::make_unique<HeldLock>(folder_ + "/Prefs.sqlite3", c.lockFile);
+    EXPECT_FALSE(Save(*storage, Values({{"New", "1"}})));
+    if (c.cancelAt) {
+      EXPECT_EQ(steps, c.cancelAt);
+      EXPECT_NE(storage->Failure().find("(the wait was cancelled)"), std::string::npos)
+          << storage->Failure();
+    }
+    steps = 0;
+    EXPECT_FALSE(Save(*storage, Values({{"New", "1"}})));
+    EXPECT_FALSE(storage->Load(loaded));
+    EXPECT_EQ(steps, 0) << "waited again for a lock seen held";
+    EXPECT_NE(storage->Failure().find("not waited for until it is seen free"), std::string::npos)
+        << storage->Failure();
+    held.reset();
+    EXPECT_TRUE(Save(*storage, Values({{"New", "1"}})));
+    EXPECT_EQ(steps, 0);
+    held = std::make_unique<HeldLock>(folder_ + "/Prefs.sqlite3", c.lockFile);
+    EXPECT_FALSE(Save(*storage, Values({{"New", "2"}})));
+    if (c.cancelAt) {
+      EXPECT_EQ(steps, c.cancelAt) << "a lock taken again is waited for again";
+    }
+  }
 }
 
 TEST_F(SqlitePreferenceStorageTest, AFailedSaveWarnsOnceAndSucceedsOnceTheFolderCanBeMade) {

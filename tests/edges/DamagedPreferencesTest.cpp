@@ -93,6 +93,29 @@ const DamagedCase DamagedCases[] = {
        ExecuteSql(p, "CREATE TABLE preference (key TEXT PRIMARY KEY NOT NULL, text INTEGER,"
                      " integers INTEGER) STRICT");
      }},
+    // Anything beside the table could run with the user's rights, or hide
+    // what the table holds.
+    {"a trigger on the preference table",
+     [](auto& p, auto& s) {
+       WriteFile(p, s);
+       ExecuteSql(p, "CREATE TRIGGER w AFTER INSERT ON preference BEGIN"
+                     " DELETE FROM preference WHERE key <> new.key; END");
+     }},
+    {"a view beside the preference table",
+     [](auto& p, auto& s) {
+       WriteFile(p, s);
+       ExecuteSql(p, "CREATE VIEW shown AS SELECT key FROM preference");
+     }},
+    {"an index of its own on the preference table",
+     [](auto& p, auto& s) {
+       WriteFile(p, s);
+       ExecuteSql(p, "CREATE INDEX texts ON preference (text)");
+     }},
+    {"a second table",
+     [](auto& p, auto& s) {
+       WriteFile(p, s);
+       ExecuteSql(p, "CREATE TABLE notes (line TEXT)");
+     }},
     {"a key that is a blob",
      [](auto& p, auto& s) {
        WriteFile(p, s);

@@ -234,7 +234,13 @@ HostResult RunHost(const std::vector<std::string>& args, const std::string& inpu
 HostResult RunHostPrepared(const std::vector<std::string>& args, const std::string& input,
                            const std::string& folder, const Environment& extra,
                            const std::function<bool()>& prepare) {
-  Command command(args, folder, extra);
+  return RunProgramPrepared(HostProgram(), args, input, folder, extra, prepare);
+}
+
+HostResult RunProgramPrepared(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& input, const std::string& folder,
+                              const Environment& extra, const std::function<bool()>& prepare) {
+  Command command(args, folder, extra, program);
   std::signal(SIGPIPE, SIG_IGN);
   Pipe input_, output, error;
   const pid_t pid = fork();

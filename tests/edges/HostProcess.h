@@ -39,6 +39,10 @@ HostResult RunHost(const std::vector<std::string>& args, const std::string& inpu
 HostResult RunHostPrepared(const std::vector<std::string>& args, const std::string& input,
                            const std::string& folder, const Environment& extra,
                            const std::function<bool()>& prepare);
+/// RunHostPrepared with `program` (a copy of zeq-host) in its place.
+HostResult RunProgramPrepared(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& input, const std::string& folder,
+                              const Environment& extra, const std::function<bool()>& prepare);
 
 /// A zeq-host kept running, fed through a pipe, read line by line.
 class LiveHost {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -88,6 +89,12 @@ const EditorCase EditorCases[] = {
     {"empty path", true, ZEQFrmEditor::TopElement::None, true, 0, false},
     {"no editor", false, ZEQFrmEditor::TopElement::None, false, 0, false},
 };
+
+// Printed by its name: GoogleTest would print the bytes of the name's
+// pointer, which change from build to build and so rename the tests.
+void PrintTo(const EditorCase& editorCase, std::ostream* out) {
+  *out << editorCase.name;
+}
 
 class CloneAndBind : public SessionBase {
 public:
@@ -254,7 +261,10 @@ TEST_P(RefreshTest, ExceptionReleasesTheSelectionAndTheNextRefreshRebuilds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Selections, RefreshTest,
-                         ::testing::Range<std::size_t>(0, RefreshCases().size()));
+                         ::testing::Range<std::size_t>(0, RefreshCases().size()),
+                         [](const auto& info) {
+                           return zeq_test::TestName(RefreshCases()[info.param].name);
+                         });
 
 // Picking the clear-history line.
 

@@ -18,6 +18,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using ::testing::ElementsAreArray;
 using zeq_test::ImpactTool;
 
@@ -41,6 +43,11 @@ const RefusalCase RefusalCases[] = {
     {"reads and writes refused", true, true, true, true, false},
     {"no repository", false, false, false, true, false},
 };
+
+// Printed by its name, not by the bytes of its name's pointer.
+void PrintTo(const RefusalCase& refusal, std::ostream* out) {
+  *out << refusal.name;
+}
 
 class RepositoryRefusalTest : public ::testing::TestWithParam<RefusalCase> {
 protected:

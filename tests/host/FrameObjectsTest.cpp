@@ -24,6 +24,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -220,20 +222,42 @@ TEST_F(FrameObjectsTest, AliasHolderHoldsTheAliasOrNull) {
   EXPECT_LT(none.QueryResult(), 0);
 }
 
+// Components of one modeler name share one type object, each object starts
+// a cache line (what a refresh reads of it lies there), and the types go with
+// the last component that holds them.
+TEST_F(FrameObjectsTest, ComponentsOfOneTypeShareItsObject) {
+  zeq_test::LeakCheck leaks;
+  {
+    zeq_test::ComponentSet parts;
+    ZEQFrmPLMComponent* bolt = parts.Add("bolt", "Bolt", "Fastener");
+    ZEQFrmPLMComponent* nut = parts.Add("nut", "Nut", "Fastener");
+    ZEQFrmPLMComponent* shaft = parts.Add("shaft", "Shaft", "Shaft");
+    EXPECT_EQ(bolt->Type(), nut->Type());
+    EXPECT_NE(bolt->Type(), shaft->Type());
+    EXPECT_EQ(bolt->Type()->GetReferenceCount(), 3u) << "each component's and the set's";
+    for (const void* object : {static_cast<const void*>(bolt), static_cast<const void*>(nut),
+                               static_cast<const void*>(bolt->Type())})
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object) % 64, 0u);
+  }
+  EXPECT_EQ(leaks.NewLiveObjects(), 0);
+  EXPECT_EQ(leaks.NewReferences(), 0);
+}
+
 TEST_F(FrameObjectsTest, AComponentGivesItsTypeWithOneReference) {
   zeq_test::ComponentSet parts;
   ZEQFrmPLMComponent* bolt = parts.Add("bolt", "Bolt", "ROQDECSim");
   ZEQFrmPLMComponent* untyped = parts.Add("untyped", "Untyped", nullptr);
 
+  const ULONG held = bolt->Type()->GetReferenceCount(); // the component's and the set's
   ZEQIAdpType* type = nullptr;
   ASSERT_EQ(bolt->GetAdpType(type), S_OK);
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(bolt->Type()->GetReferenceCount(), 2u) << "the component's and the caller's";
+  EXPECT_EQ(bolt->Type()->GetReferenceCount(), held + 1) << "one more, the caller's";
   ZEQUnicodeString modeler("untouched");
   EXPECT_EQ(ZEQPLMTypeDescriptor(type).GetModelerName(modeler), S_OK);
   EXPECT_EQ(modeler, "ROQDECSim");
   type->Release();
-  EXPECT_EQ(bolt->Type()->GetReferenceCount(), 1u);
+  EXPECT_EQ(bolt->Type()->GetReferenceCount(), held);
 
   auto* garbage = reinterpret_cast<ZEQIAdpType*>(&parts);
   type = garbage;

@@ -406,7 +406,12 @@ TEST(UnicodeStringTest, LiteralsAnswerAsTheirConvertedForms) {
   std::vector<ZEQUnicodeString> texts;
   for (const char* text : {"", "a", "xxa\xE2\x82\xAC", "\xE2\x82\xAC", "Simulation Folder"})
     texts.emplace_back(text);
-  texts.emplace_back(u"a\0b", 3);   // a NUL unit inside
+  texts.emplace_back(u"a\0b", 3); // a NUL unit inside
+  // Several first units in one stretch, only a later one matching; a match
+  // past the first stretch; a part that does not start its units.
+  texts.emplace_back("xRxRxROQxxxxxxxxxx");
+  texts.emplace_back("RRRRRRRRRROQ");
+  texts.push_back(ZEQUnicodeString("--RRRRRRROQx--").Substring(2, 10));
   for (int at = 0; at < 12; ++at) { // the pattern at each offset of a long text
     std::u16string units(40, u'x');
     units.replace(static_cast<std::size_t>(at) * 3, 3, u"ROQ");
@@ -433,6 +438,30 @@ TEST(UnicodeStringTest, LiteralsAnswerAsTheirConvertedForms) {
       EXPECT_EQ(text == pattern, text == converted) << text.ConvertToChar() << " == " << pattern;
     }
   }
+}
+
+// An interned text is made once per distinct text and never goes: copies
+// of it come and go freely, and changing one leaves the interned text alone.
+TEST(UnicodeStringTest, InternedTextsAreMadeOnceAndNeverChange) {
+  const ZEQUnicodeString part = ZEQUnicodeString::Interned(ZEQUnicodeString("MechanicalPart"));
+  const ZEQUnicodeString again = ZEQUnicodeString::Interned(ZEQUnicodeString("MechanicalPart"));
+  EXPECT_EQ(part.View().data(), again.View().data()) << "one copy for one text";
+  EXPECT_NE(part.View().data(),
+            ZEQUnicodeString::Interned(ZEQUnicodeString("Fastener")).View().data());
+  for (int i = 0; i < 1000; ++i) {
+    ZEQUnicodeString copy = part;
+    ZEQUnicodeString moved = std::move(copy);
+  }
+  ZEQUnicodeString changed = part;
+  changed.Append(ZEQUnicodeString(" V2"));
+  ZEQUnicodeString assigned = part;
+  assigned = "Shaft";
+  EXPECT_EQ(changed, "MechanicalPart V2");
+  EXPECT_EQ(assigned, "Shaft");
+  EXPECT_EQ(part, "MechanicalPart");
+  EXPECT_EQ(ZEQUnicodeString::Interned(ZEQUnicodeString("MechanicalPart")).View().data(),
+            part.View().data());
+  EXPECT_TRUE(ZEQUnicodeString::Interned(ZEQUnicodeString()).IsEmpty());
 }
 
 // Copies and parts share their units: changing one string must leave every

@@ -14,6 +14,11 @@ touch modules/libFirstModule.so modules/libOtherModule.so a.journal b.txt \
 # A program of that installation, typed as a symbolic link to it.
 printf '#!/bin/sh\n' >prefix/bin/zeq-host && chmod +x prefix/bin/zeq-host
 ln -s prefix/bin/zeq-host zeq-host-link
+# The zeq-host that a bare "zeq-host" finds is one of the test's own, with
+# one module, whatever this machine has installed.
+mkdir -p "onpath/bin/$2" && touch "onpath/bin/$2/libPathModule.so"
+cp prefix/bin/zeq-host onpath/bin/zeq-host
+PATH=$work/onpath/bin:$PATH
 failures=0
 
 # What the completion asked of bash for its replies, such as "-o filenames".
@@ -55,8 +60,8 @@ expect "dir/sub" zeq-host --resources=dir/
 expect "InstalledModule" ./zeq-host-link --module=
 export ZEQ_MODULE_PATH=$work/modules
 expect "FirstModule" zeq-host --module F
-expect "FirstModule OtherModule" zeq-host --module=
-expect "a.journal dir modules prefix" zeq-host ""
+expect "FirstModule OtherModule PathModule" zeq-host --module=
+expect "a.journal dir modules onpath prefix" zeq-host ""
 touch -- -dash.journal
 expect "-dash.journal" zeq-host -- -
 expect "-- --color= --echo --help --interactive --memory --module= --resources= --settings= --version -h -i -x" zeq-host -

@@ -5,9 +5,9 @@
 # layer (with CMake and with pkg-config), replays a session with the real
 # module (and with the desktop program, where it is built) and loads the
 # other one, then moves the prefix and does it again.
-#   run-install-test.sh BUILD_DIR SOURCE_DIR CXX_COMPILER
+#   run-install-test.sh BUILD_DIR SOURCE_DIR CXX_COMPILER LIBDIR
 set -euo pipefail
-build=$1 source=$2 cxx=$3
+build=$1 source=$2 cxx=$3 lib=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/zeq-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -18,13 +18,13 @@ fail() {
 prefix=$work/prefix
 "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/zeq-host lib/libZEQSystem.so.0 lib/libZEQFrame.so.0 lib/libZEQSystem.so \
-  lib/zeq-host/modules/libZEQImmToolbarImpact.so lib/zeq-host/modules/libZEQImmROQServices.so \
+for file in bin/zeq-host $lib/libZEQSystem.so.0 $lib/libZEQFrame.so.0 $lib/libZEQSystem.so \
+  $lib/zeq-host/modules/libZEQImmToolbarImpact.so $lib/zeq-host/modules/libZEQImmROQServices.so \
   include/zeq-host/ZEQOMModule.h include/zeq-host/ZEQIAfrStatusBarAddin.h \
   include/zeq-host/ZEQCommandLibrary.h share/zeq-host/icons.list \
-  share/zeq-host/catalogs/fr/ZEQPLMToolbarImpactHeader.catalog share/man/man1/zeq-host.1 \
-  share/bash-completion/completions/zeq-host lib/cmake/ZEQHost/ZEQHostConfig.cmake \
-  lib/cmake/ZEQHost/ZEQHostConfigVersion.cmake lib/pkgconfig/zeq-host.pc; do
+  share/zeq-host/catalogs/fr/ZEQPLMToolbarImpactHeader.catalog share/man/man1/zeq-host.1.gz \
+  share/bash-completion/completions/zeq-host $lib/cmake/ZEQHost/ZEQHostConfig.cmake \
+  $lib/cmake/ZEQHost/ZEQHostConfigVersion.cmake $lib/pkgconfig/zeq-host.pc; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 # The desktop program comes with the build where Qt was found.
@@ -32,11 +32,11 @@ if [ -e "$build/bin/zeq-desktop" ] && [ ! -e "$prefix/bin/zeq-desktop" ]; then
   fail "bin/zeq-desktop is built but not installed"
 fi
 for library in ZEQSystem ZEQFrame; do
-  [[ $(readelf -d "$prefix/lib/lib$library.so.0") == *"Library soname: [lib$library.so.0]"* ]] ||
+  [[ $(readelf -d "$prefix/$lib/lib$library.so.0") == *"Library soname: [lib$library.so.0]"* ]] ||
     fail "lib$library.so.0 has no versioned SONAME"
 done
-binaries=(bin/zeq-host lib/zeq-host/modules/libZEQImmToolbarImpact.so
-  lib/zeq-host/modules/libZEQImmROQServices.so)
+binaries=(bin/zeq-host $lib/zeq-host/modules/libZEQImmToolbarImpact.so
+  $lib/zeq-host/modules/libZEQImmROQServices.so)
 [ -e "$prefix/bin/zeq-desktop" ] && binaries+=(bin/zeq-desktop)
 for binary in "${binaries[@]}"; do
   runpath=$(readelf -d "$prefix/$binary" | sed -n 's/.*RUNPATH.*\[\(.*\)\]/\1/p')
@@ -46,16 +46,18 @@ if found=$(grep -rlF -e "$(realpath "$source")" -e "$(realpath "$build")" "$pref
   fail "installed files name the source or build folder: $found"
 fi
 
-# A module of another project, built against the prefix with CMake...
+# A module of another project, built against the prefix with CMake, by a
+# project that asks for C++14: the host's targets raise it to the C++17
+# their headers need...
 "${CMAKE:-cmake}" -S "$source/tests/install/sample" -B "$work/sample" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_STANDARD=14 >/dev/null
 "${CMAKE:-cmake}" --build "$work/sample" >/dev/null
 "${CMAKE:-cmake}" --install "$work/sample" --prefix "$prefix" >/dev/null
-[ -e "$prefix/lib/zeq-host/modules/libSampleModule.so" ] ||
+[ -e "$prefix/$lib/zeq-host/modules/libSampleModule.so" ] ||
   fail "the sample module did not install into the modules folder"
 # ...and with pkg-config, into a folder of its own.
 mkdir "$work/pc"
-flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs zeq-host)
+flags=$(PKG_CONFIG_PATH=$prefix/$lib/pkgconfig pkg-config --cflags --libs zeq-host)
 # shellcheck disable=SC2086
 "$cxx" -std=c++17 -shared -fPIC -fvisibility=hidden "$source/tests/install/sample/SampleModule.cpp" \
   $flags -o "$work/pc/libSampleModuleByPkgConfig.so"
@@ -103,13 +105,16 @@ $expected"
   # A module that is not there is looked for, and told of, in the modules folder.
   out=$(printf 'load\n' | host "$at/bin/zeq-host" --memory --module Absent - 2>&1) &&
     fail "zeq-host in $at loaded a module that is not there"
-  [[ $out == *" $(realpath "$at")/lib/zeq-host/modules/libAbsent.so: no such file"* ]] ||
+  [[ $out == *" $(realpath "$at")/$lib/zeq-host/modules/libAbsent.so: no such file"* ]] ||
     fail "zeq-host in $at told of a missing module as: $out"
-  printf 'load\nquit\n' | host "$at/bin/zeq-host" --memory --module SampleModule - ||
-    fail "zeq-host in $at did not load the sample module from its modules folder"
-  printf 'load\nquit\n' |
-    host ZEQ_MODULE_PATH="$work/pc" "$at/bin/zeq-host" --memory --module SampleModuleByPkgConfig - ||
-    fail "zeq-host in $at did not load the module built with pkg-config from ZEQ_MODULE_PATH"
+  # The sample module is loaded and started as the impact module is.
+  local sample='load\nstart\nwindow open A.doc\nquit\n'
+  out=$(printf "$sample" | host "$at/bin/zeq-host" --memory --module SampleModule - 2>&1) ||
+    fail "zeq-host in $at did not load and start the sample module from its modules folder: $out"
+  out=$(printf "$sample" |
+    host ZEQ_MODULE_PATH="$work/pc" "$at/bin/zeq-host" --memory --module SampleModuleByPkgConfig - \
+      2>&1) ||
+    fail "zeq-host in $at did not load and start the module built with pkg-config: $out"
 }
 run_prefix "$prefix"
 mv "$prefix" "$work/moved"

@@ -4,6 +4,7 @@
 // and many hosts meeting one damaged file.
 #include "ComponentUuid.h"
 #include "HostProcess.h"
+#include "ProgramCopy.h"
 #include "ScratchFolder.h"
 #include "StoredPreferences.h"
 #include "TextChecks.h"
@@ -14,13 +15,17 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,6 +123,14 @@ void ExpectUnsaved(const HostResult& run, const std::string& path) {
   EXPECT_NE(last.find("MRUName"), std::string::npos) << last;
 }
 
+// The host run as a user who may not write what root seeded, when the test
+// runs as root; as the test's own user otherwise.
+bool AsAnotherUser() {
+  if (geteuid() != 0)
+    return true;
+  return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
 class SharedSettings : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -133,9 +146,24 @@ protected:
     return ReadStored(path_);
   }
 
+  /// Readies runs of zeq-host as another user (RunAsAnotherUser); why that
+  /// user cannot run it, when it cannot.
+  std::string CannotRunAsAnotherUser() {
+    if (geteuid() != 0)
+      return std::string();
+    copy_ = std::make_unique<ProgramCopy>(scratch_ / "program");
+    return copy_->UnreachableBy(65534, 65534);
+  }
+  HostResult RunAsAnotherUser(const std::vector<std::string>& args, const std::string& input) {
+    Environment needs = copy_ ? copy_->Needs() : Environment();
+    return RunProgramPrepared(copy_ ? copy_->Program() : HostProgram(), args, input,
+                              scratch_.Path(), needs, AsAnotherUser);
+  }
+
   ScratchFolder scratch_;
   std::string settings_ = scratch_ / "settings";
   std::string path_ = settings_ + "/" + RepositoryFile;
+  std::unique_ptr<ProgramCopy> copy_;
 };
 
 const std::vector<std::string> SeededHistory = {"a1", "a2", "a3", "a4", "a5"};
@@ -273,14 +301,6 @@ TEST_F(SharedSettings, ALockDuringASaveKeepsTheChangeForTheNextSave) {
   EXPECT_EQ(AlignedHistory(ReadStored(path_)), expected);
 }
 
-// The host run as a user who may not write what root seeded, when the test
-// runs as root; as the test's own user otherwise.
-bool AsAnotherUser() {
-  if (geteuid() != 0)
-    return true;
-  return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
-}
-
 TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
   struct Case {
     const char* what;
@@ -290,14 +310,16 @@ TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
       {"a read-only folder", 0555, 0644},
       {"a read-only file", 0777, 0444},
   };
+  const std::string unreachable = CannotRunAsAnotherUser();
+  if (!unreachable.empty())
+    GTEST_SKIP() << "another user cannot run zeq-host here: " << unreachable;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Stored before = Seed();
     chmod(path_.c_str(), c.file);
     chmod((path_ + ".lock").c_str(), c.file);
     chmod(settings_.c_str(), c.folder);
-    HostResult run = RunHostPrepared({"--settings", settings_, "-"}, Recording({"b"}, "New"),
-                                     scratch_.Path(), {}, AsAnotherUser);
+    HostResult run = RunAsAnotherUser({"--settings", settings_, "-"}, Recording({"b"}, "New"));
     chmod(settings_.c_str(), 0755);
     chmod(path_.c_str(), 0644);
     ExpectUnsaved(run, path_);
@@ -307,10 +329,107 @@ TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
   // file that is missing.
   const std::string empty = scratch_ / "read-only";
   ASSERT_EQ(mkdir(empty.c_str(), 0555), 0);
-  HostResult run = RunHostPrepared({"--settings", empty, "-"}, Recording({"b"}), scratch_.Path(),
-                                   {}, AsAnotherUser);
+  HostResult run = RunAsAnotherUser({"--settings", empty, "-"}, Recording({"b"}));
   ExpectUnsaved(run, empty + "/" + RepositoryFile);
   EXPECT_NE(run.err.find(".lock: Permission denied; not saved: "), std::string::npos) << run.err;
+}
+
+/// What another user reaches of a settings folder, held as it would hold it
+/// against the owner's saves (the lock file's lock, a read transaction on
+/// the database) until this is destroyed.
+class OtherUsersHold {
+public:
+  OtherUsersHold(const std::string& folder, const std::string& path) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0)
+      throw std::runtime_error("pipe failed");
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      std::string held;
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(125);
+      const int lock = open((path + ".lock").c_str(), O_RDONLY);
+      if (lock >= 0 && flock(lock, LOCK_SH) == 0)
+        held += "the lock file's lock; ";
+      sqlite3* db = nullptr;
+      sqlite3_stmt* reading = nullptr;
+      if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+          sqlite3_prepare_v2(db, "SELECT text FROM preference", -1, &reading, nullptr) ==
+              SQLITE_OK &&
+          sqlite3_step(reading) == SQLITE_ROW)
+        held += "a read of the history; ";
+      if (open(folder.c_str(), O_RDONLY | O_DIRECTORY) >= 0)
+        held += "the folder's list of files; ";
+      const bool told = write(ready[1], held.data(), held.size()) == ssize_t(held.size());
+      close(ready[1]);
+      char none;
+      while (read(release[0], &none, 1) < 0 && errno == EINTR)
+        ;
+      _exit(told ? 0 : 1);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(ready[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+      held_.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    close(ready[0]);
+  }
+  ~OtherUsersHold() {
+    close(release_);
+    int status = 0;
+    waitpid(child_, &status, 0);
+  }
+  OtherUsersHold(const OtherUsersHold&) = delete;
+  OtherUsersHold& operator=(const OtherUsersHold&) = delete;
+
+  /// What that user got hold of, each followed by "; ".
+  const std::string& Held() const { return held_; }
+
+private:
+  pid_t child_ = -1;
+  int release_ = -1;
+  std::string held_;
+};
+
+// The settings are the owner's alone: another user on the machine can
+// neither read the history nor hold a lock against the owner's saves. A
+// folder an older host left open to everyone is closed, and that is said once.
+TEST_F(SharedSettings, AnotherUserCanNeitherReadNorHoldTheOwnersPreferences) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can run a process as a second user";
+  Seed();
+  const std::string lock = path_ + ".lock";
+  for (const std::string& path : {path_, lock})
+    chmod(path.c_str(), 0644);
+  chmod(settings_.c_str(), 0755);
+  HostResult closing = RunHost({"--settings", settings_, "-"}, Recording({"b"}), scratch_.Path());
+  EXPECT_EQ(closing.status, 0);
+  EXPECT_EQ(closing.ErrLines(),
+            std::vector<std::string>{"zeq-host: warning: the settings folder " + settings_ +
+                                     " was open to other users (mode 0755); it is now 0700,"
+                                     " as it holds your preferences"});
+  const std::pair<std::string, mode_t> modes[] = {{settings_, 0700}, {path_, 0600}, {lock, 0600}};
+  for (const auto& expected : modes) {
+    struct stat info;
+    ASSERT_EQ(stat(expected.first.c_str(), &info), 0) << expected.first;
+    EXPECT_EQ(info.st_mode & 07777, expected.second) << expected.first;
+  }
+  {
+    OtherUsersHold other(settings_, path_);
+    EXPECT_EQ(other.Held(), "");
+    HostResult run = RunHost({"--settings", settings_, "-"}, Recording({"c"}), scratch_.Path(),
+                             {"ZEQ_SETTINGS_WAIT_MS=50"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+  }
+  std::vector<std::string> expected = SeededHistory;
+  expected.push_back("b");
+  expected.push_back("c");
+  EXPECT_EQ(AlignedHistory(ReadStored(path_)), expected);
 }
 
 // A file system of its own, in a mount namespace of its own, filled up.

@@ -475,12 +475,18 @@ void RandomSession::CheckReferences() {
   for (const Window& window : windows_)
     for (ZEQFrmPLMComponent* c : window.selected)
       ++held[c];
+  // Components of a type share its object: it holds one reference for each
+  // and one for the set that made them.
+  std::map<const ZEQFrmAdpType*, ULONG> typeUsers;
+  for (ZEQFrmPLMComponent* c : pool_)
+    if (c->Type())
+      ++typeUsers[c->Type()];
   for (ZEQFrmPLMComponent* c : pool_) {
     long extra = static_cast<long>(c->GetReferenceCount()) - 1;
     if (extra != held[c])
       Fail("a component holds " + std::to_string(extra) + " references beyond its own, " +
            std::to_string(held[c]) + " expected");
-    if (c->Type() && c->Type()->GetReferenceCount() != 1)
+    if (c->Type() && c->Type()->GetReferenceCount() != typeUsers[c->Type()] + 1)
       Fail("a type handle was not released");
   }
 }
