@@ -4,9 +4,12 @@
 #include "IconLibrary.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
-QString Text(const std::u16string& units) {
+QString Text(const ZEQUnicodeString& text) {
+  const std::u16string_view units = text.View();
   return QString(reinterpret_cast<const QChar*>(units.data()),
                  static_cast<qsizetype>(units.size()));
 }
@@ -52,7 +55,7 @@ void ImpactComboModel::SyncRows(const std::vector<ComboView::Line>& lines) {
     return;
   if (before > 0 && removed == before) {
     beginResetModel();
-    rows_.assign(lines.begin(), lines.end());
+    rows_ = std::move(lines);
     endResetModel();
     return;
   }
@@ -60,7 +63,7 @@ void ImpactComboModel::SyncRows(const std::vector<ComboView::Line>& lines) {
   // common part rewritten in place, the rest removed or inserted at once.
   const std::size_t rewritten = std::min(removed, added);
   for (std::size_t i = head; i < head + rewritten; ++i)
-    rows_[i] = lines[i];
+    rows_[i] = std::move(lines[i]);
   if (rewritten > 0)
     emit dataChanged(index(static_cast<int>(head)), index(static_cast<int>(head + rewritten - 1)));
   const int first = static_cast<int>(head + rewritten);
@@ -70,8 +73,9 @@ void ImpactComboModel::SyncRows(const std::vector<ComboView::Line>& lines) {
     endRemoveRows();
   } else if (added > removed) {
     beginInsertRows(QModelIndex(), first, static_cast<int>(head + added - 1));
-    rows_.insert(rows_.begin() + first, lines.begin() + first,
-                 lines.begin() + static_cast<std::ptrdiff_t>(head + added));
+    rows_.insert(
+        rows_.begin() + first, std::make_move_iterator(lines.begin() + first),
+        std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(head + added)));
     endInsertRows();
   }
 }

@@ -87,8 +87,8 @@ ComboView ReplayDriver::ShownCombo() {
   for (int i = 0; i < combo->count(); ++i) {
     const QString text = combo->itemText(i);
     shown.lines.push_back(
-        {std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<std::size_t>(text.size())),
+        {ZEQUnicodeString(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                                         static_cast<std::size_t>(text.size()))),
          combo->itemData(i, ImpactComboModel::HasIconRole).toBool(),
          combo->itemData(i, ImpactComboModel::IconNameRole).toString().toStdString()});
   }

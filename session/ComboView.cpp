@@ -3,7 +3,7 @@
 
 #include "ZEQAfrComboWrapper.h"
 #include "ZEQApplicationFrame.h"
-#include "ZEQUnicodeString.h"
+#include "ZEQString.h"
 
 ComboView ComboView::Of(const char* header) {
   ComboView view;
@@ -12,12 +12,12 @@ ComboView ComboView::Of(const char* header) {
     return view;
   view.lines.reserve(combo->GetLines().size());
   for (const ZEQAfrComboWrapper::Line& line : combo->GetLines())
-    view.lines.push_back({line.text.Units(), line.hasIcon, line.iconName});
+    view.lines.push_back({line.text, line.hasIcon, line.iconName});
   view.selected = combo->GetSelect();
   view.dropDownWidth = combo->GetDropDownTextWidth();
   return view;
 }
 
-std::string ComboView::Utf8(const std::u16string& text) {
-  return zeq_utf::EncodeUtf8(text);
+std::string ComboView::Utf8(const ZEQUnicodeString& text) {
+  return text.ConvertToString().Std();
 }

@@ -2,6 +2,8 @@
 #ifndef ZEQ_HOST_COMBO_VIEW_H
 #define ZEQ_HOST_COMBO_VIEW_H
 
+#include "ZEQUnicodeString.h"
+
 #include <string>
 #include <vector>
 
@@ -9,7 +11,7 @@
 /// its lines with their icons, the selected line and the drop-down's width.
 struct ComboView {
   struct Line {
-    std::u16string text;
+    ZEQUnicodeString text; ///< shares the frame's units: a copy costs no more than a count
     bool hasIcon = false;
     std::string iconName;
 
@@ -27,7 +29,7 @@ struct ComboView {
   /// when there is none.
   static ComboView Of(const char* header);
   /// `text` in UTF-8.
-  static std::string Utf8(const std::u16string& text);
+  static std::string Utf8(const ZEQUnicodeString& text);
 };
 
 #endif

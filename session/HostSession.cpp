@@ -253,17 +253,17 @@ HostSession::HistoryLine HostSession::RevealHistoryLine(int line) const {
   if (line <= summary || line >= static_cast<int>(combo.lines.size()))
     return picked;
   picked.isHistory = true;
-  const std::u16string& shown = combo.lines[static_cast<std::size_t>(line)].text;
+  const ZEQUnicodeString& shown = combo.lines[static_cast<std::size_t>(line)].text;
   picked.name = ComboView::Utf8(shown);
   // The combo lists the stored history most recent first; one stored since
   // it was placed is found by its name, the most recent first.
   const std::vector<HistoryEntry> entries = HistorySnapshot::Take().Entries();
   const std::size_t newest = static_cast<std::size_t>(line - summary - 1);
   const HistoryEntry* entry = nullptr;
-  if (newest < entries.size() && entries[entries.size() - 1 - newest].name.View() == shown)
+  if (newest < entries.size() && entries[entries.size() - 1 - newest].name == shown)
     entry = &entries[entries.size() - 1 - newest];
   for (auto it = entries.rbegin(); !entry && it != entries.rend(); ++it)
-    if (it->name.View() == shown)
+    if (it->name == shown)
       entry = &*it;
   if (!entry)
     return picked;

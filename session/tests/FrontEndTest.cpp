@@ -63,19 +63,19 @@ public:
   ComboView ShownCombo() override {
     calls.push_back("combo");
     ComboView shown;
-    for (const std::u16string& text : shown_)
-      shown.lines.push_back({text, false, ""});
+    for (const char* text : shown_)
+      shown.lines.push_back({ZEQUnicodeString(text), false, ""});
     return shown;
   }
   // A front end's loop would take in changes here; this one shows a line.
   void WaitForChange(int) override {
     calls.push_back("wait");
-    shown_.push_back(u"came");
+    shown_.push_back("came");
   }
 
 private:
   HostSession& session_;
-  std::vector<std::u16string> shown_{u"shown by the front end"};
+  std::vector<const char*> shown_{"shown by the front end"};
 };
 
 // The impact command's library lies beside the module.
