@@ -10,6 +10,7 @@
 #include "JournalLanguage.h"
 #include "JournalReader.h"
 #include "PreferenceWatcher.h"
+#include "ShellHistory.h"
 #include "TextEscaper.h"
 #include "Utf8Validator.h"
 
@@ -21,10 +22,7 @@
 #include <sstream>
 
 #include <editline/readline.h>
-#include <fcntl.h>
-#include <histedit.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,36 +75,6 @@ int ReadKey(FILE* in) {
       continue;
     return EOF;
   }
-}
-
-// Adds `line` to the history file as it stands now, at most `limit` lines,
-// while holding a lock on its folder: shells that share the file keep each
-// other's lines instead of each writing over the file with its own session.
-// False (errno says why) when the file could not be written.
-bool KeepInHistoryFile(const std::string& file, const std::string& line, int limit) {
-  const std::size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock < 0)
-    return false;
-  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  HistEvent event;
-  History* kept = history_init();
-  bool saved = false;
-  int reason = ENOMEM;
-  if (kept) {
-    history(kept, &event, H_SETSIZE, limit);
-    history(kept, &event, H_LOAD, file.c_str()); // none yet, or unreadable: this line starts it
-    history(kept, &event, H_ENTER, line.c_str());
-    errno = 0;
-    saved = history(kept, &event, H_SAVE, file.c_str()) != -1;
-    reason = errno ? errno : EIO;
-    history_end(kept);
-  }
-  close(lock); // and with it the lock
-  errno = reason;
-  return saved;
 }
 
 char* NextCompletion(const char*, int state) {
@@ -173,6 +141,14 @@ Shell::Shell(JournalInterpreter& interpreter, std::istream& in, std::ostream& ou
     : interpreter_(interpreter), session_(interpreter.Session()), in_(in), out_(out), err_(err),
       style_(style) {}
 
+void Shell::RefuseHistory(const std::string& problem) {
+  if (historyRefused_)
+    return;
+  historyRefused_ = true;
+  err_ << "warning: cannot keep the history in " << TextEscaper::EscapeControls(style_.historyFile)
+       << ": " << TextEscaper::EscapeControls(problem) << '\n';
+}
+
 std::string Shell::Paint(const std::string& text, const char* colour) const {
   if (!style_.colour)
     return text;
@@ -180,8 +156,9 @@ std::string Shell::Paint(const std::string& text, const char* colour) const {
 }
 
 bool Shell::ReadLine(std::string& line) {
+  lineTooLong_ = false;
   if (!style_.terminal)
-    return static_cast<bool>(std::getline(in_, line));
+    return JournalReader::ReadLine(in_, line, lineTooLong_);
   for (;;) {
     // libedit writes the prompt itself: what is buffered must come out first.
     out_.flush();
@@ -215,13 +192,10 @@ bool Shell::ReadLine(std::string& line) {
     if (line.find_first_not_of(" \t") != std::string::npos) {
       add_history(line.c_str());
       // A history that cannot be kept is told once; the shell goes on.
+      std::string problem;
       if (!style_.historyFile.empty() &&
-          !KeepInHistoryFile(style_.historyFile, line, HistoryLimit) && !historyRefused_) {
-        historyRefused_ = true;
-        err_ << "warning: cannot keep the history in "
-             << TextEscaper::EscapeControls(style_.historyFile) << ": " << std::strerror(errno)
-             << '\n';
-      }
+          !ShellHistory::Keep(style_.historyFile, line, HistoryLimit, problem))
+        RefuseHistory(problem);
     }
     return true;
   }
@@ -297,8 +271,11 @@ int Shell::Run() {
     // Only blanks end a word: a quote or an '=' belongs to the word typed.
     rl_basic_word_break_characters = " \t\n";
     stifle_history(HistoryLimit);
-    if (!style_.historyFile.empty())
-      read_history(style_.historyFile.c_str());
+    std::string problem;
+    if (!style_.historyFile.empty() && !ShellHistory::Load(style_.historyFile, problem)) {
+      RefuseHistory(problem);
+      style_.historyFile.clear(); // a file that must not be read is not written either
+    }
     out_ << "zeq-host shell: type help for the commands, quit or Ctrl-D to end.\n"
          << StatusLine() << '\n';
   }
@@ -306,7 +283,7 @@ int Shell::Run() {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
     try {
-      if (line.size() > JournalReader::MaxLineBytes)
+      if (lineTooLong_ || line.size() > JournalReader::MaxLineBytes)
         throw CommandError("the line is longer than " +
                            std::to_string(JournalReader::MaxLineBytes) + " bytes");
       std::string wrong = Utf8Validator::Describe(line);

@@ -54,6 +54,8 @@ public:
 
 private:
   bool ReadLine(std::string& line);
+  /// Tells once that the history cannot be kept, and why.
+  void RefuseHistory(const std::string& problem);
   std::string Paint(const std::string& text, const char* colour) const;
 
   JournalInterpreter& interpreter_;
@@ -63,6 +65,7 @@ private:
   std::ostream& err_;
   Style style_;
   bool historyRefused_ = false;
+  bool lineTooLong_ = false; // the line read was longer than may be kept
 };
 
 #endif

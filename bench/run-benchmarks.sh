@@ -23,6 +23,12 @@ fi
 status=0
 "${pin[@]}" build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@" || status=$?
 
+# A history save through the SQLite storage beside raw upserts, on disk and
+# in memory.
+echo
+cmake --build --preset default -j "$(nproc)" --target save_benchmarks >/dev/null
+"${pin[@]}" build/default/bin/save_benchmarks --benchmark_min_time=0.3 "$@" || status=$?
+
 # The combo as zeq-desktop shows it (offscreen: no display is needed), where
 # the build has the desktop program.
 echo

@@ -18,18 +18,18 @@ QString Text(const ZEQUnicodeString& text) {
 ImpactComboModel::ImpactComboModel(IconLibrary& icons, QObject* parent)
     : QAbstractListModel(parent), icons_(icons) {}
 
-void ImpactComboModel::Sync(const std::vector<ComboView::Line>& lines, bool clearLine) {
+void ImpactComboModel::Sync(std::vector<ComboView::Line> lines, bool clearLine) {
   if (clearLine != clearLine_ && !rows_.empty()) {
     // What the first rows are changes: their flags and roles with them.
     beginResetModel();
     clearLine_ = clearLine;
-    rows_.assign(lines.begin(), lines.end());
+    rows_ = std::move(lines);
     endResetModel();
     return;
   }
   clearLine_ = clearLine;
   const bool hadHistory = HistoryCount() > 0;
-  SyncRows(lines);
+  SyncRows(std::move(lines));
   // The clear line is enabled with a history to clear.
   if (clearLine_ && !rows_.empty() && hadHistory != (HistoryCount() > 0))
     emit dataChanged(index(0), index(0));
@@ -39,7 +39,7 @@ int ImpactComboModel::HistoryCount() const {
   return std::max(0, static_cast<int>(rows_.size()) - SummaryRow() - 1);
 }
 
-void ImpactComboModel::SyncRows(const std::vector<ComboView::Line>& lines) {
+void ImpactComboModel::SyncRows(std::vector<ComboView::Line>&& lines) {
   const std::size_t before = rows_.size();
   const std::size_t after = lines.size();
   std::size_t head = 0;
@@ -91,6 +91,8 @@ QVariant ImpactComboModel::data(const QModelIndex& index, int role) const {
   const bool separator = clearLine_ && index.row() == 1;
   switch (role) {
   case Qt::DisplayRole:
+    return separator ? QString() : Text(row.text);
+  case LineTextRole:
     return Text(row.text);
   case Qt::ToolTipRole:
     if (separator)

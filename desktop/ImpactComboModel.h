@@ -19,17 +19,17 @@ class IconLibrary;
 class ImpactComboModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  /// The icon name kept with a line (a QString), and whether the line was
-  /// placed with one (a bool).
-  enum Role { IconNameRole = Qt::UserRole + 1, HasIconRole };
+  /// The icon name kept with a line (a QString), whether the line was placed
+  /// with one (a bool), and its text as the module set it (a QString: the
+  /// separator shows and says none).
+  enum Role { IconNameRole = Qt::UserRole + 1, HasIconRole, LineTextRole };
 
   ImpactComboModel(IconLibrary& icons, QObject* parent = nullptr);
 
-  /// Makes the rows the same as `lines`. With `clearLine`, row 0 clears the
-  /// history (and can be chosen only while there is one) and row 1 is a
-  /// separator, which cannot be chosen; the summary follows, then the
-  /// history, most recent first.
-  void Sync(const std::vector<ComboView::Line>& lines, bool clearLine);
+  /// Makes the rows the same as `lines`, taking over those it keeps. With `clearLine`, row 0 clears
+  /// the history (and can be chosen only while there is one) and row 1 is a separator, which cannot
+  /// be chosen; the summary follows, then the history, most recent first.
+  void Sync(std::vector<ComboView::Line> lines, bool clearLine);
 
   /// The row of the summary line.
   int SummaryRow() const { return clearLine_ ? 2 : 0; }
@@ -45,7 +45,7 @@ public:
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-  void SyncRows(const std::vector<ComboView::Line>& lines);
+  void SyncRows(std::vector<ComboView::Line>&& lines);
 
   IconLibrary& icons_;
   std::vector<ComboView::Line> rows_;

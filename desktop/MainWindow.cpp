@@ -9,6 +9,7 @@
 #include "IconLibrary.h"
 #include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
+#include "RegularFile.h"
 #include "TabOrder.h"
 
 #include <QAbstractItemView>
@@ -44,6 +45,10 @@
 #include <QTreeView>
 
 #include <algorithm>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 constexpr int RecentCount = 8;
@@ -160,8 +165,19 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   resize(800, 560);
   if (!settingsFolder.isEmpty()) {
     const QString file = settingsFolder + "/zeq-desktop.ini";
-    settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    if (settings_->status() != QSettings::NoError) {
+    // Anything but a regular file there would block the reads and writes
+    // of the settings, or feed them without end: it is left alone, unused.
+    std::string problem;
+    const int fd = RegularFile::Open(QFile::encodeName(file).toStdString(), problem);
+    if (fd >= 0)
+      ::close(fd);
+    if (fd < 0 && errno != ENOENT)
+      settingsWarning_ =
+          DesktopTexts::Text("Settings.NotAFile", "the window settings /p1 are not used: /p2",
+                             {file, QString::fromStdString(problem)});
+    else
+      settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    if (settings_ && settings_->status() != QSettings::NoError) {
       // Only the window's place and the recent list are in it: the window
       // starts as new, and the damaged file is kept aside, as damaged
       // preferences are, so that saving writes a sound one.
@@ -177,9 +193,11 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
                                    {file});
       settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
-    restoreGeometry(settings_->value("window/geometry").toByteArray());
-    restoreState(settings_->value("window/state").toByteArray());
-    recent_ = settings_->value("recentProducts").toStringList();
+    if (settings_) {
+      restoreGeometry(settings_->value("window/geometry").toByteArray());
+      restoreState(settings_->value("window/state").toByteArray());
+      recent_ = settings_->value("recentProducts").toStringList();
+    }
   }
   KeepOnScreen();
   FillRecentMenu();
@@ -668,9 +686,10 @@ QString MainWindow::HistoryToolTip(int row) {
 
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
-  const ComboView combo = session_.Combo();
+  ComboView combo = session_.Combo();
   historyRead_ = false;
-  comboModel_->Sync(combo.lines, !combo.lines.empty() && session_.ClearsHistory());
+  const bool clearLine = !combo.lines.empty() && session_.ClearsHistory();
+  comboModel_->Sync(std::move(combo.lines), clearLine);
   if (combo_->currentIndex() != combo.selected)
     combo_->setCurrentIndex(combo.selected);
   if (combo.dropDownWidth > 0)

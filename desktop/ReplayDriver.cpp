@@ -85,7 +85,7 @@ ComboView ReplayDriver::ShownCombo() {
   const QComboBox* combo = window_.Combo();
   ComboView shown;
   for (int i = 0; i < combo->count(); ++i) {
-    const QString text = combo->itemText(i);
+    const QString text = combo->itemData(i, ImpactComboModel::LineTextRole).toString();
     shown.lines.push_back(
         {ZEQUnicodeString(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
                                          static_cast<std::size_t>(text.size()))),

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,7 +131,9 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
 }
 } // namespace
 
-int main(int argc, char** argv) {
+// Everything runs inside the handlers below, the resources read at start
+// included: no exception leaves the program unannounced.
+int main(int argc, char** argv) try {
   std::ios::sync_with_stdio(false);
   DesktopCommandLine line;
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
@@ -196,8 +199,17 @@ int main(int argc, char** argv) {
     session.SetObserver(nullptr);
   } catch (const std::exception& failure) {
     tellWindow = nullptr;
-    std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+      std::cerr << "zeq-desktop: error: out of memory\n";
+    else
+      std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
     return 1;
   }
   return status;
+} catch (const std::bad_alloc&) {
+  std::cerr << "zeq-desktop: error: out of memory\n";
+  return 1;
+} catch (const std::exception& failure) {
+  std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
+  return 1;
 }

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "HostSession.h"
 
-#include "ComponentUuid.h"
-#include "HistorySnapshot.h"
+#include "HistoryReveal.h"
 
 #include "CommandError.h"
 #include "FrameRelay.h"
@@ -247,53 +246,19 @@ void HostSession::Pick(int line) {
 }
 
 HostSession::HistoryLine HostSession::RevealHistoryLine(int line) const {
-  HistoryLine picked;
-  const ComboView combo = Combo();
-  const int summary = clearLineAtStart_ ? 2 : 0;
-  if (line <= summary || line >= static_cast<int>(combo.lines.size()))
-    return picked;
-  picked.isHistory = true;
-  const ZEQUnicodeString& shown = combo.lines[static_cast<std::size_t>(line)].text;
-  picked.name = ComboView::Utf8(shown);
-  // The combo lists the stored history most recent first; one stored since
-  // it was placed is found by its name, the most recent first.
-  const std::vector<HistoryEntry> entries = HistorySnapshot::Take().Entries();
-  const std::size_t newest = static_cast<std::size_t>(line - summary - 1);
-  const HistoryEntry* entry = nullptr;
-  if (newest < entries.size() && entries[entries.size() - 1 - newest].name == shown)
-    entry = &entries[entries.size() - 1 - newest];
-  for (auto it = entries.rbegin(); !entry && it != entries.rend(); ++it)
-    if (it->name == shown)
-      entry = &*it;
-  if (!entry)
-    return picked;
-  // A component's UUID is derived from its identifier.
-  auto identify = [this](const ZEQUnicodeString& uuid) {
-    const std::string text = uuid.ConvertToString().Std();
-    for (const std::string& id : components_.Ids())
-      if (ComponentUuid(id) == text)
-        return id;
-    return std::string();
+  auto selects = [](const std::string& name) {
+    ZEQFrmWindow* window = ZEQApplicationFrame::Instance().FindWindow(name);
+    return window && window->GetEditor();
   };
-  const std::string component = identify(entry->uuid);
-  if (component.empty())
-    return picked;
-  std::vector<std::string> windows = WindowNames();
+  // The windows that can select, the current one first.
+  std::vector<std::string> windows;
   const std::string current = CurrentWindowName();
-  if (!current.empty())
-    windows.insert(windows.begin(), current);
-  for (const std::string& window : windows) {
-    ZEQFrmWindow* frameWindow = ZEQApplicationFrame::Instance().FindWindow(window);
-    if (!frameWindow || !frameWindow->GetEditor() || !components_.Shows(window, component))
-      continue;
-    picked.window = window;
-    picked.component = component;
-    const std::string context = identify(entry->contextUuid);
-    if (!context.empty() && components_.Shows(window, context))
-      picked.context = context;
-    break;
-  }
-  return picked;
+  if (!current.empty() && selects(current))
+    windows.push_back(current);
+  for (const std::string& window : WindowNames())
+    if (window != current && selects(window))
+      windows.push_back(window);
+  return HistoryReveal::Find(Combo(), clearLineAtStart_ ? 2 : 0, line, components_, windows);
 }
 
 void HostSession::RunImpact() {

@@ -98,7 +98,8 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
       throw CommandError(problem);
     InstallStorage(prepared.settings, warn);
   }
-  InstallResources(prepared.resources, warn);
+  if (const std::string problem = InstallResources(prepared.resources, warn); !problem.empty())
+    throw CommandError(problem);
   prepared.options.commandFolders =
       ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
   prepared.options.modulePath = ModulePath(choice.module, prepared.options.commandFolders);
@@ -231,12 +232,17 @@ void SessionSetup::SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook)
   WaitHook() = std::move(hook);
 }
 
-void SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {
+std::string SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {
   CatalogLoader loader(
       folder, [](const char* name) { return std::getenv(name); }, warn);
   ZEQMsgCatalog::SetLoader(loader.AsLoader());
   const std::string list = folder + "/icons.list";
-  for (const std::string& name : IconListReader::Read(list, warn))
+  std::vector<std::string> names;
+  std::string problem;
+  if (!IconListReader::Read(list, names, problem, warn))
+    return problem;
+  for (const std::string& name : names)
     if (!ZEQStaticIcons::Add(name))
       warn(list + ": the icon name " + TextEscaper::Quote(name) + " is refused; it is left out");
+  return std::string();
 }

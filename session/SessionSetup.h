@@ -112,8 +112,10 @@ public:
   /// cancel. An empty hook is none.
   static void SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook);
   /// Loads the catalogs for the user's language and the icon list from
-  /// `folder`; what cannot be read is warned of and left out.
-  static void InstallResources(const std::string& folder, const Warn& warn);
+  /// `folder`; what cannot be read is warned of and left out. An icon list
+  /// that is not a regular file or is too large is refused: the problem, in
+  /// one line; empty when the resources are in place.
+  static std::string InstallResources(const std::string& folder, const Warn& warn);
 };
 
 #endif

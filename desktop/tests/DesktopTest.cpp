@@ -51,6 +51,9 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 const QString Examples = ZEQ_SOURCE_DIR "/examples/";
@@ -317,7 +320,7 @@ void DesktopTest::ChoosingTheFirstLineOfTheDropDownClearsTheHistory() {
   Run("prefs set MRUNameTYPE Part/Part");
   QVERIFY(Open("engine.json"));
   QComboBox* combo = window_->Combo();
-  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", " ",
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", "",
                                       "Ready for selection", "Valve [Part]", "Pump [Part]"}));
   QCOMPARE(combo->currentIndex(), 2);
 
@@ -336,7 +339,7 @@ void DesktopTest::ChoosingTheFirstLineOfTheDropDownClearsTheHistory() {
   QVERIFY(!list->window()->isVisible());
 
   QCOMPARE(Lines(combo),
-           (QStringList{"--- Click here to clear history ---", " ", "Ready for selection"}));
+           (QStringList{"--- Click here to clear history ---", "", "Ready for selection"}));
   QCOMPARE(combo->currentIndex(), 2);
   Run("prefs show");
   QVERIFY(out_.str().find("MRUName = \"\"") != std::string::npos);
@@ -426,6 +429,18 @@ void DesktopTest::ADamagedProductFileIsRefusedWithItsName() {
     QCOMPARE(errors_.size(), 1);
     QVERIFY2(errors_.first().startsWith(path + ": "), qPrintable(errors_.first()));
     QVERIFY2(errors_.first().contains(c.says), qPrintable(errors_.first()));
+  }
+  // Neither a FIFO, whose opening would wait for a writer, nor a device is
+  // read, and none blocks the window.
+  const QString fifo = folder.filePath("fifo.json"), zero = folder.filePath("zero.json");
+  QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QVERIFY(QFile::link("/dev/zero", zero));
+  for (const auto& [path, says] :
+       {std::pair{fifo, "cannot be read: it is a FIFO, not a regular file"},
+        std::pair{zero, "cannot be read: it is a device, not a regular file"}}) {
+    errors_.clear();
+    QVERIFY2(!window_->OpenProduct(path), qPrintable(path));
+    QCOMPARE(errors_, QStringList{path + ": " + says});
   }
   QVERIFY(window_->Area()->subWindowList().isEmpty());
   QVERIFY(session_->ComponentIds().empty());
@@ -532,6 +547,22 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QVERIFY2(errors_.last().startsWith(gone + ": cannot be read"), qPrintable(errors_.last()));
   QCOMPARE(first->data().toString(), Examples + "pump.json");
   QVERIFY(!window_->RecentMenu()->actions().at(1)->isVisible());
+  cleanup();
+  init();
+
+  // A FIFO in the settings file's place: said at start, left alone, and
+  // neither read nor written (either would wait for another program).
+  const QString ini = settings.filePath("zeq-desktop.ini");
+  QVERIFY(QFile::remove(ini));
+  QCOMPARE(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+  Start(settings.path());
+  window_->ShowWarnings({});
+  QCOMPARE(errors_, QStringList{"the window settings " + ini +
+                                " are not used: it is a FIFO, not a regular file"});
+  QVERIFY(!window_->RecentMenu()->isEnabled());
+  QVERIFY(Open("pump.json"));
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  QVERIFY(QFileInfo(ini).isFile() == false && QFileInfo::exists(ini));
 }
 
 void DesktopTest::AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn() {
@@ -780,7 +811,7 @@ void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
   window_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   QTest::keySequence(window_.get(), QKeySequence::Undo);
-  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", " ", "Engine(Bolt)",
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", "", "Engine(Bolt)",
                                       "Bolt [Part]", "Valve [Part]", "Pump [Part]"}));
   QVERIFY(!window_->UndoClearAction()->isEnabled());
   out_.str("");
@@ -882,6 +913,17 @@ void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
   QCOMPARE(model->flags(model->index(0, 0)), Qt::NoItemFlags);
   QCOMPARE(model->flags(model->index(1, 0)), Qt::NoItemFlags);
   QCOMPARE(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), QString("separator"));
+  // A screen reader in the open list finds nothing to say of it, nor to pick.
+  combo->showPopup();
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(combo->view());
+  QVERIFY(read && read->tableInterface());
+  QAccessibleInterface* separator = read->tableInterface()->cellAt(1, 0);
+  QVERIFY(separator);
+  QVERIFY(separator->text(QAccessible::Name).isEmpty());
+  QVERIFY(!separator->state().selectable);
+  QCOMPARE(read->tableInterface()->cellAt(2, 0)->text(QAccessible::Name),
+           QString("Ready for selection"));
+  QTest::keyClick(combo->view(), Qt::Key_Escape);
   QVERIFY(model->flags(model->index(2, 0)) & Qt::ItemIsSelectable);
 
   // Twenty entries, of products of their own: the list scrolls, and shows

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -356,6 +357,53 @@ TEST_F(SqlitePreferenceStorageTest, AfterAWaitInVainItTriesOnceUntilItFindsTheLo
       EXPECT_EQ(steps, c.cancelAt) << "a lock taken again is waited for again";
     }
   }
+}
+
+// A folder and files an older host left open to every user are closed to
+// them at the first load, with one notice naming the folder.
+TEST_F(SqlitePreferenceStorageTest, ClosesTheFolderAndFilesToOtherUsersSayingSoOnce) {
+  ASSERT_TRUE(Save(*Storage(), Values({{"Kept", "yes"}})));
+  const std::string path = folder_ + "/Prefs.sqlite3";
+  const std::pair<std::string, mode_t> modes[] = {
+      {folder_, 0700}, {path, 0600}, {path + ".lock", 0600}};
+  for (const auto& entry : modes)
+    ASSERT_EQ(chmod(entry.first.c_str(), entry.second | 0055), 0);
+  for (int load = 0; load < 2; ++load) {
+    ZEQPreferenceValues loaded;
+    ASSERT_TRUE(Storage()->Load(loaded));
+    EXPECT_EQ(Text(loaded, "Kept"), "yes");
+  }
+  EXPECT_EQ(warnings_, std::vector<std::string>{"the settings folder " + folder_ +
+                                                " was open to other users (mode 0755); it is now"
+                                                " 0700, as it holds your preferences"});
+  for (const auto& entry : modes) {
+    struct stat info;
+    ASSERT_EQ(stat(entry.first.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, entry.second) << entry.first;
+  }
+}
+
+// A front end's hook may run its event loop, and with it another save: that
+// one is refused at once, and the wait it came from goes on.
+TEST_F(SqlitePreferenceStorageTest, ALoadOrSaveFromTheWaitHookIsRefused) {
+  ASSERT_TRUE(Save(*Storage(), Values({{"Kept", "yes"}})));
+  auto storage = Storage();
+  auto held = std::make_unique<HeldLock>(folder_ + "/Prefs.sqlite3", true);
+  std::vector<bool> nested;
+  storage->SetWaitHook([&](const SqlitePreferenceStorage::WaitProgress&) {
+    ZEQPreferenceValues loaded;
+    nested.push_back(Save(*storage, Values({{"Nested", "1"}})));
+    nested.push_back(storage->Load(loaded));
+    held.reset(); // let go as the outer wait goes on
+    return true;
+  });
+  EXPECT_TRUE(Save(*storage, Values({{"Outer", "1"}})));
+  EXPECT_EQ(nested, (std::vector<bool>{false, false}));
+  EXPECT_EQ(storage->Failure(), "");
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(Storage()->Load(loaded));
+  EXPECT_EQ(Text(loaded, "Outer"), "1");
+  EXPECT_EQ(loaded.count("Nested"), 0u);
 }
 
 TEST_F(SqlitePreferenceStorageTest, AFailedSaveWarnsOnceAndSucceedsOnceTheFolderCanBeMade) {

@@ -404,4 +404,22 @@ int TerminalHost::Finish(const std::string& keys) {
   return status;
 }
 
+int TerminalHost::KillAfter(const std::string& keys, std::size_t bytes) {
+  const std::size_t until = screen_.size() + bytes;
+  if (write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size())) {
+    while (screen_.size() < until) {
+      pollfd fd = {master_, POLLIN, 0};
+      int ready = poll(&fd, 1, StallMilliseconds);
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready <= 0 || !ReadSome(master_, screen_))
+        break;
+    }
+  }
+  kill(pid_, SIGKILL);
+  int status = WaitFor(pid_);
+  pid_ = -1;
+  return status;
+}
+
 } // namespace zeq_edges

@@ -94,6 +94,9 @@ public:
   bool TypeUntil(const std::string& keys, const std::string& text);
   /// Types `keys` (say "quit\r"), reads to the end and waits.
   int Finish(const std::string& keys);
+  /// Types `keys`, reads `bytes` more of the screen (none: not a byte), and
+  /// kills the shell with SIGKILL there, as a crash would; then waits.
+  int KillAfter(const std::string& keys, std::size_t bytes);
   /// Every byte the terminal received.
   const std::string& Screen() const { return screen_; }
 

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-// The shell at a terminal: what a person types, and what stays after.
+// The shell at a terminal: what a person types, and what stays after, kills
+// and planted files included.
 #include "HostProcess.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -200,6 +204,101 @@ TEST(ShellTerminal, ColoursOnlyWhereTheyAreWanted) {
     for (const std::string& part : c.environment)
       what += part + " ";
     EXPECT_EQ(painted, c.colour) << what << "\n" << shell.Screen();
+  }
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* entries = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(entries))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        names.push_back(entry->d_name);
+    closedir(entries);
+  }
+  return names;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// A shell killed right after Enter never costs the history file a line, and
+// a link or a FIFO in its place is told in one line and left alone.
+TEST(ShellTerminal, AShellKilledRightAfterEnterNeverCostsTheHistoryALine) {
+  ScratchFolder scratch;
+  const std::string state = scratch / "state";
+  const std::string folder = state + "/zeq-host";
+  const std::string file = folder + "/history";
+  ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+  std::string kept = "_HiStOrY_V2_\n";
+  for (int i = 0; i < 200; ++i)
+    kept += "combo#" + std::to_string(i) + "\n";
+  WriteFile(file, kept);
+
+  // Killed at once, and after each of the first bytes the shell echoes:
+  // before, while and after it writes the file.
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::string line = "combo#new" + std::to_string(run);
+    {
+      TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + state});
+      shell.KillAfter(line + "\r", static_cast<std::size_t>(run % 10));
+    }
+    const std::string now = ReadFile(file);
+    ASSERT_TRUE(now == kept || now == kept + line + "\n")
+        << Lines(kept).size() << " lines before, " << Lines(now).size() << " now";
+    kept = now;
+  }
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + state});
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  EXPECT_EQ(ReadFile(file), kept + "quit\n");
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"history"})
+      << "a killed shell's file is left";
+}
+
+TEST(ShellTerminal, ALinkOrAFifoInTheHistorysPlaceIsToldOnceAndLeftAlone) {
+  struct Case {
+    const char* what;
+    bool link; // else a FIFO
+    const char* reason;
+  } cases[] = {
+      {"a symbolic link", true, "it is a symbolic link, which is not followed"},
+      {"a FIFO", false, "it is a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    const std::string state = scratch / "state";
+    const std::string file = state + "/zeq-host/history";
+    const std::string target = scratch / "someone-elses-file";
+    ASSERT_EQ(system(("mkdir -p '" + state + "/zeq-host'").c_str()), 0);
+    WriteFile(target, "not a history\n");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(c.link ? symlink(target.c_str(), file.c_str()) : mkfifo(file.c_str(), 0600), 0);
+
+    TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + state});
+    ASSERT_TRUE(shell.Type("combo\r")) << shell.Screen();
+    ASSERT_TRUE(shell.Type("combo\r")) << shell.Screen();
+    EXPECT_EQ(shell.Finish("quit\r"), 0);
+    const std::string warning = "warning: cannot keep the history in " + file + ": " + c.reason;
+    EXPECT_EQ(Count(shell.Screen(), warning), 1u) << shell.Screen();
+    EXPECT_EQ(Count(shell.Screen(), "warning:"), 1u) << shell.Screen();
+
+    struct stat info = {};
+    ASSERT_EQ(lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(c.link ? S_ISLNK(info.st_mode) : S_ISFIFO(info.st_mode));
+    char pointed[4096] = {};
+    if (c.link) {
+      ASSERT_GT(readlink(file.c_str(), pointed, sizeof pointed - 1), 0);
+      EXPECT_EQ(std::string(pointed), target);
+    }
+    EXPECT_EQ(ReadFile(target), "not a history\n");
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(Entries(state + "/zeq-host"), std::vector<std::string>{"history"});
   }
 }
 
