@@ -218,8 +218,8 @@ bool PreferenceWatcher::Wait(int milliseconds) {
 
 void PreferenceWatcher::Settle() {
   Start();
-  Drain(); // what the load or save itself caused
-  AddWatch();
+  // What the notifications tell stays to be read: a save may have brought in
+  // another's changes, which the look they cause lets the session take in.
   retry_ = false;
   settling_ = true;
   seen_ = Current();
