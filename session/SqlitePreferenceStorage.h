@@ -57,7 +57,7 @@ public:
   };
   /// Called between the steps of a wait, a few milliseconds apart, on the
   /// thread that waits; false cancels the wait, which then fails as one that
-  /// timed out. It must not load or save preferences itself.
+  /// timed out. A load or save of the same storage it starts is refused.
   using WaitHook = std::function<bool(const WaitProgress&)>;
 
   /// How long a host waits for another one's lock by default.
@@ -71,6 +71,8 @@ public:
   Make(const std::string& folder, const std::string& name, Warn warn,
        int waitMilliseconds = DefaultWaitMilliseconds);
   ~SqlitePreferenceStorage() override;
+  SqlitePreferenceStorage(const SqlitePreferenceStorage&) = delete;
+  SqlitePreferenceStorage& operator=(const SqlitePreferenceStorage&) = delete;
 
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
