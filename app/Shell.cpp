@@ -3,14 +3,18 @@
 
 #include "ComboView.h"
 #include "CommandError.h"
+#include "CommandInterrupt.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
 #include "JournalCompletion.h"
 #include "JournalInterpreter.h"
 #include "JournalLanguage.h"
 #include "JournalReader.h"
+#include "JournalReplay.h"
+#include "KeyWaitSignal.h"
 #include "PreferenceWatcher.h"
 #include "ShellHistory.h"
+#include "TerminalResize.h"
 #include "TextEscaper.h"
 #include "Utf8Validator.h"
 
@@ -19,6 +23,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include <editline/readline.h>
@@ -35,9 +40,10 @@ const char* const Dim = "2";
 // The shell that libedit's callbacks serve, and what Ctrl-C did.
 Shell* Active = nullptr;
 volatile std::sig_atomic_t Interrupted = 0;
-// The signal mask while the shell waits for a key: SIGINT open. Everywhere
-// else SIGINT stays blocked, so a Ctrl-C can only land inside that wait, where
-// it is seen, never between the check and the read, where it would be lost.
+// The signal mask while the shell waits for a key: SIGINT (and SIGWINCH) open.
+// Everywhere else SIGINT stays blocked, so a Ctrl-C can only land inside that
+// wait, where it is seen, never between the check and the read, where it would
+// be lost; one typed during a command is taken by the waits that ask for it.
 sigset_t KeyWaitMask;
 std::vector<std::string> Candidates;
 std::size_t NextCandidate = 0;
@@ -53,6 +59,7 @@ int ReadKey(FILE* in) {
   for (;;) {
     if (Interrupted)
       return '\n';
+    TerminalResize::Follow();
     // The history other programs record comes in while the prompt waits.
     PreferenceWatcher* watcher = Active ? Active->HistoryWatcher() : nullptr;
     pollfd ready[2] = {{fd, POLLIN, 0}, {watcher ? watcher->Descriptor() : -1, POLLIN, 0}};
@@ -246,23 +253,17 @@ std::string Shell::StatusLine() const {
 
 int Shell::Run() {
   std::string line;
-  struct sigaction previous;
-  sigset_t previousMask;
-  sigemptyset(&previousMask);
+  int status = 0;
   int (*previousKeys)(FILE*) = rl_getc_function;
+  std::optional<KeyWaitSignal> interruptSignal;
+  std::optional<TerminalResize> resize;
+  std::optional<CommandInterrupt> cancel;
   if (style_.terminal) {
     // Ctrl-C interrupts the wait for a key, which drops the line.
-    sigset_t interruptOnly;
-    sigemptyset(&interruptOnly);
-    sigaddset(&interruptOnly, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interruptOnly, &previousMask);
-    KeyWaitMask = previousMask;
-    sigdelset(&KeyWaitMask, SIGINT);
-    struct sigaction interrupt;
-    std::memset(&interrupt, 0, sizeof interrupt);
-    interrupt.sa_handler = OnInterrupt;
-    sigemptyset(&interrupt.sa_mask);
-    sigaction(SIGINT, &interrupt, &previous);
+    pthread_sigmask(SIG_BLOCK, nullptr, &KeyWaitMask);
+    interruptSignal.emplace(SIGINT, OnInterrupt, KeyWaitMask);
+    resize.emplace(KeyWaitMask);
+    cancel.emplace();
     rl_catch_signals = 0;
     rl_getc_function = ReadKey;
     rl_readline_name = "zeq-host";
@@ -282,6 +283,8 @@ int Shell::Run() {
   while (!session_.HasEnded() && ReadLine(line)) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
+    if (cancel)
+      cancel->Begin();
     try {
       if (lineTooLong_ || line.size() > JournalReader::MaxLineBytes)
         throw CommandError("the line is longer than " +
@@ -310,22 +313,39 @@ int Shell::Run() {
         interpreter_.Execute(command);
       }
     } catch (const CommandError& error) {
+      if (style_.failureStatus)
+        status = JournalReplay::UserError;
       out_.flush();
       err_ << Paint("error:", Red) << ' ' << TextEscaper::EscapeControls(error.what()) << '\n';
     }
+    if (cancel)
+      TellInterrupted(cancel->End());
     if (style_.terminal && !session_.HasEnded())
       out_ << StatusLine() << '\n';
     // Whoever drives the shell through a pipe reads each answer before the next line.
     out_.flush();
     err_.flush();
   }
+  // A Ctrl-C in the last saves' wait cancels it too, before SIGINT opens.
+  if (cancel)
+    cancel->Begin();
+  session_.End();
+  if (cancel)
+    TellInterrupted(cancel->End());
+  cancel.reset();
+  resize.reset();
+  interruptSignal.reset();
   if (style_.terminal) {
     Active = nullptr;
     rl_attempted_completion_function = nullptr;
     rl_getc_function = previousKeys;
-    sigaction(SIGINT, &previous, nullptr);
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   }
-  session_.End();
-  return 0;
+  return status;
+}
+
+void Shell::TellInterrupted(const std::string& what) {
+  if (what.empty())
+    return;
+  out_.flush();
+  err_ << Paint("interrupted:", Red) << ' ' << what << '\n';
 }

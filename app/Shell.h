@@ -21,6 +21,9 @@ public:
     bool terminal = false; ///< prompt, line editing and status line
     bool colour = false;   ///< colours in the status line and errors
     bool echo = false;     ///< print each line as "+ LINE" before its output
+    /// Run returns the status of the last command that failed, as a journal
+    /// would (for input that is not a terminal: a script sees its failures).
+    bool failureStatus = false;
     /// On a terminal, the file the line history is read from and kept in
     /// (at most HistoryLimit lines); empty: none is kept.
     std::string historyFile;
@@ -31,7 +34,9 @@ public:
         Style style);
 
   /// Runs until `quit` or the end of the input, then ends the session.
-  /// Ctrl-C drops the line being typed. Returns the exit status: 0.
+  /// Ctrl-C drops the line being typed, or interrupts the command running.
+  /// Returns the exit status: 0, or with failureStatus that of the last
+  /// command that failed.
   int Run();
 
   /// The status bar in one line, every text from data escaped: the combo's
@@ -57,6 +62,9 @@ private:
   /// Tells once that the history cannot be kept, and why.
   void RefuseHistory(const std::string& problem);
   std::string Paint(const std::string& text, const char* colour) const;
+  /// After a command whose wait a Ctrl-C cancelled: `what` happened (the
+  /// line CommandInterrupt gives); nothing when it is empty.
+  void TellInterrupted(const std::string& what);
 
   JournalInterpreter& interpreter_;
   HostSession& session_;

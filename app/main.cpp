@@ -9,6 +9,7 @@
 #include "JournalReplay.h"
 #include "SessionSetup.h"
 #include "Shell.h"
+#include "StandardOutput.h"
 #include "StreamOutput.h"
 #include "TextEscaper.h"
 
@@ -94,11 +95,11 @@ int Finish(const HostSession& session, int status) {
   Fail(session.SaveFailure());
   return HostSession::PreferencesNotSaved;
 }
-} // namespace
 
-// Everything runs inside the handlers below, the resources read at start
-// included: no exception leaves the program unannounced.
-int main(int argc, char** argv) try {
+// The program, short of its standard output's last check. Everything runs
+// inside the handlers below, the resources read at start included: no
+// exception leaves the program unannounced.
+int RunProgram(int argc, char** argv) try {
   std::ios::sync_with_stdio(false);
   CommandLine line;
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
@@ -124,6 +125,7 @@ int main(int argc, char** argv) try {
     style.terminal = terminal;
     style.colour = UseColour(line);
     style.echo = line.echo;
+    style.failureStatus = !isatty(STDIN_FILENO);
     if (terminal)
       style.historyFile = HistoryFile();
     return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
@@ -137,4 +139,10 @@ int main(int argc, char** argv) try {
 } catch (const std::exception& failure) {
   std::cerr << "zeq-host: internal error: " << failure.what() << '\n';
   return InternalError;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunProgram(argc, argv);
+  return StandardOutput::Close("zeq-host", status, std::cout, std::cerr);
 }

@@ -149,9 +149,11 @@ void Commit(SqlitePreferenceStorage& storage, const std::string& name) {
   ZEQPreferenceValues values;
   const bool done = storage.Apply(
       [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
-        const std::pair<const char*, std::string> fields[] = {
-            {"MRUName", name},          {"MRUNameTYPE", "Part"},      {"MRUNameUUID", "u" + name},
-            {"MRUNameContextName", "-"}, {"MRUNameContextUUID", "-"}};
+        const std::pair<const char*, std::string> fields[] = {{"MRUName", name},
+                                                              {"MRUNameTYPE", "Part"},
+                                                              {"MRUNameUUID", "u" + name},
+                                                              {"MRUNameContextName", "-"},
+                                                              {"MRUNameContextUUID", "-"}};
         for (const auto& field : fields) {
           std::string list;
           auto found = stored.find(field.first);
@@ -191,8 +193,8 @@ Percentiles Of(std::vector<double> samples) {
 
 /// One set of `count` watchers on a fresh folder, `commits` commits; every
 /// watcher's latency of every commit, in milliseconds.
-std::vector<double> Measure(bool bare, const std::string& self, const std::string& host,
-                            int count, int commits, const std::string& folder) {
+std::vector<double> Measure(bool bare, const std::string& self, const std::string& host, int count,
+                            int commits, const std::string& folder) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all); // the user's own

@@ -31,6 +31,7 @@ class QMdiSubWindow;
 class QMenu;
 class QPlainTextEdit;
 class QSettings;
+class RecentProducts;
 
 /// The desktop's application window: menus, tool bar, the document windows
 /// in a multi-document area, the status bar with the impact combo, and a
@@ -112,16 +113,12 @@ private:
   void UserSelected(DocumentWindow& document);
   void CloseRequested(DocumentWindow& document);
   void FillWindowMenu();
-  void FillRecentMenu();
-  void RememberProduct(const QString& path);
   /// Makes the area's active window the frame's current one, telling nobody.
   void FollowCurrentWindow();
   /// What follows the active document: the title, Tab, enabled actions.
   void ActiveDocumentChanged();
   void UpdateTitle();
   void UpdateEnabled();
-  /// The window inside the screen it is on, at whatever scale.
-  void KeepOnScreen();
   /// After the module's pick of a history line: its component selected
   /// where the session says, or the status bar says no document shows it.
   void RevealHistoryLine(int line);
@@ -149,7 +146,6 @@ private:
   QAction* cascade_ = nullptr;
   QAction* next_ = nullptr;
   QAction* previous_ = nullptr;
-  QAction* clearRecent_ = nullptr;
   QAction* help_ = nullptr;
   QAction* about_ = nullptr;
   QAction* aboutQt_ = nullptr;
@@ -163,8 +159,7 @@ private:
   QMenu* recentMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QActionGroup* windowGroup_ = nullptr;
-  std::vector<QAction*> recentActions_; // made once, shown as the list is long
-  QStringList recent_;
+  RecentProducts* recent_ = nullptr;
   std::map<std::string, DocumentWindow*> documents_; // by the frame's window name
   const ProductFile* opening_ = nullptr; // while OpenProduct runs: what its window shows
   bool comboDirty_ = false;

@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
+#include "StandardOutput.h"
 #include "TextEscaper.h"
 
 #include <QApplication>
@@ -129,11 +130,11 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
     status = Fail(problem.toStdString());
   return status;
 }
-} // namespace
 
-// Everything runs inside the handlers below, the resources read at start
-// included: no exception leaves the program unannounced.
-int main(int argc, char** argv) try {
+// The program, short of its standard output's last check. Everything runs
+// inside the handlers below, the resources read at start included: no
+// exception leaves the program unannounced.
+int RunProgram(int argc, char** argv) try {
   std::ios::sync_with_stdio(false);
   DesktopCommandLine line;
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
@@ -212,4 +213,10 @@ int main(int argc, char** argv) try {
 } catch (const std::exception& failure) {
   std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
   return 1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunProgram(argc, argv);
+  return StandardOutput::Close("zeq-desktop", status, std::cout, std::cerr);
 }

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "HostSession.h"
 
-#include "HistoryReveal.h"
-
 #include "CommandError.h"
 #include "FrameRelay.h"
+#include "HistoryLineFinder.h"
 #include "SessionOutput.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
@@ -39,10 +38,8 @@ ZEQFrmWindow* CurrentFrameWindow() {
 
 HostSession::HostSession(Options options, SessionOutput& output)
     : options_(std::move(options)), output_(output), relay_(std::make_unique<FrameRelay>()),
-      launcher_(options_.commandFolders, components_, output), live_([this] {
-        if (IsStarted())
-          RefreshCombo();
-      }) {
+      launcher_(options_.commandFolders, components_, output),
+      live_([this] { return IsStarted(); }, [this] { RefreshCombo(); }) {
   ZEQApplicationFrame::Instance().SetObserver(relay_.get());
 }
 
@@ -246,19 +243,11 @@ void HostSession::Pick(int line) {
 }
 
 HostSession::HistoryLine HostSession::RevealHistoryLine(int line) const {
-  auto selects = [](const std::string& name) {
-    ZEQFrmWindow* window = ZEQApplicationFrame::Instance().FindWindow(name);
-    return window && window->GetEditor();
-  };
-  // The windows that can select, the current one first.
-  std::vector<std::string> windows;
+  std::vector<std::string> windows = WindowNames();
   const std::string current = CurrentWindowName();
-  if (!current.empty() && selects(current))
-    windows.push_back(current);
-  for (const std::string& window : WindowNames())
-    if (window != current && selects(window))
-      windows.push_back(window);
-  return HistoryReveal::Find(Combo(), clearLineAtStart_ ? 2 : 0, line, components_, windows);
+  if (!current.empty())
+    windows.insert(windows.begin(), current);
+  return HistoryLineFinder::Find(Combo(), line, clearLineAtStart_ ? 2 : 0, components_, windows);
 }
 
 void HostSession::RunImpact() {

@@ -4,7 +4,6 @@
 
 #include "ComboView.h"
 #include "ComponentRegistry.h"
-#include "HistoryReveal.h"
 #include "ImpactLauncher.h"
 #include "LiveHistory.h"
 #include "ModuleLoader.h"
@@ -52,8 +51,15 @@ public:
     const std::vector<std::string>* shows = nullptr;
   };
 
-  /// What a pick of a combo line stands for, when it is a history line.
-  using HistoryLine = HistoryReveal::Line;
+  /// What a pick of a combo line stands for, when it is a history line: the
+  /// component it names, and where it is to be revealed.
+  struct HistoryLine {
+    bool isHistory = false;
+    std::string name;      ///< as the line shows it
+    std::string window;    ///< the window that shows it: the current one first; empty for none
+    std::string component; ///< its identifier, when a window shows it
+    std::string context;   ///< the context it was recorded in, when that window shows it too
+  };
 
   /// Words go to `output`, which must outlive the session. Becomes the
   /// frame's command launcher and observer.

@@ -254,9 +254,8 @@ void JournalInterpreter::Wait(const Words& args) {
       throw CommandError("bad timeout " + Quoted(given) + ": S is seconds, from 0 to 3600");
   }
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline =
-      Clock::now() +
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(seconds));
   for (;;) {
     std::vector<std::string> texts;
     for (const ComboView::Line& line : frontEnd_.ShownCombo().lines)

@@ -14,7 +14,8 @@ const char* const RepositoryName = "ROQImpactCombo";
 const char* const LoadingStatus = "LoadingStatus";
 } // namespace
 
-LiveHistory::LiveHistory(Refresh refresh) : refresh_(std::move(refresh)) {}
+LiveHistory::LiveHistory(std::function<bool()> started, Refresh refresh)
+    : started_(std::move(started)), refresh_(std::move(refresh)) {}
 
 PreferenceWatcher* LiveHistory::Watcher() const {
   return SessionSetup::Watcher(RepositoryName);
@@ -52,7 +53,7 @@ bool LiveHistory::TakeInNoticed() {
   if (!repository->TakeInStored(changed))
     return false; // read again at the watcher's next change
   noticed_ = false;
-  if (!changed)
+  if (!changed || !started_ || !started_())
     return false;
   const int reset = 0;
   repository->WritePreference(LoadingStatus, &reset, 1);

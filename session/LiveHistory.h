@@ -14,11 +14,12 @@ class PreferenceWatcher;
 /// refreshes the current window's combo, rebuilding it with what is stored.
 class LiveHistory {
 public:
-  /// Runs the module's refresh of the current window's combo; the session
-  /// gives it, and leaves it empty before the tool is started.
+  /// Runs the module's refresh of the current window's combo.
   using Refresh = std::function<void()>;
 
-  explicit LiveHistory(Refresh refresh);
+  /// `started` tells whether the tool is there: before, what comes in only
+  /// goes into the repository, and the module's flag is left alone.
+  LiveHistory(std::function<bool()> started, Refresh refresh);
 
   /// The watcher of the repository's file; null when the preferences are
   /// kept in memory (nothing to follow) or the repository is not made yet.
@@ -41,6 +42,7 @@ private:
   /// brought one along.
   bool TakeInNoticed();
 
+  std::function<bool()> started_;
   Refresh refresh_;
   bool noticed_ = false;
 };

@@ -167,8 +167,8 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
     // this process's storage holds it while it settles.
     const int lock = open((file_ + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
     if (lock >= 0) {
-      for (int step = 0; step < WriterSteps && flock(lock, LOCK_SH | LOCK_NB) != 0 &&
-                         errno == EWOULDBLOCK;
+      for (int step = 0;
+           step < WriterSteps && flock(lock, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
            ++step)
         usleep(WriterStepMicroseconds);
       close(lock);

@@ -83,8 +83,8 @@ private:
   dev_t dbDevice_ = 0;
   ino_t dbInode_ = 0;
   State seen_;
-  bool known_ = false; // seen_ holds a state
-  bool retry_ = false; // the last look found the file locked
+  bool known_ = false;    // seen_ holds a state
+  bool retry_ = false;    // the last look found the file locked
   bool settling_ = false; // the storage holds the lock: no writer to wait for
 };
 

@@ -81,6 +81,14 @@ std::string Shortest(const std::string& folder) {
 }
 } // namespace
 
+const char* SessionSetup::VersionNotice() {
+  return "Copyright (C) 2026 The ZEQImmToolbarImpact developers.\n"
+         "License Apache-2.0: Apache License, Version 2.0\n"
+         "<https://www.apache.org/licenses/LICENSE-2.0>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& warn) {
   Prepared prepared;
   // Where the resources and the modules lie as seen from the program's

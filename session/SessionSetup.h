@@ -40,8 +40,8 @@ public:
 
   /// What the command line alone settles, before any set-up: arguments that
   /// do not parse are told on `err`, with a pointer to --help (UserError);
-  /// --help prints the usage and --version `program` and `version` on `out`
-  /// (0). Returns that exit status; none when the program goes on. `Line`
+  /// --help prints the usage and --version `program`, `version` and the
+  /// VersionNotice on `out` (0). Returns that exit status; none when the program goes on. `Line`
   /// is the front end's command line, with Parse, Usage, help and version.
   template <class Line>
   static std::optional<int> AnswerCommandLine(const std::string& program,
@@ -59,11 +59,15 @@ public:
       return 0;
     }
     if (line.version) {
-      out << program << ' ' << version << '\n';
+      out << program << ' ' << version << '\n' << VersionNotice();
       return 0;
     }
     return std::nullopt;
   }
+
+  /// What --version prints after the program's name and version: the
+  /// copyright, the licence and the warranty, in the manner of GNU programs.
+  static const char* VersionNotice();
 
   /// The set-up every front end does before its session, in this order: the
   /// resources folder is found and must exist, the preference storage is

@@ -985,26 +985,29 @@ void DesktopTest::TheWindowIsNamedAndSizedForTheScreenAndItsDocuments() {
   }
   QCOMPARE(window_->windowTitle(), QString::fromUtf8("Getriebe \u2014 ZEQ Desktop"));
 
-  // Geometry saved on a larger screen comes back inside this one.
+  // The first geometry, then one saved on a larger screen: inside this
+  // screen, status bar and all.
   QTemporaryDir settings;
-  {
-    QSettings saved(settings.filePath("zeq-desktop.ini"), QSettings::IniFormat);
-    QMainWindow big;
-    big.setGeometry(3000, 2000, 5000, 4000);
-    saved.setValue("window/geometry", big.saveGeometry());
+  for (const bool saved : {false, true}) {
+    if (saved) {
+      QSettings file(settings.filePath("zeq-desktop.ini"), QSettings::IniFormat);
+      QMainWindow big;
+      big.setGeometry(3000, 2000, 5000, 4000);
+      file.setValue("window/geometry", big.saveGeometry());
+    }
+    cleanup();
+    init();
+    Start(settings.path());
+    const QRect screen = window_->screen()->availableGeometry();
+    const QRect frame = window_->frameGeometry();
+    QVERIFY2(screen.contains(frame), qPrintable(QString("%1,%2 %3x%4")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())));
+    QVERIFY(screen.contains(
+        window_->statusBar()->mapToGlobal(window_->statusBar()->rect().bottomRight())));
   }
-  cleanup();
-  init();
-  Start(settings.path());
-  const QRect screen = window_->screen()->availableGeometry();
-  QVERIFY2(screen.contains(window_->frameGeometry()),
-           qPrintable(QString("%1,%2 %3x%4")
-                          .arg(window_->frameGeometry().x())
-                          .arg(window_->frameGeometry().y())
-                          .arg(window_->frameGeometry().width())
-                          .arg(window_->frameGeometry().height())));
-  QVERIFY(screen.contains(
-      window_->statusBar()->mapToGlobal(window_->statusBar()->rect().bottomRight())));
 }
 
 void DesktopTest::ProductsOpenFromADropAndTheMenusListWhatIsOpen() {

@@ -96,8 +96,8 @@ void PreferenceWatcherTest::Follow(PreferenceWatcher::Mode mode) {
        },
        true},
       {"the folder is removed", [&] { fs::remove_all(folder_); }, true},
-      {"another writer makes folder and file again",
-       [&] { ASSERT_TRUE(Save(*theirs, "K", "5")); }, true},
+      {"another writer makes folder and file again", [&] { ASSERT_TRUE(Save(*theirs, "K", "5")); },
+       true},
       {"another writer commits in the new folder", [&] { ASSERT_TRUE(Save(*theirs, "K", "6")); },
        true},
   };
@@ -106,8 +106,7 @@ void PreferenceWatcherTest::Follow(PreferenceWatcher::Mode mode) {
     c.act();
     // What a writer did is in the notifications the moment it returns, and a
     // look finds it; with none, the look at the end of the wait does.
-    EXPECT_EQ(watcher.Wait(0),
-              c.told);
+    EXPECT_EQ(watcher.Wait(0), c.told);
     EXPECT_FALSE(watcher.Check()) << "told once";
   }
 }

@@ -78,7 +78,8 @@ TEST(BoundedInput, TheShellFedByAPipeRefusesAnOverlongLineAndGoesOn) {
     HostResult run = RunHostPrepared(
         {"-i", "--settings", settings}, input, scratch.Path(), {},
         c.limited ? LimitMemory : [] { return true; });
-    EXPECT_EQ(run.status, 0);
+    // Fed through a pipe, the shell exits with the status of the line it refused.
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "error: the line is longer than 1048576 bytes\n");
     const auto stored = ReadStored(settings + "/" + RepositoryFile);
     EXPECT_TRUE(stored.count("First"));

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -356,14 +357,8 @@ bool TerminalHost::ReadUntilPrompt() {
   return ReadUntil("zeq> ");
 }
 
-bool TerminalHost::TypeUntil(const std::string& keys, const std::string& text) {
-  if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-    return false;
-  return ReadUntil(text);
-}
-
-bool TerminalHost::ReadUntil(const std::string& prompt) {
-  while (screen_.find(prompt, seen_) == std::string::npos) {
+bool TerminalHost::ReadUntil(const std::string& text) {
+  while (screen_.find(text, seen_) == std::string::npos) {
     pollfd fd = {master_, POLLIN, 0};
     int ready = poll(&fd, 1, StallMilliseconds);
     if (ready < 0 && errno == EINTR)
@@ -372,7 +367,7 @@ bool TerminalHost::ReadUntil(const std::string& prompt) {
     if (ready <= 0 || !ReadSome(master_, screen_))
       return false;
   }
-  seen_ = screen_.find(prompt, seen_) + prompt.size();
+  seen_ = screen_.find(text, seen_) + text.size();
   return true;
 }
 
@@ -380,6 +375,20 @@ bool TerminalHost::Type(const std::string& keys) {
   if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
     return false;
   return ReadUntilPrompt();
+}
+
+bool TerminalHost::TypeUntil(const std::string& keys, const std::string& text) {
+  if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    return false;
+  return ReadUntil(text);
+}
+
+bool TerminalHost::Resize(int rows, int columns) {
+  winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  // The terminal tells its foreground process with SIGWINCH.
+  return ioctl(master_, TIOCSWINSZ, &size) == 0 && ReadUntilPrompt();
 }
 
 int TerminalHost::Finish(const std::string& keys) {

@@ -89,9 +89,12 @@ public:
   /// Types `keys` and reads the screen until the shell prompts again; false
   /// when it ended or stayed silent for a minute.
   bool Type(const std::string& keys);
-  /// Types `keys` and reads the screen until `text` comes after what was
+  /// Types `keys` and reads the screen until it shows `text` past what was
   /// read before; false when it ended or stayed silent for a minute.
   bool TypeUntil(const std::string& keys, const std::string& text);
+  /// Gives the terminal a new size, as a user resizing its window does, and
+  /// reads the screen until the shell prompts again.
+  bool Resize(int rows, int columns);
   /// Types `keys` (say "quit\r"), reads to the end and waits.
   int Finish(const std::string& keys);
   /// Types `keys`, reads `bytes` more of the screen (none: not a byte), and

@@ -85,7 +85,7 @@ std::vector<std::string> StoredNames(const std::string& file) {
   const auto stored = ReadStored(file);
   auto names = stored.find("MRUName");
   return names == stored.end() || names->second.empty() ? std::vector<std::string>()
-                                                         : Split(names->second, '/');
+                                                        : Split(names->second, '/');
 }
 
 class LiveHistory : public ::testing::Test {
@@ -229,8 +229,8 @@ TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStor
 
   // Replaced by another valid database, made elsewhere.
   const std::string other = scratch_ / "other";
-  ASSERT_EQ(RunHost({"--settings", other, "-"}, Start + Record("Elsewhere"), scratch_.Path()).status,
-            0);
+  ASSERT_EQ(
+      RunHost({"--settings", other, "-"}, Start + Record("Elsewhere"), scratch_.Path()).status, 0);
   std::filesystem::copy_file(other + "/" + RepositoryFile, file_ + ".new");
   std::filesystem::rename(file_ + ".new", file_);
   texts = watching.WaitLine("Elsewhere");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 namespace {
 
 using zeq_edges::ReadFile;
+using zeq_edges::RunHost;
 using zeq_edges::ScratchFolder;
 using zeq_edges::TerminalHost;
 using zeq_edges::WriteFile;
@@ -205,6 +208,84 @@ TEST(ShellTerminal, ColoursOnlyWhereTheyAreWanted) {
       what += part + " ";
     EXPECT_EQ(painted, c.colour) << what << "\n" << shell.Screen();
   }
+}
+
+struct InterruptCase {
+  const char* what;
+  std::vector<std::string> before; // typed while the preferences are free
+  const char* waiting;             // typed while another program holds them
+  const char* told;                // what the interrupted line says is left
+  std::vector<std::string> stored; // lines `prefs show` prints at the end
+};
+
+// Another program holds the preference file's lock for as long as the shell
+// would wait (ten minutes): Ctrl-C cancels the wait, the command goes on
+// without it and says so, and once the lock is free the shell saves and
+// reads again, losing nothing.
+TEST(ShellTerminal, CtrlCCancelsAWaitForPreferencesAnotherProgramHolds) {
+  const InterruptCase cases[] = {
+      {"a read",
+       {},
+       "prefs show\r",
+       "no change is left unsaved",
+       {"After = \"3\"", "Kept = \"1\""}},
+      {"a save",
+       {"prefs show\r"},
+       "prefs set Typed 2\r",
+       "not saved yet: Typed (kept, and saved at the next save)",
+       {"After = \"3\"", "Kept = \"1\"", "Typed = \"2\""}},
+  };
+  for (const InterruptCase& c : cases) {
+    ScratchFolder scratch;
+    const std::string settings = scratch / "settings";
+    ASSERT_EQ(RunHost({"--settings", settings, "-"}, "prefs set Kept 1\n", scratch.Path()).status,
+              0);
+    TerminalHost shell({"-i", "--settings", settings}, scratch.Path(),
+                       {"ZEQ_SETTINGS_WAIT_MS=600000"});
+    for (const std::string& keys : c.before)
+      ASSERT_TRUE(shell.Type(keys)) << c.what << "\n" << shell.Screen();
+    const std::string file = settings + "/ROQImpactCombo.sqlite3";
+    const int lock = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0) << c.what;
+    ASSERT_EQ(flock(lock, LOCK_EX), 0) << c.what;
+    ASSERT_TRUE(shell.TypeUntil(c.waiting, "waiting for it")) << c.what << "\n" << shell.Screen();
+    ASSERT_TRUE(shell.Type(CtrlC)) << c.what << "\n" << shell.Screen();
+    close(lock);
+    const std::string screen = shell.Screen();
+    EXPECT_NE(screen.find("(the wait was cancelled)"), std::string::npos) << c.what << screen;
+    EXPECT_NE(screen.find("interrupted: the wait for " + file +
+                          " was cancelled and the command carried out without it; " + c.told),
+              std::string::npos)
+        << c.what << "\n"
+        << screen;
+    ASSERT_TRUE(shell.Type("prefs set After 3\r")) << c.what << "\n" << shell.Screen();
+    EXPECT_EQ(shell.Finish("quit\r"), 0) << c.what << "\n" << shell.Screen();
+
+    const zeq_edges::HostResult shown =
+        RunHost({"--settings", settings, "-"}, "prefs show\n", scratch.Path());
+    EXPECT_EQ(Lines(shown.out), c.stored) << c.what << "\n" << shown.err;
+  }
+}
+
+TEST(ShellTerminal, AResizeMidLineRedrawsTheLineOnAFreshLineAndEditingGoesOn) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory", "--color=never"}, scratch.Path(), {"TERM=xterm"});
+  ASSERT_TRUE(shell.Type("load\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("start\r")) << shell.Screen();
+  ASSERT_TRUE(shell.TypeUntil("window open Resi", "Resi")) << shell.Screen();
+  const std::size_t before = shell.Screen().size();
+  ASSERT_TRUE(shell.Resize(24, 12)) << shell.Screen();
+  ASSERT_TRUE(shell.TypeUntil("", "Resi")) << shell.Screen(); // the rest of the redraw
+  const std::string redrawn = shell.Screen().substr(before);
+  const std::size_t prompt = redrawn.find("zeq> ");
+  ASSERT_NE(prompt, std::string::npos) << redrawn;
+  EXPECT_TRUE(prompt > 0 && redrawn[prompt - 1] == '\n') << redrawn;
+  // The line, wrapped at the new width, all of it shown again.
+  EXPECT_NE(redrawn.find("zeq> window"), std::string::npos) << redrawn;
+  EXPECT_NE(redrawn.find("Resi", prompt), std::string::npos) << redrawn;
+  ASSERT_TRUE(shell.Type("zed\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  EXPECT_NE(shell.Screen().find("| window \"Resized\""), std::string::npos) << shell.Screen();
 }
 
 std::vector<std::string> Entries(const std::string& folder) {

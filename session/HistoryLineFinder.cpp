@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HistoryReveal.h"
+#include "HistoryLineFinder.h"
 
+#include "ComboView.h"
 #include "ComponentRegistry.h"
 #include "ComponentUuid.h"
 #include "HistorySnapshot.h"
+#include "ZEQApplicationFrame.h"
+#include "ZEQFrmWindow.h"
 #include "ZEQString.h"
 
-HistoryReveal::Line HistoryReveal::Find(const ComboView& combo, int summary, int line,
-                                        const ComponentRegistry& components,
-                                        const std::vector<std::string>& windows) {
-  Line picked;
+HostSession::HistoryLine HistoryLineFinder::Find(const ComboView& combo, int line, int summary,
+                                                 const ComponentRegistry& components,
+                                                 const std::vector<std::string>& windows) {
+  HostSession::HistoryLine picked;
   if (line <= summary || line >= static_cast<int>(combo.lines.size()))
     return picked;
   picked.isHistory = true;
@@ -39,7 +42,8 @@ HistoryReveal::Line HistoryReveal::Find(const ComboView& combo, int summary, int
   if (component.empty())
     return picked;
   for (const std::string& window : windows) {
-    if (!components.Shows(window, component))
+    ZEQFrmWindow* frameWindow = ZEQApplicationFrame::Instance().FindWindow(window);
+    if (!frameWindow || !frameWindow->GetEditor() || !components.Shows(window, component))
       continue;
     picked.window = window;
     picked.component = component;
