@@ -12,6 +12,7 @@
 #include "JournalReader.h"
 #include "JournalReplay.h"
 #include "KeyWaitSignal.h"
+#include "PreferenceWatcher.h"
 #include "ShellHistory.h"
 #include "TerminalResize.h"
 #include "TextEscaper.h"
@@ -37,7 +38,7 @@ const char* const Red = "31";
 const char* const Dim = "2";
 
 // The shell that libedit's callbacks serve, and what Ctrl-C did.
-const Shell* Active = nullptr;
+Shell* Active = nullptr;
 volatile std::sig_atomic_t Interrupted = 0;
 // The signal mask while the shell waits for a key: SIGINT (and SIGWINCH) open.
 // Everywhere else SIGINT stays blocked, so a Ctrl-C can only land inside that
@@ -59,12 +60,20 @@ int ReadKey(FILE* in) {
     if (Interrupted)
       return '\n';
     TerminalResize::Follow();
-    pollfd ready = {fd, POLLIN, 0};
-    const int got = ppoll(&ready, 1, nullptr, &KeyWaitMask);
+    // The history other programs record comes in while the prompt waits.
+    PreferenceWatcher* watcher = Active ? Active->HistoryWatcher() : nullptr;
+    pollfd ready[2] = {{fd, POLLIN, 0}, {watcher ? watcher->Descriptor() : -1, POLLIN, 0}};
+    const int wait = watcher ? watcher->WaitMilliseconds() : -1;
+    const timespec step = {wait / 1000, (wait % 1000) * 1000000L};
+    const int got = ppoll(ready, 2, wait >= 0 ? &step : nullptr, &KeyWaitMask);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
       return EOF;
+    if (!ready[0].revents) {
+      Active->TakeInWhilePrompting();
+      continue;
+    }
     unsigned char key = 0;
     const ssize_t read = ::read(fd, &key, 1);
     if (read == 1)
@@ -203,6 +212,19 @@ std::vector<std::string> Shell::Completions(const std::vector<std::string>& befo
                                             const std::string& partial) const {
   return JournalCompletion::Completions(before, partial, session_.WindowNames(),
                                         session_.ComponentIds());
+}
+
+PreferenceWatcher* Shell::HistoryWatcher() const {
+  return session_.Live().Watcher();
+}
+
+void Shell::TakeInWhilePrompting() {
+  if (!session_.TakeInStoredChanges())
+    return;
+  // In place of the prompt, which is drawn again below with what is typed.
+  out_ << "\r\033[K" << StatusLine() << '\n';
+  out_.flush();
+  rl_forced_update_display();
 }
 
 std::string Shell::StatusLine() const {

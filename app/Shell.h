@@ -9,6 +9,7 @@
 
 class HostSession;
 class JournalInterpreter;
+class PreferenceWatcher;
 
 /// The interactive shell: reads commands one at a time, carries each out at
 /// once, and prints errors without ending the session. On a terminal it
@@ -41,6 +42,14 @@ public:
   /// The status bar in one line, every text from data escaped: the combo's
   /// selected line, its place, and the current window.
   std::string StatusLine() const;
+
+  /// The watcher of the history other programs record; null when there is
+  /// none to follow.
+  PreferenceWatcher* HistoryWatcher() const;
+  /// While the prompt waits: takes in what other programs recorded, and
+  /// when the combo changed shows the status line again, the prompt and the
+  /// line being typed below it.
+  void TakeInWhilePrompting();
 
   /// The words that may complete `partial` as word `index` (from 0) of a
   /// line that starts with `before`: command names, then the windows,

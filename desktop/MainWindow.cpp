@@ -4,6 +4,7 @@
 #include "CommandError.h"
 #include "DesktopTexts.h"
 #include "DocumentWindow.h"
+#include "HistoryFollower.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
 #include "ImpactComboBox.h"
@@ -91,7 +92,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
                        QWidget* parent)
     : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
       combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
-      report_(new QPlainTextEdit(this)) {
+      report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)) {
   setObjectName("MainWindow");
   setAcceptDrops(true);
   showError = [this](const QString& summary, const QString& details) {
@@ -129,6 +130,8 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   combo_->SetDescription(DesktopTexts::Text("Combo.ToolTip",
                                             "What is selected, and the components analysed for "
                                             "impact lately, most recent first"));
+  // Shown at once, before anyone told of it looks.
+  connect(follower_, &HistoryFollower::TookIn, this, &MainWindow::SyncCombo);
   connect(combo_, &ImpactComboBox::Chosen, this, &MainWindow::ComboActivated);
   // A visible name, whose key letter reaches the combo from anywhere.
   comboLabel_ = new QLabel(DesktopTexts::Text("Combo.Label", "&Impact:"), this);
@@ -391,6 +394,8 @@ bool MainWindow::StartTool() {
         DesktopTexts::Text("Status.NoTool", "The impact tool is not available."));
   RefreshActions();
   SyncCombo();
+  if (started)
+    follower_->Follow();
   return started;
 }
 

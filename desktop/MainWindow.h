@@ -17,6 +17,7 @@
 #include <vector>
 
 class DocumentWindow;
+class HistoryFollower;
 class HostSession;
 class IconLibrary;
 class ImpactComboModel;
@@ -64,6 +65,8 @@ public:
   bool SaveSettings(QString& error);
 
   ImpactComboBox* Combo() const { return combo_; }
+  /// What takes in the history other programs record.
+  HistoryFollower& Follower() const { return *follower_; }
   QMdiArea* Area() const { return area_; }
   QAction* ImpactAction() const { return impact_; }
   /// Takes back the last clear of the history, while it can.
@@ -132,6 +135,7 @@ private:
   ImpactComboBox* combo_;
   ImpactComboModel* comboModel_;
   QPlainTextEdit* report_;
+  HistoryFollower* follower_;
   QAction* open_ = nullptr;
   QAction* close_ = nullptr;
   QAction* quit_ = nullptr;

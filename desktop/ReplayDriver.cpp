@@ -3,12 +3,15 @@
 
 #include "CommandError.h"
 #include "DocumentWindow.h"
+#include "HistoryFollower.h"
 #include "HostSession.h"
 #include "ImpactComboModel.h"
 #include "MainWindow.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QMdiArea>
+#include <QTimer>
 
 #include <utility>
 
@@ -91,4 +94,15 @@ ComboView ReplayDriver::ShownCombo() {
   }
   shown.selected = combo->currentIndex();
   return shown;
+}
+
+void ReplayDriver::WaitForChange(int milliseconds) {
+  HistoryFollower& follower = window_.Follower();
+  follower.Follow();
+  if (follower.Look())
+    return;
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  QObject::connect(&follower, &HistoryFollower::TookIn, &loop, &QEventLoop::quit);
+  loop.exec();
 }

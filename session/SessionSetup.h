@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class PreferenceWatcher;
+
 /// What a host program sets up before its session: where the preferences
 /// are kept, the message catalogs and the known icons. Shared by every
 /// front end, so that they read and write the same files.
@@ -101,7 +103,13 @@ public:
   /// Keeps the preference repositories in SQLite files in `folder`, waiting
   /// for another program's lock as $ZEQ_SETTINGS_WAIT_MS says (milliseconds);
   /// with an empty folder they stay in memory, and `warn` says so.
+  /// Each repository's file is watched for other programs' changes (with
+  /// $ZEQ_SETTINGS_WATCH=poll looked at once a second instead), and the
+  /// combo's status flags stay this program's own.
   static void InstallStorage(const std::string& folder, const Warn& warn);
+  /// The watcher of repository `name`'s file once its storage is made; null
+  /// before, and when the preferences stay in memory.
+  static PreferenceWatcher* Watcher(const std::string& name);
   /// Called between the steps of every wait for another program's lock on
   /// a preference file, by every storage (installed before or after): a
   /// front end with a window keeps it painting there and lets the user

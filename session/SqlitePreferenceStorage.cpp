@@ -720,27 +720,47 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   Unlock unlock{locked ? lockFd_ : -1};
   if (!locked && lockFd_ >= 0)
     return failed(why);
+  auto settled = [&] {
+    if (locked && settled_)
+      settled_();
+    return true;
+  };
   if (stat(path_.c_str(), &info) != 0)
-    return errno == ENOENT ? true : failed(std::strerror(errno));
+    return errno == ENOENT ? settled() : failed(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) {
     if (!locked)
       return failed("it is not a file");
     MoveAside("it is not a file");
-    return true;
+    return settled();
   }
   Outcome outcome = Transact(nullptr, values, previous, why);
   if (outcome == Outcome::Done) {
     failure_.clear();
     waitTold_ = false;
     lockSeenHeld_ = false;
-    return true;
+    return settled();
   }
   if (outcome == Outcome::Damaged && locked) {
     values.clear();
     MoveAside(why);
-    return true;
+    return settled();
   }
   return failed(why);
+}
+
+bool SqlitePreferenceStorage::Reload(ZEQPreferenceValues& values) {
+  struct stat info;
+  if (!wait_ && stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    ZEQPreferenceValues previous;
+    previous.swap(values);
+    std::string why;
+    if (Transact(nullptr, values, previous, why) == Outcome::Done) {
+      failure_.clear();
+      return true;
+    }
+    values = std::move(previous);
+  }
+  return Load(values);
 }
 
 bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& values) {
@@ -778,6 +798,8 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
   saveFailureWarned_ = false;
   waitTold_ = false;
   lockSeenHeld_ = false;
+  if (settled_)
+    settled_();
   return true;
 }
 

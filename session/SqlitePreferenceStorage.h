@@ -76,10 +76,21 @@ public:
 
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
+  /// Reads without the lock file, SQLite's own lock keeping the read whole,
+  /// so that many hosts taking in another's save do not queue for it;
+  /// anything but a clean read (no file, damage, SQLite's lock held) is left
+  /// to Load, which decides under the lock.
+  bool Reload(ZEQPreferenceValues& values) override;
   std::string Failure() const override { return failure_; }
   void SetWaiting(bool waiting) override { waiting_ = waiting; }
   /// Called during every wait from now on; an empty hook is none.
   void SetWaitHook(WaitHook hook) { hook_ = std::move(hook); }
+
+  /// Called after each load or save that succeeded while the lock was held,
+  /// before it is let go: the file as it is then is this process's own
+  /// doing (a watcher of the file takes it as seen).
+  void SetSettled(std::function<void()> settled) { settled_ = std::move(settled); }
+  const std::string& Path() const { return path_; }
 
 private:
   class LockWait;
@@ -122,6 +133,7 @@ private:
   std::string failure_;
   bool saveFailureWarned_ = false;
   bool waitTold_ = false; // told of a long wait since the last success
+  std::function<void()> settled_;
   bool folderChecked_ = false;
 
   sqlite3* db_ = nullptr;

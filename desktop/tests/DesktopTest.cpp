@@ -5,6 +5,7 @@
 #include "ComboPrinter.h"
 #include "CommandError.h"
 #include "DesktopCommandLine.h"
+#include "HistoryFollower.h"
 #include "DesktopOutput.h"
 #include "DocumentWindow.h"
 #include "HostReset.h"
@@ -17,6 +18,7 @@
 #include "MainWindow.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
+#include "SqlitePreferenceStorage.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
@@ -145,6 +147,7 @@ private slots:
   void ProductsOpenFromADropAndTheMenusListWhatIsOpen();
   void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
   void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
+  void AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList();
 
 private:
   /// A new session and window, as the program starts them; `settings`
@@ -693,6 +696,55 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   tell = nullptr;
   session_->End();
   QVERIFY(session_->SaveFailure().find("MRUName") != std::string::npos);
+}
+
+void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
+  QTemporaryDir settings;
+  SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  Start();
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger(); // the file exists, and holds Bolt
+  QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
+
+  // Another program: a connection of its own, committing as another host.
+  auto other = SqlitePreferenceStorage::Make(settings.path().toStdString(), "ROQImpactCombo",
+                                             [](const std::string&) {});
+  auto record = [&](const char* name) {
+    ZEQPreferenceValues values;
+    QVERIFY(other->Apply(
+        [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+          for (const char* key : {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
+                                  "MRUNameContextUUID"}) {
+            const std::string field = std::string(key) == "MRUName"     ? name
+                                      : std::string(key) == "MRUNameTYPE" ? "Part"
+                                                                          : "-";
+            stored[key] = ZEQPreferenceValue::OfText(
+                stored[key].text + ZEQUnicodeString(("/" + field).c_str()));
+            changed.insert(key);
+          }
+        },
+        values));
+  };
+  QSignalSpy tookIn(&window_->Follower(), &HistoryFollower::TookIn);
+  record("Valve");
+  // Idle: the event loop alone takes it in.
+  QVERIFY(tookIn.wait(5000));
+  QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Valve [Part]", "Bolt [Part]"}));
+
+  // Under an open list nothing moves; the list closed, the entry comes.
+  window_->Combo()->showPopup();
+  QVERIFY(window_->Combo()->view()->isVisible());
+  window_->Combo()->view()->setCurrentIndex(window_->Combo()->model()->index(1, 0));
+  record("Pump");
+  QVERIFY(!window_->Follower().Look()); // as the notification would
+  QCOMPARE(Lines(window_->Combo()).size(), 3);
+  QCOMPARE(window_->Combo()->view()->currentIndex().row(), 1);
+  window_->Combo()->hidePopup();
+  QVERIFY(tookIn.wait(5000));
+  QCOMPARE(Lines(window_->Combo()),
+           (QStringList{"Engine(Bolt)", "Pump [Part]", "Valve [Part]", "Bolt [Part]"}));
 }
 
 void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {

@@ -434,3 +434,33 @@ TEST_F(SqlitePreferenceStorageTest, BuildsNoPathFromANameThatIsNotAPlainFileName
 }
 
 } // namespace
+
+TEST_F(SqlitePreferenceStorageTest, AReloadReadsPastAHeldLockFileAndLeavesDamageToLoad) {
+  auto mine = Storage();
+  ASSERT_TRUE(Save(*mine, Values({{"K", "mine"}})));
+  ASSERT_TRUE(Save(*Storage(), Values({{"K", "theirs"}})));
+  // Another host holds the lock file (as it does through its whole save).
+  const int lock = open((folder_ + "/Prefs.sqlite3.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  mine->SetWaiting(false);
+  struct Case {
+    const char* what;
+    const char* content; // written over the file first; null: left as it is
+    bool read;
+    const char* text;
+  } cases[] = {
+      {"a valid file is read without the lock", nullptr, true, "theirs"},
+      {"damage is left to Load, which needs the lock", "not a database", false, "(none)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.content)
+      std::ofstream(folder_ + "/Prefs.sqlite3", std::ios::trunc) << c.content;
+    ZEQPreferenceValues values;
+    EXPECT_EQ(mine->Reload(values), c.read);
+    EXPECT_EQ(Text(values, "K"), c.text);
+  }
+  close(lock);
+  EXPECT_FALSE(fs::exists(folder_ + "/Prefs.sqlite3.damaged")) << "moved aside only under the lock";
+}

@@ -262,8 +262,9 @@ HostResult RunProgramPrepared(const std::string& program, const std::vector<std:
 }
 
 LiveHost::LiveHost(const std::vector<std::string>& args, const std::string& folder,
-                   const Environment& extra) {
-  pid_ = Spawn(Command(args, folder, extra), in_, out_, err_);
+                   const Environment& extra, const std::string& program) {
+  pid_ = Spawn(Command(args, folder, extra, program.empty() ? HostProgram() : program), in_, out_,
+               err_);
 }
 
 bool LiveHost::WaitForError(const std::string& text) {

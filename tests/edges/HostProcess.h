@@ -47,8 +47,9 @@ HostResult RunProgramPrepared(const std::string& program, const std::vector<std:
 /// A zeq-host kept running, fed through a pipe, read line by line.
 class LiveHost {
 public:
+  /// Runs `program` (zeq-host when empty) with `args`.
   LiveHost(const std::vector<std::string>& args, const std::string& folder,
-           const Environment& extra = {});
+           const Environment& extra = {}, const std::string& program = "");
   /// Kills the process if it still runs.
   ~LiveHost();
   LiveHost(const LiveHost&) = delete;
