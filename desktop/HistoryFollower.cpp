@@ -3,6 +3,7 @@
 
 #include "HostSession.h"
 #include "PreferenceWatcher.h"
+#include "StoreWaitIndicator.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -30,6 +31,19 @@ void HistoryFollower::Follow() {
 }
 
 bool HistoryFollower::Look() {
+  if (StoreWaitIndicator::Waiting()) {
+    // Called from the loop a store's wait runs: the session is busy. Quiet
+    // until the wait is over, then look at what came meanwhile.
+    timer_->stop();
+    if (notifier_)
+      notifier_->setEnabled(false);
+    StoreWaitIndicator::AfterWait(this, [this] {
+      if (notifier_)
+        notifier_->setEnabled(true);
+      Look();
+    });
+    return false;
+  }
   bool tookIn = false;
   if (combo_.view()->isVisible())
     session_.Live().Notice(); // read, and kept for when the list closes

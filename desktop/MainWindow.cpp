@@ -12,6 +12,7 @@
 #include "RecentProducts.h"
 #include "RegularFile.h"
 #include "ScreenFit.h"
+#include "StoreWaitIndicator.h"
 #include "TabOrder.h"
 
 #include <QAbstractItemView>
@@ -92,7 +93,8 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
                        QWidget* parent)
     : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
       combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
-      report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)) {
+      report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)),
+      waitIndicator_(new StoreWaitIndicator(*this)) {
   setObjectName("MainWindow");
   setAcceptDrops(true);
   showError = [this](const QString& summary, const QString& details) {
@@ -637,9 +639,11 @@ void MainWindow::ComboChanged() {
   // One repaint for all the changes of a refresh.
   syncQueued_ = true;
   QTimer::singleShot(0, this, [this] {
-    syncQueued_ = false;
-    if (comboDirty_)
-      SyncCombo();
+    StoreWaitIndicator::AfterWait(this, [this] {
+      syncQueued_ = false;
+      if (comboDirty_)
+        SyncCombo();
+    });
   });
 }
 

@@ -32,6 +32,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSettings;
 class RecentProducts;
+class StoreWaitIndicator;
 
 /// The desktop's application window: menus, tool bar, the document windows
 /// in a multi-document area, the status bar with the impact combo, and a
@@ -67,6 +68,9 @@ public:
   ImpactComboBox* Combo() const { return combo_; }
   /// What takes in the history other programs record.
   HistoryFollower& Follower() const { return *follower_; }
+  /// What shows, and lets the user cancel, a wait for another program's
+  /// lock on the preferences.
+  StoreWaitIndicator& WaitIndicator() const { return *waitIndicator_; }
   QMdiArea* Area() const { return area_; }
   QAction* ImpactAction() const { return impact_; }
   /// Takes back the last clear of the history, while it can.
@@ -136,6 +140,7 @@ private:
   ImpactComboModel* comboModel_;
   QPlainTextEdit* report_;
   HistoryFollower* follower_;
+  StoreWaitIndicator* waitIndicator_;
   QAction* open_ = nullptr;
   QAction* close_ = nullptr;
   QAction* quit_ = nullptr;

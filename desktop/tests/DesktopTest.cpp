@@ -19,6 +19,7 @@
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
 #include "SqlitePreferenceStorage.h"
+#include "StoreWaitIndicator.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
@@ -26,6 +27,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
@@ -36,6 +39,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -53,7 +57,10 @@
 #include <sstream>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString Examples = ZEQ_SOURCE_DIR "/examples/";
@@ -113,6 +120,24 @@ private:
   bool seen_ = false;
 };
 
+/// Another program's entry for the part `name`, committed in `other`.
+bool Record(SqlitePreferenceStorage& other, const char* name) {
+  ZEQPreferenceValues values;
+  return other.Apply(
+      [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+        for (const char* key : {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
+                                "MRUNameContextUUID"}) {
+          const std::string field = std::string(key) == "MRUName"       ? name
+                                    : std::string(key) == "MRUNameTYPE" ? "Part"
+                                                                        : "-";
+          stored[key] = ZEQPreferenceValue::OfText(stored[key].text +
+                                                   ZEQUnicodeString(("/" + field).c_str()));
+          changed.insert(key);
+        }
+      },
+      values);
+}
+
 QStringList Lines(QComboBox* combo) {
   QStringList lines;
   for (int i = 0; i < combo->count(); ++i)
@@ -148,6 +173,8 @@ private slots:
   void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
   void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
   void AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList();
+  void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled_data();
+  void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled();
 
 private:
   /// A new session and window, as the program starts them; `settings`
@@ -711,22 +738,7 @@ void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
   // Another program: a connection of its own, committing as another host.
   auto other = SqlitePreferenceStorage::Make(settings.path().toStdString(), "ROQImpactCombo",
                                              [](const std::string&) {});
-  auto record = [&](const char* name) {
-    ZEQPreferenceValues values;
-    QVERIFY(other->Apply(
-        [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
-          for (const char* key : {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
-                                  "MRUNameContextUUID"}) {
-            const std::string field = std::string(key) == "MRUName"     ? name
-                                      : std::string(key) == "MRUNameTYPE" ? "Part"
-                                                                          : "-";
-            stored[key] = ZEQPreferenceValue::OfText(
-                stored[key].text + ZEQUnicodeString(("/" + field).c_str()));
-            changed.insert(key);
-          }
-        },
-        values));
-  };
+  auto record = [&](const char* name) { QVERIFY(Record(*other, name)); };
   QSignalSpy tookIn(&window_->Follower(), &HistoryFollower::TookIn);
   record("Valve");
   // Idle: the event loop alone takes it in.
@@ -745,6 +757,124 @@ void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
   QVERIFY(tookIn.wait(5000));
   QCOMPARE(Lines(window_->Combo()),
            (QStringList{"Engine(Bolt)", "Pump [Part]", "Valve [Part]", "Bolt [Part]"}));
+}
+
+namespace {
+enum class WaitEnd { Escape, CancelButton, LockReleased };
+}
+Q_DECLARE_METATYPE(WaitEnd)
+
+void DesktopTest::AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled_data() {
+  QTest::addColumn<WaitEnd>("end");
+  QTest::newRow("Esc") << WaitEnd::Escape;
+  QTest::newRow("Cancel") << WaitEnd::CancelButton;
+  QTest::newRow("released") << WaitEnd::LockReleased;
+}
+
+void DesktopTest::AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled() {
+  QFETCH(WaitEnd, end);
+  QTemporaryDir settings;
+  const QString database = settings.filePath("ROQImpactCombo.sqlite3");
+  // Long enough that only the user, or the lock's release, ends the wait.
+  setenv("ZEQ_SETTINGS_WAIT_MS", "60000", 1);
+  std::function<void(const QString&)> tell;
+  SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
+    if (tell)
+      tell(QString::fromStdString(text));
+  });
+  unsetenv("ZEQ_SETTINGS_WAIT_MS");
+  Start();
+  tell = [this](const QString& text) { window_->ShowWarning(text); };
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger(); // the file exists, and holds Bolt
+
+  // Another program records an entry, then holds the lock.
+  auto other = SqlitePreferenceStorage::Make(settings.path().toStdString(), "ROQImpactCombo",
+                                             [](const std::string&) {});
+  QVERIFY(Record(*other, "Pump"));
+  int held = open(QFile::encodeName(database + ".lock").constData(), O_RDWR | O_CLOEXEC);
+  QVERIFY(held >= 0);
+  QCOMPARE(flock(held, LOCK_EX | LOCK_NB), 0);
+
+  StoreWaitIndicator& indicator = window_->WaitIndicator();
+  QSignalSpy shown(&indicator, &StoreWaitIndicator::Shown);
+  QSignalSpy ended(&indicator, &StoreWaitIndicator::Ended);
+  QSignalSpy tookIn(&window_->Follower(), &HistoryFollower::TookIn);
+  bool modal = false, centred = false, queuedRan = false, followerHeld = false;
+  QString said;
+  const QMetaObject::Connection whenShown =
+      connect(&indicator, &StoreWaitIndicator::Shown, this, [&] {
+        QDialog* dialog = indicator.Dialog();
+        modal = QApplication::activeModalWidget() == dialog &&
+                dialog->windowModality() == Qt::WindowModal;
+        centred =
+            (dialog->geometry().center() - window_->geometry().center()).manhattanLength() <= 4;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+          said += label->text() + '\n';
+        // Handled by the loop the wait runs, as any queued event is.
+        QTimer::singleShot(0, this, [&, dialog] {
+          queuedRan = StoreWaitIndicator::Waiting();
+          // As its notification would, while the session is busy.
+          followerHeld = !window_->Follower().Look() && tookIn.isEmpty();
+          switch (end) {
+          case WaitEnd::Escape:
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            break;
+          case WaitEnd::CancelButton:
+            QTest::mouseClick(
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                Qt::LeftButton);
+            break;
+          case WaitEnd::LockReleased:
+            close(held);
+            held = -1;
+            break;
+          }
+        });
+      });
+  Click(document, "Shaft");
+  window_->ImpactAction()->trigger();
+  disconnect(whenShown);
+  if (held >= 0)
+    close(held);
+  QCOMPARE(shown.count(), 1);
+  QVERIFY(modal);
+  QVERIFY(centred);
+  QVERIFY2(said.contains("Waiting for another program to release the preferences " + database +
+                         "...\nWaited "),
+           qPrintable(said));
+  QVERIFY2(said.contains(" s of at most 60.0 s"), qPrintable(said));
+  QVERIFY(queuedRan);
+  QVERIFY(followerHeld);
+
+  // Once the loop runs outside the wait, the dialog goes and the follower
+  // takes in what came meanwhile.
+  QVERIFY(ended.count() == 1 || ended.wait(5000));
+  QVERIFY(!indicator.Dialog()->isVisible());
+  const QStringList lines = Lines(window_->Combo());
+  QVERIFY2(lines.contains("Pump [Part]"), qPrintable(lines.join(", ")));
+  const QString unsaved = "cannot save the preferences " + database;
+  const QString report = window_->Report()->toPlainText();
+  if (end == WaitEnd::LockReleased) {
+    // Saved: no failure is told (the store's note that it waits stays).
+    QVERIFY2(!report.contains(unsaved), qPrintable(report));
+    QVERIFY2(lines.contains("Shaft [Part]"), qPrintable(lines.join(", ")));
+  } else {
+    QVERIFY2(report.contains("warning: " + unsaved), qPrintable(report));
+    QVERIFY2(window_->statusBar()->currentMessage().startsWith(unsaved) &&
+                 window_->statusBar()->currentMessage().contains("the wait was cancelled"),
+             qPrintable(window_->statusBar()->currentMessage()));
+  }
+
+  // The session goes on: with the lock free, the next impact saves at once.
+  Click(document, "Valve");
+  window_->ImpactAction()->trigger();
+  QCOMPARE(shown.count(), 1);
+  QCOMPARE(Lines(window_->Combo()).value(1), QString("Valve [Part]"));
+  QCOMPARE(window_->statusBar()->currentMessage(),
+           QString("Analysed: 1 component: Valve in Engine"));
 }
 
 void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
