@@ -92,6 +92,8 @@ void StoreWaitIndicator::Show(const SqlitePreferenceStorage::WaitProgress& progr
     auto* layout = new QVBoxLayout(dialog_);
     text_ = new QLabel(dialog_);
     text_->setWordWrap(true);
+    // Room for a path of a usual length on two lines.
+    text_->setMinimumWidth(text_->fontMetrics().averageCharWidth() * 48);
     layout->addWidget(text_);
     bar_ = new QProgressBar(dialog_);
     bar_->setTextVisible(false);

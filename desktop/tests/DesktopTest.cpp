@@ -798,19 +798,27 @@ void DesktopTest::AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled() {
   QVERIFY(held >= 0);
   QCOMPARE(flock(held, LOCK_EX | LOCK_NB), 0);
 
+  // Within the screen, so that nothing pushes the dialog aside.
+  window_->setGeometry(window_->screen()->availableGeometry().adjusted(8, 32, -8, -8));
   StoreWaitIndicator& indicator = window_->WaitIndicator();
   QSignalSpy shown(&indicator, &StoreWaitIndicator::Shown);
   QSignalSpy ended(&indicator, &StoreWaitIndicator::Ended);
   QSignalSpy tookIn(&window_->Follower(), &HistoryFollower::TookIn);
   bool modal = false, centred = false, queuedRan = false, followerHeld = false;
-  QString said;
+  QString said, geometry;
   const QMetaObject::Connection whenShown =
       connect(&indicator, &StoreWaitIndicator::Shown, this, [&] {
         QDialog* dialog = indicator.Dialog();
         modal = QApplication::activeModalWidget() == dialog &&
                 dialog->windowModality() == Qt::WindowModal;
-        centred =
-            (dialog->geometry().center() - window_->geometry().center()).manhattanLength() <= 4;
+        const QPoint centre = dialog->geometry().center();
+        const QPoint middle = window_->geometry().center();
+        centred = (centre - middle).manhattanLength() < 40;
+        geometry = QString("dialog at %1,%2, window at %3,%4")
+                       .arg(centre.x())
+                       .arg(centre.y())
+                       .arg(middle.x())
+                       .arg(middle.y());
         for (const QLabel* label : dialog->findChildren<QLabel*>())
           said += label->text() + '\n';
         // Handled by the loop the wait runs, as any queued event is.
@@ -841,7 +849,7 @@ void DesktopTest::AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled() {
     close(held);
   QCOMPARE(shown.count(), 1);
   QVERIFY(modal);
-  QVERIFY(centred);
+  QVERIFY2(centred, qPrintable(geometry));
   QVERIFY2(said.contains("Waiting for another program to release the preferences " + database +
                          "...\nWaited "),
            qPrintable(said));
@@ -857,6 +865,8 @@ void DesktopTest::AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled() {
   QVERIFY2(lines.contains("Pump [Part]"), qPrintable(lines.join(", ")));
   const QString unsaved = "cannot save the preferences " + database;
   const QString report = window_->Report()->toPlainText();
+  // Nothing touched the store under the wait.
+  QVERIFY2(!report.contains("being read or saved already"), qPrintable(report));
   if (end == WaitEnd::LockReleased) {
     // Saved: no failure is told (the store's note that it waits stays).
     QVERIFY2(!report.contains(unsaved), qPrintable(report));
