@@ -46,7 +46,7 @@ const char* CommandLine::Usage() {
          "      --color=WHEN    colour the shell: auto (default), always or never;\n"
          "                      auto means a terminal, NO_COLOR empty and TERM not dumb\n"
          "  -h, --help          print this help\n"
-         "      --version       print the version\n"
+         "      --version       print the version, the copyright and the licence\n"
          "\n"
          "Long options may be shortened to any unambiguous prefix.\n"
          "The journal commands: type help in the shell, or see zeq-host(1).\n";

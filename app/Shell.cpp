@@ -3,12 +3,18 @@
 
 #include "ComboView.h"
 #include "CommandError.h"
+#include "CommandInterrupt.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
 #include "JournalCompletion.h"
 #include "JournalInterpreter.h"
 #include "JournalLanguage.h"
 #include "JournalReader.h"
+#include "JournalReplay.h"
+#include "KeyWaitSignal.h"
+#include "PreferenceWatcher.h"
+#include "ShellHistory.h"
+#include "TerminalResize.h"
 #include "TextEscaper.h"
 #include "Utf8Validator.h"
 
@@ -17,13 +23,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include <editline/readline.h>
-#include <fcntl.h>
-#include <histedit.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,11 +38,12 @@ const char* const Red = "31";
 const char* const Dim = "2";
 
 // The shell that libedit's callbacks serve, and what Ctrl-C did.
-const Shell* Active = nullptr;
+Shell* Active = nullptr;
 volatile std::sig_atomic_t Interrupted = 0;
-// The signal mask while the shell waits for a key: SIGINT open. Everywhere
-// else SIGINT stays blocked, so a Ctrl-C can only land inside that wait, where
-// it is seen, never between the check and the read, where it would be lost.
+// The signal mask while the shell waits for a key: SIGINT (and SIGWINCH) open.
+// Everywhere else SIGINT stays blocked, so a Ctrl-C can only land inside that
+// wait, where it is seen, never between the check and the read, where it would
+// be lost; one typed during a command is taken by the waits that ask for it.
 sigset_t KeyWaitMask;
 std::vector<std::string> Candidates;
 std::size_t NextCandidate = 0;
@@ -54,12 +59,21 @@ int ReadKey(FILE* in) {
   for (;;) {
     if (Interrupted)
       return '\n';
-    pollfd ready = {fd, POLLIN, 0};
-    const int got = ppoll(&ready, 1, nullptr, &KeyWaitMask);
+    TerminalResize::Follow();
+    // The history other programs record comes in while the prompt waits.
+    PreferenceWatcher* watcher = Active ? Active->HistoryWatcher() : nullptr;
+    pollfd ready[2] = {{fd, POLLIN, 0}, {watcher ? watcher->Descriptor() : -1, POLLIN, 0}};
+    const int wait = watcher ? watcher->WaitMilliseconds() : -1;
+    const timespec step = {wait / 1000, (wait % 1000) * 1000000L};
+    const int got = ppoll(ready, 2, wait >= 0 ? &step : nullptr, &KeyWaitMask);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
       return EOF;
+    if (!ready[0].revents) {
+      Active->TakeInWhilePrompting();
+      continue;
+    }
     unsigned char key = 0;
     const ssize_t read = ::read(fd, &key, 1);
     if (read == 1)
@@ -68,36 +82,6 @@ int ReadKey(FILE* in) {
       continue;
     return EOF;
   }
-}
-
-// Adds `line` to the history file as it stands now, at most `limit` lines,
-// while holding a lock on its folder: shells that share the file keep each
-// other's lines instead of each writing over the file with its own session.
-// False (errno says why) when the file could not be written.
-bool KeepInHistoryFile(const std::string& file, const std::string& line, int limit) {
-  const std::size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-  const int lock = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock < 0)
-    return false;
-  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  HistEvent event;
-  History* kept = history_init();
-  bool saved = false;
-  int reason = ENOMEM;
-  if (kept) {
-    history(kept, &event, H_SETSIZE, limit);
-    history(kept, &event, H_LOAD, file.c_str()); // none yet, or unreadable: this line starts it
-    history(kept, &event, H_ENTER, line.c_str());
-    errno = 0;
-    saved = history(kept, &event, H_SAVE, file.c_str()) != -1;
-    reason = errno ? errno : EIO;
-    history_end(kept);
-  }
-  close(lock); // and with it the lock
-  errno = reason;
-  return saved;
 }
 
 char* NextCompletion(const char*, int state) {
@@ -164,6 +148,14 @@ Shell::Shell(JournalInterpreter& interpreter, std::istream& in, std::ostream& ou
     : interpreter_(interpreter), session_(interpreter.Session()), in_(in), out_(out), err_(err),
       style_(style) {}
 
+void Shell::RefuseHistory(const std::string& problem) {
+  if (historyRefused_)
+    return;
+  historyRefused_ = true;
+  err_ << "warning: cannot keep the history in " << TextEscaper::EscapeControls(style_.historyFile)
+       << ": " << TextEscaper::EscapeControls(problem) << '\n';
+}
+
 std::string Shell::Paint(const std::string& text, const char* colour) const {
   if (!style_.colour)
     return text;
@@ -171,8 +163,9 @@ std::string Shell::Paint(const std::string& text, const char* colour) const {
 }
 
 bool Shell::ReadLine(std::string& line) {
+  lineTooLong_ = false;
   if (!style_.terminal)
-    return static_cast<bool>(std::getline(in_, line));
+    return JournalReader::ReadLine(in_, line, lineTooLong_);
   for (;;) {
     // libedit writes the prompt itself: what is buffered must come out first.
     out_.flush();
@@ -206,13 +199,10 @@ bool Shell::ReadLine(std::string& line) {
     if (line.find_first_not_of(" \t") != std::string::npos) {
       add_history(line.c_str());
       // A history that cannot be kept is told once; the shell goes on.
+      std::string problem;
       if (!style_.historyFile.empty() &&
-          !KeepInHistoryFile(style_.historyFile, line, HistoryLimit) && !historyRefused_) {
-        historyRefused_ = true;
-        err_ << "warning: cannot keep the history in "
-             << TextEscaper::EscapeControls(style_.historyFile) << ": " << std::strerror(errno)
-             << '\n';
-      }
+          !ShellHistory::Keep(style_.historyFile, line, HistoryLimit, problem))
+        RefuseHistory(problem);
     }
     return true;
   }
@@ -222,6 +212,19 @@ std::vector<std::string> Shell::Completions(const std::vector<std::string>& befo
                                             const std::string& partial) const {
   return JournalCompletion::Completions(before, partial, session_.WindowNames(),
                                         session_.ComponentIds());
+}
+
+PreferenceWatcher* Shell::HistoryWatcher() const {
+  return session_.Live().Watcher();
+}
+
+void Shell::TakeInWhilePrompting() {
+  if (!session_.TakeInStoredChanges())
+    return;
+  // In place of the prompt, which is drawn again below with what is typed.
+  out_ << "\r\033[K" << StatusLine() << '\n';
+  out_.flush();
+  rl_forced_update_display();
 }
 
 std::string Shell::StatusLine() const {
@@ -250,23 +253,17 @@ std::string Shell::StatusLine() const {
 
 int Shell::Run() {
   std::string line;
-  struct sigaction previous;
-  sigset_t previousMask;
-  sigemptyset(&previousMask);
+  int status = 0;
   int (*previousKeys)(FILE*) = rl_getc_function;
+  std::optional<KeyWaitSignal> interruptSignal;
+  std::optional<TerminalResize> resize;
+  std::optional<CommandInterrupt> cancel;
   if (style_.terminal) {
     // Ctrl-C interrupts the wait for a key, which drops the line.
-    sigset_t interruptOnly;
-    sigemptyset(&interruptOnly);
-    sigaddset(&interruptOnly, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interruptOnly, &previousMask);
-    KeyWaitMask = previousMask;
-    sigdelset(&KeyWaitMask, SIGINT);
-    struct sigaction interrupt;
-    std::memset(&interrupt, 0, sizeof interrupt);
-    interrupt.sa_handler = OnInterrupt;
-    sigemptyset(&interrupt.sa_mask);
-    sigaction(SIGINT, &interrupt, &previous);
+    pthread_sigmask(SIG_BLOCK, nullptr, &KeyWaitMask);
+    interruptSignal.emplace(SIGINT, OnInterrupt, KeyWaitMask);
+    resize.emplace(KeyWaitMask);
+    cancel.emplace();
     rl_catch_signals = 0;
     rl_getc_function = ReadKey;
     rl_readline_name = "zeq-host";
@@ -275,16 +272,21 @@ int Shell::Run() {
     // Only blanks end a word: a quote or an '=' belongs to the word typed.
     rl_basic_word_break_characters = " \t\n";
     stifle_history(HistoryLimit);
-    if (!style_.historyFile.empty())
-      read_history(style_.historyFile.c_str());
+    std::string problem;
+    if (!style_.historyFile.empty() && !ShellHistory::Load(style_.historyFile, problem)) {
+      RefuseHistory(problem);
+      style_.historyFile.clear(); // a file that must not be read is not written either
+    }
     out_ << "zeq-host shell: type help for the commands, quit or Ctrl-D to end.\n"
          << StatusLine() << '\n';
   }
   while (!session_.HasEnded() && ReadLine(line)) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
+    if (cancel)
+      cancel->Begin();
     try {
-      if (line.size() > JournalReader::MaxLineBytes)
+      if (lineTooLong_ || line.size() > JournalReader::MaxLineBytes)
         throw CommandError("the line is longer than " +
                            std::to_string(JournalReader::MaxLineBytes) + " bytes");
       std::string wrong = Utf8Validator::Describe(line);
@@ -311,22 +313,39 @@ int Shell::Run() {
         interpreter_.Execute(command);
       }
     } catch (const CommandError& error) {
+      if (style_.failureStatus)
+        status = JournalReplay::UserError;
       out_.flush();
       err_ << Paint("error:", Red) << ' ' << TextEscaper::EscapeControls(error.what()) << '\n';
     }
+    if (cancel)
+      TellInterrupted(cancel->End());
     if (style_.terminal && !session_.HasEnded())
       out_ << StatusLine() << '\n';
     // Whoever drives the shell through a pipe reads each answer before the next line.
     out_.flush();
     err_.flush();
   }
+  // A Ctrl-C in the last saves' wait cancels it too, before SIGINT opens.
+  if (cancel)
+    cancel->Begin();
+  session_.End();
+  if (cancel)
+    TellInterrupted(cancel->End());
+  cancel.reset();
+  resize.reset();
+  interruptSignal.reset();
   if (style_.terminal) {
     Active = nullptr;
     rl_attempted_completion_function = nullptr;
     rl_getc_function = previousKeys;
-    sigaction(SIGINT, &previous, nullptr);
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   }
-  session_.End();
-  return 0;
+  return status;
+}
+
+void Shell::TellInterrupted(const std::string& what) {
+  if (what.empty())
+    return;
+  out_.flush();
+  err_ << Paint("interrupted:", Red) << ' ' << what << '\n';
 }

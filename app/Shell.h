@@ -9,6 +9,7 @@
 
 class HostSession;
 class JournalInterpreter;
+class PreferenceWatcher;
 
 /// The interactive shell: reads commands one at a time, carries each out at
 /// once, and prints errors without ending the session. On a terminal it
@@ -20,6 +21,9 @@ public:
     bool terminal = false; ///< prompt, line editing and status line
     bool colour = false;   ///< colours in the status line and errors
     bool echo = false;     ///< print each line as "+ LINE" before its output
+    /// Run returns the status of the last command that failed, as a journal
+    /// would (for input that is not a terminal: a script sees its failures).
+    bool failureStatus = false;
     /// On a terminal, the file the line history is read from and kept in
     /// (at most HistoryLimit lines); empty: none is kept.
     std::string historyFile;
@@ -30,12 +34,22 @@ public:
         Style style);
 
   /// Runs until `quit` or the end of the input, then ends the session.
-  /// Ctrl-C drops the line being typed. Returns the exit status: 0.
+  /// Ctrl-C drops the line being typed, or interrupts the command running.
+  /// Returns the exit status: 0, or with failureStatus that of the last
+  /// command that failed.
   int Run();
 
   /// The status bar in one line, every text from data escaped: the combo's
   /// selected line, its place, and the current window.
   std::string StatusLine() const;
+
+  /// The watcher of the history other programs record; null when there is
+  /// none to follow.
+  PreferenceWatcher* HistoryWatcher() const;
+  /// While the prompt waits: takes in what other programs recorded, and
+  /// when the combo changed shows the status line again, the prompt and the
+  /// line being typed below it.
+  void TakeInWhilePrompting();
 
   /// The words that may complete `partial` as word `index` (from 0) of a
   /// line that starts with `before`: command names, then the windows,
@@ -45,7 +59,12 @@ public:
 
 private:
   bool ReadLine(std::string& line);
+  /// Tells once that the history cannot be kept, and why.
+  void RefuseHistory(const std::string& problem);
   std::string Paint(const std::string& text, const char* colour) const;
+  /// After a command whose wait a Ctrl-C cancelled: `what` happened (the
+  /// line CommandInterrupt gives); nothing when it is empty.
+  void TellInterrupted(const std::string& what);
 
   JournalInterpreter& interpreter_;
   HostSession& session_;
@@ -54,6 +73,7 @@ private:
   std::ostream& err_;
   Style style_;
   bool historyRefused_ = false;
+  bool lineTooLong_ = false; // the line read was longer than may be kept
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "JournalReplay.h"
 #include "SessionSetup.h"
 #include "Shell.h"
+#include "StandardOutput.h"
 #include "StreamOutput.h"
 #include "TextEscaper.h"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,14 @@ void Warn(const std::string& text) {
 int Fail(const std::string& text) {
   std::cerr << "zeq-host: error: " << TextEscaper::EscapeControls(text) << '\n';
   return UserError;
+}
+
+// No memory left: told in one line, with the status of an internal failure.
+constexpr int InternalError = 1;
+int OutOfMemory() {
+  std::cout.flush();
+  std::cerr << "zeq-host: error: out of memory\n";
+  return InternalError;
 }
 
 // $XDG_STATE_HOME/zeq-host/history, else ~/.local/state/zeq-host/history,
@@ -85,9 +95,11 @@ int Finish(const HostSession& session, int status) {
   Fail(session.SaveFailure());
   return HostSession::PreferencesNotSaved;
 }
-} // namespace
 
-int main(int argc, char** argv) {
+// The program, short of its standard output's last check. Everything runs
+// inside the handlers below, the resources read at start included: no
+// exception leaves the program unannounced.
+int RunProgram(int argc, char** argv) try {
   std::ios::sync_with_stdio(false);
   CommandLine line;
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
@@ -105,25 +117,32 @@ int main(int argc, char** argv) {
   const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   const bool shell = line.interactive || (line.journals.empty() && terminal);
   options.guide = shell || line.echo;
-  try {
-    StreamOutput output(std::cout, std::cerr);
-    HostSession session(options, output);
-    JournalInterpreter interpreter(session);
-    if (shell) {
-      Shell::Style style;
-      style.terminal = terminal;
-      style.colour = UseColour(line);
-      style.echo = line.echo;
-      if (terminal)
-        style.historyFile = HistoryFile();
-      return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
-    }
-    return Finish(session, JournalReplay::Run(interpreter,
-                                              line.journals.empty() ? std::vector<std::string>{"-"}
-                                                                    : line.journals,
-                                              line.echo, std::cin, std::cout, std::cerr));
-  } catch (const std::exception& failure) {
-    std::cerr << "zeq-host: internal error: " << failure.what() << '\n';
-    return 1;
+  StreamOutput output(std::cout, std::cerr);
+  HostSession session(options, output);
+  JournalInterpreter interpreter(session);
+  if (shell) {
+    Shell::Style style;
+    style.terminal = terminal;
+    style.colour = UseColour(line);
+    style.echo = line.echo;
+    style.failureStatus = !isatty(STDIN_FILENO);
+    if (terminal)
+      style.historyFile = HistoryFile();
+    return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
   }
+  return Finish(session, JournalReplay::Run(interpreter,
+                                            line.journals.empty() ? std::vector<std::string>{"-"}
+                                                                  : line.journals,
+                                            line.echo, std::cin, std::cout, std::cerr));
+} catch (const std::bad_alloc&) {
+  return OutOfMemory();
+} catch (const std::exception& failure) {
+  std::cerr << "zeq-host: internal error: " << failure.what() << '\n';
+  return InternalError;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunProgram(argc, argv);
+  return StandardOutput::Close("zeq-host", status, std::cout, std::cerr);
 }

@@ -4,6 +4,9 @@
 // stores the same: BEGIN, five upserts through statements prepared once,
 // COMMIT, on the same file with the same synchronous setting (FULL). Each
 // iteration stores the other of two histories, so that every key changes.
+// Both run on a file on the disk of the temporary files, where the commit's
+// syncs take most of the time, and on one in memory (/dev/shm, when there is
+// one), where they cost nothing and the rest of the work shows.
 #include "BenchData.h"
 #include "RatioTable.h"
 #include "SqlitePreferenceStorage.h"
@@ -44,13 +47,16 @@ std::vector<std::string> Texts(bool reversed) {
   return texts;
 }
 
-std::string& Folder() {
-  static std::string folder;
-  return folder;
+/// The folders the two sides run in: one on disk, one in memory.
+std::vector<std::string>& Folders() {
+  static std::vector<std::string> folders;
+  return folders;
 }
 
+const char* const Places[] = {"disk", "memory"};
+
 void HistorySave(benchmark::State& state) {
-  const std::string folder = Folder();
+  const std::string folder = Folders()[static_cast<std::size_t>(state.range(0))];
   ZEQSysPreferenceRepository::ResetAll();
   ZEQSysPreferenceRepository::SetStorageFactory([folder](const std::string& name) {
     return SqlitePreferenceStorage::Make(folder, name, [](const std::string& warning) {
@@ -77,7 +83,8 @@ void HistorySave(benchmark::State& state) {
 }
 
 void RawUpserts(benchmark::State& state) {
-  const std::string path = Folder() + "/ROQImpactCombo.sqlite3";
+  const std::string path =
+      Folders()[static_cast<std::size_t>(state.range(0))] + "/ROQImpactCombo.sqlite3";
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* begin = nullptr;
@@ -120,47 +127,67 @@ void RawUpserts(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+/// A folder of its own below `parent`, holding the database both sides
+/// write (the first save makes its table); empty when it cannot be made.
+std::string MakeFolder(const std::string& parent) {
+  std::string pattern = parent + "/zeq-save-bench.XXXXXX";
+  if (!mkdtemp(pattern.data()))
+    return std::string();
+  ZEQSysPreferenceRepository::SetStorageFactory([pattern](const std::string& name) {
+    return SqlitePreferenceStorage::Make(pattern, name, [](const std::string&) {});
+  });
+  auto* repository = ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
+  const bool made =
+      BenchData::WriteHistory(*repository, Entries) && repository->SaveRepository(nullptr) == 1;
+  ZEQSysPreferenceRepository::ResetAll();
+  if (!made) {
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+    return std::string();
+  }
+  return pattern;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  // A folder of its own on the disk the machine's temporary files are on,
-  // so that the commits wait for that disk as a user's would.
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeq-save-bench.XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    std::perror("save_benchmarks: mkdtemp");
-    return 1;
-  }
-  Folder() = pattern;
-  // The table exists before either side runs: the first save makes it.
-  {
-    ZEQSysPreferenceRepository::SetStorageFactory([](const std::string& name) {
-      return SqlitePreferenceStorage::Make(Folder(), name, [](const std::string&) {});
-    });
-    auto* repository = ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
-    const bool made =
-        BenchData::WriteHistory(*repository, Entries) && repository->SaveRepository(nullptr) == 1;
-    ZEQSysPreferenceRepository::ResetAll();
-    if (!made) {
-      std::fprintf(stderr, "save_benchmarks: cannot make the database in %s\n", pattern.c_str());
+  std::vector<std::string> parents = {tmp && *tmp ? tmp : "/tmp"};
+  if (std::filesystem::is_directory("/dev/shm"))
+    parents.push_back("/dev/shm");
+  std::vector<RatioLine> lines;
+  for (std::size_t place = 0; place < parents.size(); ++place) {
+    const std::string folder = MakeFolder(parents[place]);
+    if (folder.empty()) {
+      std::fprintf(stderr, "save_benchmarks: cannot make a database below %s\n",
+                   parents[place].c_str());
       return 1;
     }
+    Folders().push_back(folder);
+    const std::string history = std::string("save/history/20/") + Places[place];
+    const std::string raw = std::string("save/raw-upserts/5/") + Places[place];
+    const int argument = static_cast<int>(place);
+    benchmark::RegisterBenchmark(history.c_str(), HistorySave)
+        ->Arg(argument)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(raw.c_str(), RawUpserts)
+        ->Arg(argument)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    const std::string suffix = "/" + std::to_string(argument) + "/real_time";
+    lines.push_back(
+        {std::string("20-entry history save / BEGIN, 5 upserts, COMMIT (") + Places[place] + ")",
+         history + suffix, raw + suffix, 1.3});
   }
-  benchmark::RegisterBenchmark("save/history/20", HistorySave)
-      ->Unit(benchmark::kMicrosecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("save/raw-upserts/5", RawUpserts)
-      ->Unit(benchmark::kMicrosecond)
-      ->UseRealTime();
   TimeCollector times;
   const bool ran = RunBenchmarks(argc, argv, times);
   std::error_code ignored;
-  std::filesystem::remove_all(pattern, ignored);
+  for (const std::string& folder : Folders())
+    std::filesystem::remove_all(folder, ignored);
   if (!ran)
     return 1;
-  const int missed =
-      PrintRatioTable(times, {{"save of a 20-entry history / BEGIN, 5 upserts, COMMIT",
-                               "save/history/20/real_time", "save/raw-upserts/5/real_time", 1.3}});
+  const int missed = PrintRatioTable(times, lines);
   std::printf("\n%d target(s) missed\n", missed);
   for (const std::string& failure : times.Failures())
     std::printf("FAILED: %s\n", failure.c_str());

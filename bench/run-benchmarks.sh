@@ -23,6 +23,12 @@ fi
 status=0
 "${pin[@]}" build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@" || status=$?
 
+# A history save through the SQLite storage beside raw upserts, on disk and
+# in memory.
+echo
+cmake --build --preset default -j "$(nproc)" --target save_benchmarks >/dev/null
+"${pin[@]}" build/default/bin/save_benchmarks --benchmark_min_time=0.3 "$@" || status=$?
+
 # The combo as zeq-desktop shows it (offscreen: no display is needed), where
 # the build has the desktop program.
 echo
@@ -159,4 +165,21 @@ fi
 # database file: a million entries in the five keys.
 cmake --build --preset default -j "$(nproc)" --target history_memory >/dev/null
 "${pin[@]}" build/default/bin/history_memory "$host" 1000000 || status=1
+
+# The live history: how soon 2, 8 and 16 running zeq-host processes show an
+# entry this one commits, beside bare watchers of the same notification, over
+# 100 commits, three interleaved repetitions; then the CPU an idle watching
+# zeq-host takes over a minute.
+echo
+cmake --build --preset default -j "$(nproc)" --target live_history_bench >/dev/null
+bench=build/default/bin/live_history_bench
+"${pin[@]}" "$bench" latency "$host" 100 3 || status=1
+idle=$(mktemp -d)
+printf 'load\nstart\nwindow open doc\nwait line never timeout=3600\n' >"$idle/idle.journal"
+mkdir -m 700 "$idle/settings"
+printf 'load\nstart\nwindow open doc\ncomponent a name=A type=Part\nselect doc a\nimpact\n' |
+  "$host" --settings "$idle/settings" - >/dev/null
+echo -n "idle zeq-host watching the history: "
+"${pin[@]}" "$bench" idle 60 "$host" --settings "$idle/settings" "$idle/idle.journal" || status=1
+rm -rf "$idle"
 exit "$status"

@@ -107,13 +107,6 @@ foreach(package zeq-host zeq-desktop ${ZEQ_DEVELOPMENT_COMPONENT})
   set(CPACK_COMPONENT_${name}_DEPENDS ${ZEQ_LIBRARY_COMPONENT})
 endforeach()
 set(CPACK_DEBIAN_ZEQ-DESKTOP_PACKAGE_DEPENDS libqt6svg6)
-# Files of the desktop program's own that name the component Runtime, as the
-# install rules did before the packages were split (its desktop entry,
-# metainfo and icon), go into its package: the package is made of a group
-# of both components, named as the program.
-set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
-set(CPACK_COMPONENT_ZEQ-DESKTOP_GROUP zeq-desktop)
-set(CPACK_COMPONENT_RUNTIME_GROUP zeq-desktop)
 
 # The libraries' package lets dpkg rebuild the linker cache through its
 # trigger: CPack would call ldconfig from maintainer scripts of its own,

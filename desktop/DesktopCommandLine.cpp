@@ -62,6 +62,6 @@ const char* DesktopCommandLine::Usage() {
          "  --screenshot PNG   when the replay ends, write a picture of the window to PNG\n"
          "  --drop-down        open the combo's drop-down before that picture\n"
          "  -h, --help         show this help\n"
-         "  --version          show the version\n"
+         "  --version          show the version, the copyright and the licence\n"
          "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are given to Qt.\n";
 }

@@ -98,6 +98,8 @@ QVariant ImpactComboModel::data(const QModelIndex& index, int role) const {
   const bool separator = clearLine_ && index.row() == 1;
   switch (role) {
   case Qt::DisplayRole:
+    return separator ? QString() : Text(row.text);
+  case LineTextRole:
     return Text(row.text);
   case Qt::ToolTipRole:
     if (separator)

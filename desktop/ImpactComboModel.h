@@ -19,9 +19,10 @@ class IconLibrary;
 class ImpactComboModel : public QAbstractListModel {
   Q_OBJECT
 public:
-  /// The icon name kept with a line (a QString), and whether the line was
-  /// placed with one (a bool).
-  enum Role { IconNameRole = Qt::UserRole + 1, HasIconRole };
+  /// The icon name kept with a line (a QString), whether the line was placed
+  /// with one (a bool), and its text as the module set it (a QString: the
+  /// separator shows and says none).
+  enum Role { IconNameRole = Qt::UserRole + 1, HasIconRole, LineTextRole };
 
   ImpactComboModel(IconLibrary& icons, QObject* parent = nullptr);
 

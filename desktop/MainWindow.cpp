@@ -4,10 +4,14 @@
 #include "CommandError.h"
 #include "DesktopTexts.h"
 #include "DocumentWindow.h"
+#include "HistoryFollower.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
 #include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
+#include "RecentProducts.h"
+#include "RegularFile.h"
+#include "ScreenFit.h"
 #include "TabOrder.h"
 
 #include <QAbstractItemView>
@@ -31,7 +35,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -44,8 +47,11 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace {
-constexpr int RecentCount = 8;
 // Lines the open list shows at once: with more, its scroll bar shows.
 constexpr int VisibleLines = 12;
 // A name: the same in every language.
@@ -86,7 +92,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
                        QWidget* parent)
     : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
       combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
-      report_(new QPlainTextEdit(this)) {
+      report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)) {
   setObjectName("MainWindow");
   setAcceptDrops(true);
   showError = [this](const QString& summary, const QString& details) {
@@ -124,6 +130,8 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   combo_->SetDescription(DesktopTexts::Text("Combo.ToolTip",
                                             "What is selected, and the components analysed for "
                                             "impact lately, most recent first"));
+  // Shown at once, before anyone told of it looks.
+  connect(follower_, &HistoryFollower::TookIn, this, &MainWindow::SyncCombo);
   connect(combo_, &ImpactComboBox::Chosen, this, &MainWindow::ComboActivated);
   // A visible name, whose key letter reaches the combo from anywhere.
   comboLabel_ = new QLabel(DesktopTexts::Text("Combo.Label", "&Impact:"), this);
@@ -157,8 +165,19 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   resize(800, 560);
   if (!settingsFolder.isEmpty()) {
     const QString file = settingsFolder + "/zeq-desktop.ini";
-    settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    if (settings_->status() != QSettings::NoError) {
+    // Anything but a regular file there would block the reads and writes
+    // of the settings, or feed them without end: it is left alone, unused.
+    std::string problem;
+    const int fd = RegularFile::Open(QFile::encodeName(file).toStdString(), problem);
+    if (fd >= 0)
+      ::close(fd);
+    if (fd < 0 && errno != ENOENT)
+      settingsWarning_ =
+          DesktopTexts::Text("Settings.NotAFile", "the window settings /p1 are not used: /p2",
+                             {file, QString::fromStdString(problem)});
+    else
+      settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    if (settings_ && settings_->status() != QSettings::NoError) {
       // Only the window's place and the recent list are in it: the window
       // starts as new, and the damaged file is kept aside, as damaged
       // preferences are, so that saving writes a sound one.
@@ -174,45 +193,13 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
                                    {file});
       settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
-    restoreGeometry(settings_->value("window/geometry").toByteArray());
-    restoreState(settings_->value("window/state").toByteArray());
-    recent_ = settings_->value("recentProducts").toStringList();
+    if (settings_) {
+      restoreGeometry(settings_->value("window/geometry").toByteArray());
+      restoreState(settings_->value("window/state").toByteArray());
+      recent_->SetPaths(settings_->value("recentProducts").toStringList());
+    }
   }
-  KeepOnScreen();
-  FillRecentMenu();
-}
-
-void MainWindow::KeepOnScreen() {
-  // Saved on another screen, at another scale, or first made larger than
-  // this screen: the whole window, status bar included, fits on it.
-  QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (!where)
-    return;
-  const QRect room = where->availableGeometry();
-  // The frame the window manager adds is not known before the window is
-  // shown: a margin for it.
-  const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
-                                                geometry().top() - frameGeometry().top(),
-                                                frameGeometry().right() - geometry().right(),
-                                                frameGeometry().bottom() - geometry().bottom())
-                                     : QMargins(8, 32, 8, 8);
-  const QSize most = room.size().shrunkBy(frame);
-  if (isMaximized() || isFullScreen())
-    return;
-  QSize size = this->size().boundedTo(most);
-  size = size.expandedTo(minimumSizeHint().boundedTo(most));
-  resize(size);
-  QRect placed(geometry().topLeft(), size);
-  const QRect inside = room.marginsRemoved(frame);
-  if (placed.right() > inside.right())
-    placed.moveRight(inside.right());
-  if (placed.bottom() > inside.bottom())
-    placed.moveBottom(inside.bottom());
-  if (placed.left() < inside.left())
-    placed.moveLeft(inside.left());
-  if (placed.top() < inside.top())
-    placed.moveTop(inside.top());
-  move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+  ScreenFit::Fit(*this);
 }
 
 void MainWindow::ActiveDocumentChanged() {
@@ -277,11 +264,6 @@ void MainWindow::MakeActions() {
   previous_ = new QAction(DesktopTexts::Text("Action.Previous", "Pre&vious"), this);
   previous_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
   connect(previous_, &QAction::triggered, area_, &QMdiArea::activatePreviousSubWindow);
-  clearRecent_ = new QAction(DesktopTexts::Text("Action.ClearRecent", "&Clear List"), this);
-  connect(clearRecent_, &QAction::triggered, this, [this] {
-    recent_.clear();
-    FillRecentMenu();
-  });
   help_ = new QAction(DesktopTexts::Text("Action.Help", "ZEQ Desktop &Help"), this);
   help_->setShortcut(QKeySequence::HelpContents);
   connect(help_, &QAction::triggered, this, [this] {
@@ -313,6 +295,9 @@ void MainWindow::MakeMenus() {
   QMenu* file = menuBar()->addMenu(DesktopTexts::Text("Menu.File", "&File"));
   file->addAction(open_);
   recentMenu_ = file->addMenu(DesktopTexts::Text("Menu.Recent", "&Recent products"));
+  recent_ = new RecentProducts(recentMenu_, this);
+  connect(recent_, &RecentProducts::Chosen, this,
+          [this](const QString& path) { OpenProduct(path); });
   file->addSeparator();
   file->addAction(close_);
   file->addAction(closeAll_);
@@ -363,40 +348,6 @@ void MainWindow::FillWindowMenu() {
   }
 }
 
-void MainWindow::FillRecentMenu() {
-  // The actions stay: one of them may be the one being triggered.
-  if (recentActions_.empty()) {
-    for (int i = 0; i < RecentCount; ++i) {
-      QAction* action = recentMenu_->addAction(QString());
-      connect(action, &QAction::triggered, this,
-              [this, action] { OpenProduct(action->data().toString()); });
-      recentActions_.push_back(action);
-    }
-    recentMenu_->addSeparator();
-    recentMenu_->addAction(clearRecent_);
-  }
-  for (int i = 0; i < RecentCount; ++i) {
-    QAction* action = recentActions_[static_cast<std::size_t>(i)];
-    const bool used = i < recent_.size();
-    action->setVisible(used);
-    action->setText(used ? QStringLiteral("&%1 %2").arg(i + 1).arg(
-                               QFileInfo(recent_[i]).fileName().replace('&', "&&"))
-                         : QString());
-    action->setToolTip(used ? recent_[i] : QString());
-    action->setData(used ? recent_[i] : QString());
-  }
-  recentMenu_->setEnabled(!recent_.isEmpty());
-}
-
-void MainWindow::RememberProduct(const QString& path) {
-  const QString full = QFileInfo(path).absoluteFilePath();
-  recent_.removeAll(full);
-  recent_.prepend(full);
-  while (recent_.size() > RecentCount)
-    recent_.removeLast();
-  FillRecentMenu();
-}
-
 void MainWindow::RefreshActions() {
   hasTool_ = session_.HasImpactCommand();
   if (hasTool_) {
@@ -418,7 +369,6 @@ void MainWindow::UpdateEnabled() {
   cascade_->setEnabled(open > 0);
   next_->setEnabled(open > 1);
   previous_->setEnabled(open > 1);
-  clearRecent_->setEnabled(!recent_.isEmpty());
 }
 
 void MainWindow::Call(const std::function<void()>& call) {
@@ -444,12 +394,14 @@ bool MainWindow::StartTool() {
         DesktopTexts::Text("Status.NoTool", "The impact tool is not available."));
   RefreshActions();
   SyncCombo();
+  if (started)
+    follower_->Follow();
   return started;
 }
 
 void MainWindow::AskForProduct() {
   // Where the last product came from: the next one is most often beside it.
-  const QString folder = recent_.isEmpty() ? QString() : QFileInfo(recent_.first()).absolutePath();
+  const QString folder = recent_->LastFolder();
   const QString path = QFileDialog::getOpenFileName(
       this, DesktopTexts::Text("Open.Title", "Open product"), folder,
       DesktopTexts::Text("Open.Filter", "Products (*.json);;All files (*)"));
@@ -469,10 +421,8 @@ bool MainWindow::OpenProduct(const QString& path) {
   if (!ProductFile::Read(path, product, error)) {
     // A product that is gone leaves the recent list; a damaged one stays,
     // to be opened again once mended.
-    if (recent_.contains(full) && !QFileInfo::exists(full)) {
-      recent_.removeAll(full);
-      FillRecentMenu();
-    }
+    if (!QFileInfo::exists(full))
+      recent_->Forget(full);
     showError(DesktopTexts::Text("Open.Failed", "The product /p1 cannot be opened.",
                                  {QFileInfo(path).fileName()}),
               error);
@@ -514,7 +464,7 @@ bool MainWindow::OpenProduct(const QString& path) {
   });
   SyncCombo();
   if (opened) {
-    RememberProduct(full);
+    recent_->Remember(full);
     statusBar()->showMessage(DesktopTexts::Text("Status.Opened", "Opened /p1", {full}), 4000);
   }
   return opened;
@@ -548,8 +498,8 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
     return;
   statusBar()->showMessage(all.last());
   showError(DesktopTexts::Text("Warnings.Summary",
-                               "Some saved settings could not be read. The program goes on "
-                               "without them; nothing else was changed."),
+                               "Some of what was saved was not as expected at start. The "
+                               "program goes on; the details say what was found and done."),
             all.join('\n'));
 }
 
@@ -812,7 +762,7 @@ bool MainWindow::SaveSettings(QString& error) {
     return true;
   settings_->setValue("window/geometry", saveGeometry());
   settings_->setValue("window/state", saveState());
-  settings_->setValue("recentProducts", recent_);
+  settings_->setValue("recentProducts", recent_->Paths());
   settings_->sync();
   if (settings_->status() == QSettings::NoError)
     return true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class DocumentWindow;
+class HistoryFollower;
 class HostSession;
 class IconLibrary;
 class ImpactComboModel;
@@ -30,6 +31,7 @@ class QMdiSubWindow;
 class QMenu;
 class QPlainTextEdit;
 class QSettings;
+class RecentProducts;
 
 /// The desktop's application window: menus, tool bar, the document windows
 /// in a multi-document area, the status bar with the impact combo, and a
@@ -63,6 +65,8 @@ public:
   bool SaveSettings(QString& error);
 
   ImpactComboBox* Combo() const { return combo_; }
+  /// What takes in the history other programs record.
+  HistoryFollower& Follower() const { return *follower_; }
   QMdiArea* Area() const { return area_; }
   QAction* ImpactAction() const { return impact_; }
   /// Takes back the last clear of the history, while it can.
@@ -109,16 +113,12 @@ private:
   void UserSelected(DocumentWindow& document);
   void CloseRequested(DocumentWindow& document);
   void FillWindowMenu();
-  void FillRecentMenu();
-  void RememberProduct(const QString& path);
   /// Makes the area's active window the frame's current one, telling nobody.
   void FollowCurrentWindow();
   /// What follows the active document: the title, Tab, enabled actions.
   void ActiveDocumentChanged();
   void UpdateTitle();
   void UpdateEnabled();
-  /// The window inside the screen it is on, at whatever scale.
-  void KeepOnScreen();
   /// After the module's pick of a history line: its component selected
   /// where the session says, or the status bar says no document shows it.
   void RevealHistoryLine(int line);
@@ -135,6 +135,7 @@ private:
   ImpactComboBox* combo_;
   ImpactComboModel* comboModel_;
   QPlainTextEdit* report_;
+  HistoryFollower* follower_;
   QAction* open_ = nullptr;
   QAction* close_ = nullptr;
   QAction* quit_ = nullptr;
@@ -145,7 +146,6 @@ private:
   QAction* cascade_ = nullptr;
   QAction* next_ = nullptr;
   QAction* previous_ = nullptr;
-  QAction* clearRecent_ = nullptr;
   QAction* help_ = nullptr;
   QAction* about_ = nullptr;
   QAction* aboutQt_ = nullptr;
@@ -159,8 +159,7 @@ private:
   QMenu* recentMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QActionGroup* windowGroup_ = nullptr;
-  std::vector<QAction*> recentActions_; // made once, shown as the list is long
-  QStringList recent_;
+  RecentProducts* recent_ = nullptr;
   std::map<std::string, DocumentWindow*> documents_; // by the frame's window name
   const ProductFile* opening_ = nullptr; // while OpenProduct runs: what its window shows
   bool comboDirty_ = false;

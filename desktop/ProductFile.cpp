@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ProductFile.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A product is a document a person edits, not a data dump.
@@ -83,21 +88,26 @@ private:
 } // namespace
 
 bool ProductFile::Read(const QString& path, ProductFile& product, QString& error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = path + ": cannot be read: " + file.errorString();
+  std::string problem, content;
+  const int fd = RegularFile::Open(QFile::encodeName(path).toStdString(), problem);
+  if (fd < 0) {
+    error = path + ": cannot be read: " + QString::fromStdString(problem);
     return false;
   }
-  if (file.size() > LargestFile) {
+  struct stat info;
+  if (fstat(fd, &info) == 0 && info.st_size > LargestFile) {
+    close(fd);
     error = path + ": is larger than 16 MiB; it is not a product file";
     return false;
   }
-  const QByteArray bytes = file.read(LargestFile + 1);
-  if (file.error() != QFileDevice::NoError) {
-    error = path + ": cannot be read: " + file.errorString();
+  const bool read =
+      RegularFile::ReadAll(fd, static_cast<std::size_t>(LargestFile), content, problem);
+  close(fd);
+  if (!read) {
+    error = path + ": cannot be read: " + QString::fromStdString(problem);
     return false;
   }
-  return Parse(bytes, path, product, error);
+  return Parse(QByteArray::fromStdString(content), path, product, error);
 }
 
 bool ProductFile::Parse(const QByteArray& bytes, const QString& path, ProductFile& product,

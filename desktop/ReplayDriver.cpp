@@ -3,12 +3,15 @@
 
 #include "CommandError.h"
 #include "DocumentWindow.h"
+#include "HistoryFollower.h"
 #include "HostSession.h"
 #include "ImpactComboModel.h"
 #include "MainWindow.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QMdiArea>
+#include <QTimer>
 
 #include <utility>
 
@@ -82,7 +85,7 @@ ComboView ReplayDriver::ShownCombo() {
   const QComboBox* combo = window_.Combo();
   ComboView shown;
   for (int i = 0; i < combo->count(); ++i) {
-    const QString text = combo->itemText(i);
+    const QString text = combo->itemData(i, ImpactComboModel::LineTextRole).toString();
     shown.lines.push_back(
         {ZEQUnicodeString(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
                                          static_cast<std::size_t>(text.size()))),
@@ -91,4 +94,15 @@ ComboView ReplayDriver::ShownCombo() {
   }
   shown.selected = combo->currentIndex();
   return shown;
+}
+
+void ReplayDriver::WaitForChange(int milliseconds) {
+  HistoryFollower& follower = window_.Follower();
+  follower.Follow();
+  if (follower.Look())
+    return;
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  QObject::connect(&follower, &HistoryFollower::TookIn, &loop, &QEventLoop::quit);
+  loop.exec();
 }

@@ -28,6 +28,9 @@ public:
   void Pick(int line) override;
   /// What the status bar's combo box holds.
   ComboView ShownCombo() override;
+  /// Runs the window's event loop, which takes in what other programs
+  /// record as it does while the window is idle.
+  void WaitForChange(int milliseconds) override;
 
 private:
   /// Runs `input`; the first error the window showed for it is thrown.

@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
+#include "StandardOutput.h"
 #include "TextEscaper.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,9 +130,11 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
     status = Fail(problem.toStdString());
   return status;
 }
-} // namespace
 
-int main(int argc, char** argv) {
+// The program, short of its standard output's last check. Everything runs
+// inside the handlers below, the resources read at start included: no
+// exception leaves the program unannounced.
+int RunProgram(int argc, char** argv) try {
   std::ios::sync_with_stdio(false);
   DesktopCommandLine line;
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
@@ -196,8 +200,23 @@ int main(int argc, char** argv) {
     session.SetObserver(nullptr);
   } catch (const std::exception& failure) {
     tellWindow = nullptr;
-    std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+      std::cerr << "zeq-desktop: error: out of memory\n";
+    else
+      std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
     return 1;
   }
   return status;
+} catch (const std::bad_alloc&) {
+  std::cerr << "zeq-desktop: error: out of memory\n";
+  return 1;
+} catch (const std::exception& failure) {
+  std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
+  return 1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunProgram(argc, argv);
+  return StandardOutput::Close("zeq-desktop", status, std::cout, std::cerr);
 }

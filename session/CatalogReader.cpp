@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CatalogReader.h"
 
+#include "RegularFile.h"
 #include "TextLines.h"
 #include "Utf8Validator.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
-#include <sys/stat.h>
 
 namespace {
 bool IsBlank(char c) {
@@ -122,21 +118,10 @@ int CatalogReader::Parse(const std::string& content, const std::string& name,
 }
 
 bool CatalogReader::Read(const std::string& path, ZEQMsgCatalog::Texts& texts, const Warn& warn) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT)
-      return false;
-    warn(path + ": cannot read the message catalog: " + std::strerror(errno));
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file || S_ISDIR(info.st_mode)) {
-    warn(path + ": cannot read the message catalog");
-    return false;
-  }
-  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    warn(path + ": cannot read the message catalog");
+  std::string content, problem;
+  if (!RegularFile::Read(path, MaxFileBytes, content, problem)) {
+    if (errno != ENOENT)
+      warn(path + ": cannot read the message catalog: " + problem);
     return false;
   }
   Parse(content, path, texts, warn);

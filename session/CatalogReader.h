@@ -22,6 +22,9 @@ public:
   /// The longest text a message may have, in bytes of UTF-8; a longer one is
   /// reported and skipped like any malformed line.
   static constexpr std::size_t MaxTextBytes = 64u << 10;
+  /// The largest catalog file read: room for 256 texts of the longest
+  /// kind, and a thousand times what the shipped catalogs hold.
+  static constexpr std::size_t MaxFileBytes = 16u << 20;
 
   /// Receives one line of warning, without line end.
   using Warn = std::function<void(const std::string&)>;
@@ -34,7 +37,8 @@ public:
                    const Warn& warn);
 
   /// Reads the file `path` and parses it; false, without a warning, when the
-  /// file does not exist; false with a warning when it cannot be read.
+  /// file does not exist; false with a warning when it cannot be read, is
+  /// not a regular file or is larger than MaxFileBytes.
   static bool Read(const std::string& path, ZEQMsgCatalog::Texts& texts, const Warn& warn);
 };
 

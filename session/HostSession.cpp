@@ -38,7 +38,8 @@ ZEQFrmWindow* CurrentFrameWindow() {
 
 HostSession::HostSession(Options options, SessionOutput& output)
     : options_(std::move(options)), output_(output), relay_(std::make_unique<FrameRelay>()),
-      launcher_(options_.commandFolders, components_, output) {
+      launcher_(options_.commandFolders, components_, output),
+      live_([this] { return IsStarted(); }, [this] { RefreshCombo(); }) {
   ZEQApplicationFrame::Instance().SetObserver(relay_.get());
 }
 
@@ -257,6 +258,12 @@ void HostSession::RunImpact() {
   launcher_.Start(*header);
   // The status bar shows what the command recorded.
   RefreshCombo();
+}
+
+void HostSession::WaitForChange(int milliseconds) {
+  // A change a save of this session's brought along is there already.
+  if (!live_.TakeIn())
+    live_.Wait(milliseconds);
 }
 
 bool HostSession::HasImpactCommand() const {

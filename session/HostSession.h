@@ -5,6 +5,7 @@
 #include "ComboView.h"
 #include "ComponentRegistry.h"
 #include "ImpactLauncher.h"
+#include "LiveHistory.h"
 #include "ModuleLoader.h"
 #include "PreferenceAccess.h"
 #include "SessionFrontEnd.h"
@@ -149,6 +150,16 @@ public:
   /// refreshes the status bar, as a frame does when a command ends.
   void RunImpact();
 
+  // The history other programs sharing the settings folder record.
+  /// Takes in what they committed to it, refreshing the current window's
+  /// combo with it; true when it changed. Front ends call it when the
+  /// history's watcher is ready, and while they wait.
+  bool TakeInStoredChanges() { return live_.TakeIn(); }
+  LiveHistory& Live() { return live_; }
+  /// The plain front end's wait: takes in what comes, for at most
+  /// `milliseconds`, returning once the combo changed.
+  void WaitForChange(int milliseconds) override;
+
   /// Ends the session as the host does when it closes: every header copy,
   /// the headers, the starter and the add-in destroyed (which saves the
   /// repository), windows closed, preferences saved, the module unloaded.
@@ -184,6 +195,7 @@ private:
   bool clearLineAtStart_ = false;
   bool ended_ = false;
   std::string saveFailure_;
+  LiveHistory live_;
 };
 
 #endif

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "IconListReader.h"
 
+#include "RegularFile.h"
 #include "TextLines.h"
 #include "Utf8Validator.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 
 std::vector<std::string> IconListReader::Parse(const std::string& content, const std::string& name,
                                                const Warn& warn) {
@@ -28,12 +28,18 @@ std::vector<std::string> IconListReader::Parse(const std::string& content, const
   return names;
 }
 
-std::vector<std::string> IconListReader::Read(const std::string& path, const Warn& warn) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    warn(path + ": cannot read the icon list; the host knows no icon");
-    return {};
+bool IconListReader::Read(const std::string& path, std::vector<std::string>& names,
+                          std::string& problem, const Warn& warn) {
+  names.clear();
+  std::string content, reason;
+  if (!RegularFile::Read(path, MaxFileBytes, content, reason)) {
+    if (errno == ENOENT || errno == EACCES) {
+      warn(path + ": cannot read the icon list; the host knows no icon");
+      return true;
+    }
+    problem = "cannot read the icon list " + path + ": " + reason;
+    return false;
   }
-  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return Parse(content, path, warn);
+  names = Parse(content, path, warn);
+  return true;
 }

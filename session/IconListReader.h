@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_ICON_LIST_READER_H
 #define ZEQ_HOST_ICON_LIST_READER_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,8 +18,14 @@ public:
   /// is reported as "NAME:LINE: MESSAGE" and skipped.
   static std::vector<std::string> Parse(const std::string& content, const std::string& name,
                                         const Warn& warn);
-  /// Reads the file `path`; warns and gives no names when it cannot be read.
-  static std::vector<std::string> Read(const std::string& path, const Warn& warn);
+  /// The largest icon list read: some ten thousand times the names known.
+  static constexpr std::size_t MaxFileBytes = 1u << 20;
+
+  /// Reads the file `path` into `names`. A missing or unreadable file is
+  /// warned of and gives no names; one that is not a regular file or is
+  /// larger than MaxFileBytes is refused: false, with `problem` set.
+  static bool Read(const std::string& path, std::vector<std::string>& names, std::string& problem,
+                   const Warn& warn);
 };
 
 #endif

@@ -12,6 +12,9 @@
 #include "ZEQMsgCatalog.h"
 #include "ZEQStaticIcons.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <sstream>
@@ -233,6 +236,46 @@ void JournalInterpreter::Impact(const Words& args) {
   if (!args.empty())
     A::Usage(running_->usage);
   session_.RunImpact();
+}
+
+void JournalInterpreter::Wait(const Words& args) {
+  const char* usage = running_->usage;
+  if (args.size() < 2 || !args[0].Is("line"))
+    A::Usage(usage);
+  const std::string& text = A::Plain(args[1], usage);
+  const A options(args, 2, *JournalLanguage::FormOf(*running_, "line"), usage);
+  double seconds = 10;
+  if (options.Has("timeout")) {
+    const std::string& given = options.Value("timeout");
+    char* end = nullptr;
+    errno = 0;
+    seconds = given.empty() || given[0] == '-' ? -1 : std::strtod(given.c_str(), &end);
+    if (seconds < 0 || errno || !end || *end || !(seconds <= 3600))
+      throw CommandError("bad timeout " + Quoted(given) + ": S is seconds, from 0 to 3600");
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(seconds));
+  for (;;) {
+    std::vector<std::string> texts;
+    for (const ComboView::Line& line : frontEnd_.ShownCombo().lines)
+      texts.push_back(ComboView::Utf8(line.text));
+    if (std::find(texts.begin(), texts.end(), text) != texts.end())
+      return;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      std::string held;
+      for (const std::string& line : texts)
+        held += (held.empty() ? "" : ", ") + Quoted(line);
+      std::ostringstream shown;
+      shown << seconds;
+      throw CommandError("no line " + Quoted(text) + " in the combo after " + shown.str() +
+                         " s; it holds " + (texts.empty() ? std::string("no line") : held));
+    }
+    // In steps, so that a wait never outlives its deadline by much.
+    frontEnd_.WaitForChange(static_cast<int>(std::min<long long>(left, 60000)));
+  }
 }
 
 const std::string& JournalInterpreter::WindowNamed(const JournalWord& word,

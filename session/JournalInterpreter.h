@@ -43,6 +43,7 @@ private:
   void Pick(const Words& args);
   void Combo(const Words& args);
   void Impact(const Words& args);
+  void Wait(const Words& args);
 
   /// The name of an open window.
   const std::string& WindowNamed(const JournalWord& word, bool needsEditor = false) const;

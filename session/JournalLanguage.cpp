@@ -174,6 +174,15 @@ const std::vector<JournalLanguage::Command>& JournalLanguage::Commands() {
        "impact",
        {{{}, "impact", "start the impact command on the current selection", {}, {}}},
        &I::Impact},
+      {"wait", "The combo", "wait until the combo holds a line another program records",
+       "wait line Shaft timeout=5", "wait line TEXT [timeout=S]",
+       {{{"line"},
+         "wait line TEXT [timeout=S]",
+         "wait until the combo holds a line whose text is TEXT, taking in what other programs "
+         "record; fail after S seconds (10 by default)",
+         {Argument::Text},
+         {{"timeout", false, {}}}}},
+       &I::Wait},
       // The shell answers it; a journal has no one to read the answer.
       {"help",
        "Shell",

@@ -8,25 +8,38 @@
 #include "JournalReader.h"
 #include "TextEscaper.h"
 
+#include <memory>
+
+namespace {
+void Refuse(std::ostream& err, const std::string& path, const JournalReader::Problem& problem) {
+  std::string where = JournalReader::DisplayName(path);
+  if (problem.line > 0)
+    where += ":" + std::to_string(problem.line);
+  err << TextEscaper::EscapeControls(where)
+      << ": error: " << TextEscaper::EscapeControls(problem.message) << '\n';
+}
+} // namespace
+
 int JournalReplay::Run(JournalInterpreter& interpreter, const std::vector<std::string>& paths,
                        bool echo, std::istream& in, std::ostream& out, std::ostream& err,
                        const std::function<void()>& atEnd) {
   HostSession& session = interpreter.Session();
-  std::vector<std::vector<JournalLine>> journals(paths.size());
+  // Every journal is checked through before any line runs; each is then
+  // read again a line at a time, so none is ever held whole.
+  std::vector<std::unique_ptr<std::istream>> journals(paths.size());
   for (std::size_t j = 0; j < paths.size(); ++j) {
     JournalReader::Problem problem;
-    if (!JournalReader::Read(paths[j], in, journals[j], problem)) {
-      std::string where = JournalReader::DisplayName(paths[j]);
-      if (problem.line > 0)
-        where += ":" + std::to_string(problem.line);
-      err << TextEscaper::EscapeControls(where)
-          << ": error: " << TextEscaper::EscapeControls(problem.message) << '\n';
+    if (!JournalReader::Open(paths[j], in, journals[j], problem)) {
+      Refuse(err, paths[j], problem);
       session.End();
       return UserError;
     }
   }
   for (std::size_t j = 0; j < paths.size(); ++j) {
-    for (const JournalLine& line : journals[j]) {
+    JournalReader reader(*journals[j]);
+    JournalLine line;
+    JournalReader::Problem problem;
+    while (reader.Next(line, problem)) {
       try {
         JournalCommand command = JournalCommand::Parse(line.text);
         if (echo && !command.IsEmpty())
@@ -43,6 +56,13 @@ int JournalReplay::Run(JournalInterpreter& interpreter, const std::vector<std::s
         session.End();
         return UserError;
       }
+    }
+    // A file changed since it was checked.
+    if (!problem.message.empty()) {
+      out.flush();
+      Refuse(err, paths[j], problem);
+      session.End();
+      return UserError;
     }
   }
   if (atEnd && !session.HasEnded())

@@ -72,6 +72,15 @@ std::string PreferenceAccess::SaveAtEnd() {
   auto* repository = ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
   if (!repository || repository->SaveRepository(nullptr) == 1)
     return std::string();
+  const std::string list = Unsaved();
+  return "cannot save the preferences " + repository->StorageFailure() +
+         "; not saved: " + (list.empty() ? std::string("(none)") : list);
+}
+
+std::string PreferenceAccess::Unsaved() {
+  auto* repository = ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
+  if (!repository)
+    return std::string();
   const std::vector<std::string> keys = repository->UnsavedKeys();
   const std::size_t shown = 8;
   std::string list;
@@ -79,6 +88,5 @@ std::string PreferenceAccess::SaveAtEnd() {
     list += (i ? ", " : "") + TextEscaper::Escape(keys[i]);
   if (keys.size() > shown)
     list += " and " + std::to_string(keys.size() - shown) + " more";
-  return "cannot save the preferences " + repository->StorageFailure() +
-         "; not saved: " + (list.empty() ? std::string("(none)") : list);
+  return list;
 }

@@ -22,6 +22,9 @@ public:
   /// The session's last save, after the tool is gone: one line telling
   /// which keys could not be saved, where and why; empty when all were.
   static std::string SaveAtEnd();
+  /// The keys changed and not saved yet, for a message: "KEY, KEY" (the
+  /// first eight, then "and N more"); empty when every change is saved.
+  static std::string Unsaved();
 
 private:
   /// Runs `action` on the repository whether or not the module may see it.

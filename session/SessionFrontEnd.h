@@ -26,6 +26,10 @@ public:
   virtual void Pick(int line) = 0;
   /// What the front end shows of the combo, for `combo` to print.
   virtual ComboView ShownCombo() = 0;
+  /// Lets the front end's own loop run, taking in what other programs
+  /// record in the history as it does while idle, until what the combo shows
+  /// changed or `milliseconds` passed.
+  virtual void WaitForChange(int milliseconds) = 0;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "CatalogLoader.h"
 #include "IconListReader.h"
+#include "PreferenceWatcher.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include <limits.h>
 #include <pwd.h>
@@ -45,6 +48,25 @@ int SettingsWait() {
   return static_cast<int>(value);
 }
 
+// $ZEQ_SETTINGS_WATCH: "poll" looks at the files once a second instead of
+// being notified (for file systems whose changes do not all reach inotify).
+bool SettingsPolled() {
+  const char* text = Variable("ZEQ_SETTINGS_WATCH");
+  return text && std::strcmp(text, "poll") == 0;
+}
+
+bool SettingsWatchValid() {
+  const char* text = Variable("ZEQ_SETTINGS_WATCH");
+  return !text || std::strcmp(text, "poll") == 0 || std::strcmp(text, "notify") == 0;
+}
+
+// The watcher of each repository's file, by name, from the moment its
+// storage is made; the storage shares it, to tell it of its own saves.
+std::map<std::string, std::shared_ptr<PreferenceWatcher>>& Watchers() {
+  static auto* watchers = new std::map<std::string, std::shared_ptr<PreferenceWatcher>>;
+  return *watchers;
+}
+
 // The hook every preference storage calls while it waits for a lock.
 SqlitePreferenceStorage::WaitHook& WaitHook() {
   static SqlitePreferenceStorage::WaitHook hook;
@@ -58,6 +80,14 @@ std::string Shortest(const std::string& folder) {
   return std::filesystem::path(folder).lexically_normal().string();
 }
 } // namespace
+
+const char* SessionSetup::VersionNotice() {
+  return "Copyright (C) 2026 The ZEQImmToolbarImpact developers.\n"
+         "License Apache-2.0: Apache License, Version 2.0\n"
+         "<https://www.apache.org/licenses/LICENSE-2.0>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& warn) {
   Prepared prepared;
@@ -76,7 +106,8 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
       throw CommandError(problem);
     InstallStorage(prepared.settings, warn);
   }
-  InstallResources(prepared.resources, warn);
+  if (const std::string problem = InstallResources(prepared.resources, warn); !problem.empty())
+    throw CommandError(problem);
   prepared.options.commandFolders =
       ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
   prepared.options.modulePath = ModulePath(choice.module, prepared.options.commandFolders);
@@ -86,6 +117,8 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
 std::string SessionSetup::StorageProblem(const std::string& folder) {
   if (SettingsWait() < 0)
     return "ZEQ_SETTINGS_WAIT_MS must be a number of milliseconds from 0 to 600000";
+  if (!SettingsWatchValid())
+    return "ZEQ_SETTINGS_WATCH must be notify or poll";
   if (folder.empty())
     return std::string();
   std::string path = folder;
@@ -180,25 +213,44 @@ void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
   ZEQSysPreferenceRepository::SetStorageFactory(
       [folder, warn, wait](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
         auto storage = SqlitePreferenceStorage::Make(folder, name, warn, wait);
-        if (storage)
-          storage->SetWaitHook([](const SqlitePreferenceStorage::WaitProgress& progress) {
-            const SqlitePreferenceStorage::WaitHook& hook = WaitHook();
-            return !hook || hook(progress);
-          });
+        if (!storage)
+          return storage;
+        auto watcher = std::make_shared<PreferenceWatcher>(
+            storage->Path(),
+            SettingsPolled() ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
+        storage->SetSettled([watcher] { watcher->Settle(); });
+        Watchers()[name] = std::move(watcher);
+        storage->SetWaitHook([](const SqlitePreferenceStorage::WaitProgress& progress) {
+          const SqlitePreferenceStorage::WaitHook& hook = WaitHook();
+          return !hook || hook(progress);
+        });
         return storage;
       });
+  // The combo's status flags tell what this process's combo holds; another
+  // process's values of them say nothing about it.
+  ZEQSysPreferenceRepository::SetOwnKeys({"LoadingStatus", "PromptStatus"});
+}
+
+PreferenceWatcher* SessionSetup::Watcher(const std::string& name) {
+  auto found = Watchers().find(name);
+  return found == Watchers().end() ? nullptr : found->second.get();
 }
 
 void SessionSetup::SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook) {
   WaitHook() = std::move(hook);
 }
 
-void SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {
+std::string SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {
   CatalogLoader loader(
       folder, [](const char* name) { return std::getenv(name); }, warn);
   ZEQMsgCatalog::SetLoader(loader.AsLoader());
   const std::string list = folder + "/icons.list";
-  for (const std::string& name : IconListReader::Read(list, warn))
+  std::vector<std::string> names;
+  std::string problem;
+  if (!IconListReader::Read(list, names, problem, warn))
+    return problem;
+  for (const std::string& name : names)
     if (!ZEQStaticIcons::Add(name))
       warn(list + ": the icon name " + TextEscaper::Quote(name) + " is refused; it is left out");
+  return std::string();
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class PreferenceWatcher;
+
 /// What a host program sets up before its session: where the preferences
 /// are kept, the message catalogs and the known icons. Shared by every
 /// front end, so that they read and write the same files.
@@ -38,8 +40,8 @@ public:
 
   /// What the command line alone settles, before any set-up: arguments that
   /// do not parse are told on `err`, with a pointer to --help (UserError);
-  /// --help prints the usage and --version `program` and `version` on `out`
-  /// (0). Returns that exit status; none when the program goes on. `Line`
+  /// --help prints the usage and --version `program`, `version` and the
+  /// VersionNotice on `out` (0). Returns that exit status; none when the program goes on. `Line`
   /// is the front end's command line, with Parse, Usage, help and version.
   template <class Line>
   static std::optional<int> AnswerCommandLine(const std::string& program,
@@ -57,11 +59,15 @@ public:
       return 0;
     }
     if (line.version) {
-      out << program << ' ' << version << '\n';
+      out << program << ' ' << version << '\n' << VersionNotice();
       return 0;
     }
     return std::nullopt;
   }
+
+  /// What --version prints after the program's name and version: the
+  /// copyright, the licence and the warranty, in the manner of GNU programs.
+  static const char* VersionNotice();
 
   /// The set-up every front end does before its session, in this order: the
   /// resources folder is found and must exist, the preference storage is
@@ -97,15 +103,23 @@ public:
   /// Keeps the preference repositories in SQLite files in `folder`, waiting
   /// for another program's lock as $ZEQ_SETTINGS_WAIT_MS says (milliseconds);
   /// with an empty folder they stay in memory, and `warn` says so.
+  /// Each repository's file is watched for other programs' changes (with
+  /// $ZEQ_SETTINGS_WATCH=poll looked at once a second instead), and the
+  /// combo's status flags stay this program's own.
   static void InstallStorage(const std::string& folder, const Warn& warn);
+  /// The watcher of repository `name`'s file once its storage is made; null
+  /// before, and when the preferences stay in memory.
+  static PreferenceWatcher* Watcher(const std::string& name);
   /// Called between the steps of every wait for another program's lock on
   /// a preference file, by every storage (installed before or after): a
   /// front end with a window keeps it painting there and lets the user
   /// cancel. An empty hook is none.
   static void SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook);
   /// Loads the catalogs for the user's language and the icon list from
-  /// `folder`; what cannot be read is warned of and left out.
-  static void InstallResources(const std::string& folder, const Warn& warn);
+  /// `folder`; what cannot be read is warned of and left out. An icon list
+  /// that is not a regular file or is too large is refused: the problem, in
+  /// one line; empty when the resources are in place.
+  static std::string InstallResources(const std::string& folder, const Warn& warn);
 };
 
 #endif

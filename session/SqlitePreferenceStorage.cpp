@@ -329,7 +329,8 @@ std::string Octal(mode_t mode) {
 class SqlitePreferenceStorage::LockWait {
 public:
   explicit LockWait(SqlitePreferenceStorage& storage)
-      : storage_(storage), start_(std::chrono::steady_clock::now()) {
+      : storage_(storage), start_(std::chrono::steady_clock::now()),
+        heldBefore_(storage.lockSeenHeld_) {
     storage_.wait_ = this;
   }
   ~LockWait() {
@@ -365,7 +366,6 @@ public:
       }
     }
     std::this_thread::sleep_for(PollEvery);
-    waited_ = true;
     return true;
   }
 
@@ -376,11 +376,11 @@ public:
       return std::string();
     if (cancelled_)
       return " (the wait was cancelled)";
-    if (waited_)
-      return " (waited " + Duration(storage_.waitMilliseconds_) + ")";
-    if (storage_.waiting_)
+    if (!storage_.waiting_)
+      return std::string();
+    if (heldBefore_)
       return " (held at the last wait already; not waited for until it is seen free)";
-    return std::string();
+    return " (waited " + Duration(storage_.waitMilliseconds_) + ")";
   }
 
   static std::string Duration(int milliseconds) {
@@ -388,9 +388,9 @@ public:
                                     : std::to_string(milliseconds) + " ms";
   }
 
-  /// Takes the lock file's lock; false with `why` set when it is held past
-  /// the wait or cannot be had.
-  /// With `make`, the folder is made when it is missing.
+  /// Takes the lock file's lock, with `make` making the folder when it is
+  /// missing; false with `why` set when it is held past the wait or cannot
+  /// be had.
   bool Lock(std::string& why, bool make) {
     const std::string path = storage_.path_ + ".lock";
     while (true) {
@@ -426,9 +426,9 @@ public:
 private:
   SqlitePreferenceStorage& storage_;
   std::chrono::steady_clock::time_point start_;
+  const bool heldBefore_; // the wait before this one ended without the lock
   bool spent_ = false;
   bool cancelled_ = false;
-  bool waited_ = false;
 };
 
 namespace {
@@ -549,6 +549,11 @@ int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
   if (db_ && exists && info.st_dev == device_ && info.st_ino == inode_ && !(write && readOnly_))
     return SQLITE_OK;
   Disconnect();
+  // A link to a database is read through; anything else is no database.
+  if (exists && !S_ISREG(info.st_mode)) {
+    why = "it is not a file";
+    return SQLITE_NOTADB;
+  }
   if (write && !exists) {
     // Made here, the user's alone from the start: SQLite would make it as
     // the umask allows. Its journal takes its mode.
@@ -715,26 +720,47 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   Unlock unlock{locked ? lockFd_ : -1};
   if (!locked && lockFd_ >= 0)
     return failed(why);
+  auto settled = [&] {
+    if (locked && settled_)
+      settled_();
+    return true;
+  };
   if (stat(path_.c_str(), &info) != 0)
-    return errno == ENOENT ? true : failed(std::strerror(errno));
+    return errno == ENOENT ? settled() : failed(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) {
     if (!locked)
       return failed("it is not a file");
     MoveAside("it is not a file");
-    return true;
+    return settled();
   }
   Outcome outcome = Transact(nullptr, values, previous, why);
   if (outcome == Outcome::Done) {
+    failure_.clear();
     waitTold_ = false;
     lockSeenHeld_ = false;
-    return true;
+    return settled();
   }
   if (outcome == Outcome::Damaged && locked) {
     values.clear();
     MoveAside(why);
-    return true;
+    return settled();
   }
   return failed(why);
+}
+
+bool SqlitePreferenceStorage::Reload(ZEQPreferenceValues& values) {
+  struct stat info;
+  if (!wait_ && stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    ZEQPreferenceValues previous;
+    previous.swap(values);
+    std::string why;
+    if (Transact(nullptr, values, previous, why) == Outcome::Done) {
+      failure_.clear();
+      return true;
+    }
+    values = std::move(previous);
+  }
+  return Load(values);
 }
 
 bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& values) {
@@ -756,10 +782,6 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     folderChecked_ = true;
     Tighten(folder_, FolderMode);
   }
-  // A link to a database is read through, as Load reads it.
-  struct stat info;
-  if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    MoveAside("it is not a file");
   Outcome outcome = Transact(&change, values, previous, why);
   if (outcome == Outcome::Damaged) {
     // Damaged since it was read: kept aside, and a new file takes the values.
@@ -771,9 +793,13 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     WarnSaveFailed(why);
     return false;
   }
+  // A load or save refused while this one waited said why in between.
+  failure_.clear();
   saveFailureWarned_ = false;
   waitTold_ = false;
   lockSeenHeld_ = false;
+  if (settled_)
+    settled_();
   return true;
 }
 

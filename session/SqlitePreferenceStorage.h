@@ -57,7 +57,7 @@ public:
   };
   /// Called between the steps of a wait, a few milliseconds apart, on the
   /// thread that waits; false cancels the wait, which then fails as one that
-  /// timed out. It must not load or save preferences itself.
+  /// timed out. A load or save of the same storage it starts is refused.
   using WaitHook = std::function<bool(const WaitProgress&)>;
 
   /// How long a host waits for another one's lock by default.
@@ -71,13 +71,26 @@ public:
   Make(const std::string& folder, const std::string& name, Warn warn,
        int waitMilliseconds = DefaultWaitMilliseconds);
   ~SqlitePreferenceStorage() override;
+  SqlitePreferenceStorage(const SqlitePreferenceStorage&) = delete;
+  SqlitePreferenceStorage& operator=(const SqlitePreferenceStorage&) = delete;
 
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
+  /// Reads without the lock file, SQLite's own lock keeping the read whole,
+  /// so that many hosts taking in another's save do not queue for it;
+  /// anything but a clean read (no file, damage, SQLite's lock held) is left
+  /// to Load, which decides under the lock.
+  bool Reload(ZEQPreferenceValues& values) override;
   std::string Failure() const override { return failure_; }
   void SetWaiting(bool waiting) override { waiting_ = waiting; }
   /// Called during every wait from now on; an empty hook is none.
   void SetWaitHook(WaitHook hook) { hook_ = std::move(hook); }
+
+  /// Called after each load or save that succeeded while the lock was held,
+  /// before it is let go: the file as it is then is this process's own
+  /// doing (a watcher of the file takes it as seen).
+  void SetSettled(std::function<void()> settled) { settled_ = std::move(settled); }
+  const std::string& Path() const { return path_; }
 
 private:
   class LockWait;
@@ -120,6 +133,7 @@ private:
   std::string failure_;
   bool saveFailureWarned_ = false;
   bool waitTold_ = false; // told of a long wait since the last success
+  std::function<void()> settled_;
   bool folderChecked_ = false;
 
   sqlite3* db_ = nullptr;

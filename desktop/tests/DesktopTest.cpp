@@ -5,6 +5,7 @@
 #include "ComboPrinter.h"
 #include "CommandError.h"
 #include "DesktopCommandLine.h"
+#include "HistoryFollower.h"
 #include "DesktopOutput.h"
 #include "DocumentWindow.h"
 #include "HostReset.h"
@@ -17,6 +18,7 @@
 #include "MainWindow.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
+#include "SqlitePreferenceStorage.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
@@ -49,6 +51,9 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 const QString Examples = ZEQ_SOURCE_DIR "/examples/";
@@ -142,6 +147,7 @@ private slots:
   void ProductsOpenFromADropAndTheMenusListWhatIsOpen();
   void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
   void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
+  void AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList();
 
 private:
   /// A new session and window, as the program starts them; `settings`
@@ -314,7 +320,7 @@ void DesktopTest::ChoosingTheFirstLineOfTheDropDownClearsTheHistory() {
   Run("prefs set MRUNameTYPE Part/Part");
   QVERIFY(Open("engine.json"));
   QComboBox* combo = window_->Combo();
-  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", " ",
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", "",
                                       "Ready for selection", "Valve [Part]", "Pump [Part]"}));
   QCOMPARE(combo->currentIndex(), 2);
 
@@ -333,7 +339,7 @@ void DesktopTest::ChoosingTheFirstLineOfTheDropDownClearsTheHistory() {
   QVERIFY(!list->window()->isVisible());
 
   QCOMPARE(Lines(combo),
-           (QStringList{"--- Click here to clear history ---", " ", "Ready for selection"}));
+           (QStringList{"--- Click here to clear history ---", "", "Ready for selection"}));
   QCOMPARE(combo->currentIndex(), 2);
   Run("prefs show");
   QVERIFY(out_.str().find("MRUName = \"\"") != std::string::npos);
@@ -423,6 +429,18 @@ void DesktopTest::ADamagedProductFileIsRefusedWithItsName() {
     QCOMPARE(errors_.size(), 1);
     QVERIFY2(errors_.first().startsWith(path + ": "), qPrintable(errors_.first()));
     QVERIFY2(errors_.first().contains(c.says), qPrintable(errors_.first()));
+  }
+  // Neither a FIFO, whose opening would wait for a writer, nor a device is
+  // read, and none blocks the window.
+  const QString fifo = folder.filePath("fifo.json"), zero = folder.filePath("zero.json");
+  QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QVERIFY(QFile::link("/dev/zero", zero));
+  for (const auto& [path, says] :
+       {std::pair{fifo, "cannot be read: it is a FIFO, not a regular file"},
+        std::pair{zero, "cannot be read: it is a device, not a regular file"}}) {
+    errors_.clear();
+    QVERIFY2(!window_->OpenProduct(path), qPrintable(path));
+    QCOMPARE(errors_, QStringList{path + ": " + says});
   }
   QVERIFY(window_->Area()->subWindowList().isEmpty());
   QVERIFY(session_->ComponentIds().empty());
@@ -529,6 +547,22 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QVERIFY2(errors_.last().startsWith(gone + ": cannot be read"), qPrintable(errors_.last()));
   QCOMPARE(first->data().toString(), Examples + "pump.json");
   QVERIFY(!window_->RecentMenu()->actions().at(1)->isVisible());
+  cleanup();
+  init();
+
+  // A FIFO in the settings file's place: said at start, left alone, and
+  // neither read nor written (either would wait for another program).
+  const QString ini = settings.filePath("zeq-desktop.ini");
+  QVERIFY(QFile::remove(ini));
+  QCOMPARE(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+  Start(settings.path());
+  window_->ShowWarnings({});
+  QCOMPARE(errors_, QStringList{"the window settings " + ini +
+                                " are not used: it is a FIFO, not a regular file"});
+  QVERIFY(!window_->RecentMenu()->isEnabled());
+  QVERIFY(Open("pump.json"));
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  QVERIFY(QFileInfo(ini).isFile() == false && QFileInfo::exists(ini));
 }
 
 void DesktopTest::AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn() {
@@ -664,6 +698,55 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   QVERIFY(session_->SaveFailure().find("MRUName") != std::string::npos);
 }
 
+void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
+  QTemporaryDir settings;
+  SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  Start();
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger(); // the file exists, and holds Bolt
+  QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
+
+  // Another program: a connection of its own, committing as another host.
+  auto other = SqlitePreferenceStorage::Make(settings.path().toStdString(), "ROQImpactCombo",
+                                             [](const std::string&) {});
+  auto record = [&](const char* name) {
+    ZEQPreferenceValues values;
+    QVERIFY(other->Apply(
+        [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+          for (const char* key : {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
+                                  "MRUNameContextUUID"}) {
+            const std::string field = std::string(key) == "MRUName"     ? name
+                                      : std::string(key) == "MRUNameTYPE" ? "Part"
+                                                                          : "-";
+            stored[key] = ZEQPreferenceValue::OfText(
+                stored[key].text + ZEQUnicodeString(("/" + field).c_str()));
+            changed.insert(key);
+          }
+        },
+        values));
+  };
+  QSignalSpy tookIn(&window_->Follower(), &HistoryFollower::TookIn);
+  record("Valve");
+  // Idle: the event loop alone takes it in.
+  QVERIFY(tookIn.wait(5000));
+  QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Valve [Part]", "Bolt [Part]"}));
+
+  // Under an open list nothing moves; the list closed, the entry comes.
+  window_->Combo()->showPopup();
+  QVERIFY(window_->Combo()->view()->isVisible());
+  window_->Combo()->view()->setCurrentIndex(window_->Combo()->model()->index(1, 0));
+  record("Pump");
+  QVERIFY(!window_->Follower().Look()); // as the notification would
+  QCOMPARE(Lines(window_->Combo()).size(), 3);
+  QCOMPARE(window_->Combo()->view()->currentIndex().row(), 1);
+  window_->Combo()->hidePopup();
+  QVERIFY(tookIn.wait(5000));
+  QCOMPARE(Lines(window_->Combo()),
+           (QStringList{"Engine(Bolt)", "Pump [Part]", "Valve [Part]", "Bolt [Part]"}));
+}
+
 void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
   setenv("ROQNav_IG_ClearHistory", "1", 1);
   Start();
@@ -728,7 +811,7 @@ void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
   window_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   QTest::keySequence(window_.get(), QKeySequence::Undo);
-  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", " ", "Engine(Bolt)",
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", "", "Engine(Bolt)",
                                       "Bolt [Part]", "Valve [Part]", "Pump [Part]"}));
   QVERIFY(!window_->UndoClearAction()->isEnabled());
   out_.str("");
@@ -830,6 +913,17 @@ void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
   QCOMPARE(model->flags(model->index(0, 0)), Qt::NoItemFlags);
   QCOMPARE(model->flags(model->index(1, 0)), Qt::NoItemFlags);
   QCOMPARE(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), QString("separator"));
+  // A screen reader in the open list finds nothing to say of it, nor to pick.
+  combo->showPopup();
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(combo->view());
+  QVERIFY(read && read->tableInterface());
+  QAccessibleInterface* separator = read->tableInterface()->cellAt(1, 0);
+  QVERIFY(separator);
+  QVERIFY(separator->text(QAccessible::Name).isEmpty());
+  QVERIFY(!separator->state().selectable);
+  QCOMPARE(read->tableInterface()->cellAt(2, 0)->text(QAccessible::Name),
+           QString("Ready for selection"));
+  QTest::keyClick(combo->view(), Qt::Key_Escape);
   QVERIFY(model->flags(model->index(2, 0)) & Qt::ItemIsSelectable);
 
   // Twenty entries, of products of their own: the list scrolls, and shows
@@ -891,26 +985,29 @@ void DesktopTest::TheWindowIsNamedAndSizedForTheScreenAndItsDocuments() {
   }
   QCOMPARE(window_->windowTitle(), QString::fromUtf8("Getriebe \u2014 ZEQ Desktop"));
 
-  // Geometry saved on a larger screen comes back inside this one.
+  // The first geometry, then one saved on a larger screen: inside this
+  // screen, status bar and all.
   QTemporaryDir settings;
-  {
-    QSettings saved(settings.filePath("zeq-desktop.ini"), QSettings::IniFormat);
-    QMainWindow big;
-    big.setGeometry(3000, 2000, 5000, 4000);
-    saved.setValue("window/geometry", big.saveGeometry());
+  for (const bool saved : {false, true}) {
+    if (saved) {
+      QSettings file(settings.filePath("zeq-desktop.ini"), QSettings::IniFormat);
+      QMainWindow big;
+      big.setGeometry(3000, 2000, 5000, 4000);
+      file.setValue("window/geometry", big.saveGeometry());
+    }
+    cleanup();
+    init();
+    Start(settings.path());
+    const QRect screen = window_->screen()->availableGeometry();
+    const QRect frame = window_->frameGeometry();
+    QVERIFY2(screen.contains(frame), qPrintable(QString("%1,%2 %3x%4")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())));
+    QVERIFY(screen.contains(
+        window_->statusBar()->mapToGlobal(window_->statusBar()->rect().bottomRight())));
   }
-  cleanup();
-  init();
-  Start(settings.path());
-  const QRect screen = window_->screen()->availableGeometry();
-  QVERIFY2(screen.contains(window_->frameGeometry()),
-           qPrintable(QString("%1,%2 %3x%4")
-                          .arg(window_->frameGeometry().x())
-                          .arg(window_->frameGeometry().y())
-                          .arg(window_->frameGeometry().width())
-                          .arg(window_->frameGeometry().height())));
-  QVERIFY(screen.contains(
-      window_->statusBar()->mapToGlobal(window_->statusBar()->rect().bottomRight())));
 }
 
 void DesktopTest::ProductsOpenFromADropAndTheMenusListWhatIsOpen() {

@@ -40,6 +40,10 @@ public:
   /// share texts equal to the stored ones. False when the storage could not be
   /// read (`Failure` says why); the repository then starts empty.
   virtual bool Load(ZEQPreferenceValues& values) = 0;
+  /// Load again, for a process that reads what others keep writing: a
+  /// storage may read without its write lock where nothing is to be
+  /// decided. By default, Load.
+  virtual bool Reload(ZEQPreferenceValues& values) { return Load(values); }
   /// Under the storage's write lock, and in one transaction: reads what is
   /// stored into `values`, runs `change` on it and writes the keys it changed.
   /// True when committed; `values` then holds what is stored (what it held

@@ -14,6 +14,7 @@ struct Repositories {
   std::map<std::string, std::unique_ptr<ZEQSysPreferenceRepository>, std::less<>> open;
   std::set<std::string, std::less<>> unavailable;
   std::set<std::string, std::less<>> locked;
+  std::set<std::string> own;
   ZEQSysPreferenceRepository::StorageFactory factory;
   bool refuseReads = false;
   bool refuseWrites = false;
@@ -34,6 +35,49 @@ bool IsLocked(const char* key) {
   return !locked.empty() && locked.count(std::string_view(key));
 }
 
+bool IsOwn(const std::string& key) {
+  const auto& own = All().own;
+  return !own.empty() && own.count(key);
+}
+
+bool SameValue(const ZEQPreferenceValue& a, const ZEQPreferenceValue& b) {
+  return a.kind == b.kind &&
+         (a.kind == ZEQPreferenceValue::Text ? a.text == b.text : a.integers == b.integers);
+}
+
+/// `values` without the own keys.
+ZEQPreferenceValues Shared(const ZEQPreferenceValues& values) {
+  ZEQPreferenceValues shared;
+  for (const auto& entry : values)
+    if (!IsOwn(entry.first))
+      shared.insert(shared.end(), entry);
+  return shared;
+}
+
+/// Whether `values` hold the shared keys `shared` holds, with equal values.
+bool SameShared(const ZEQPreferenceValues& values, const ZEQPreferenceValues& shared) {
+  std::size_t count = 0;
+  for (const auto& entry : values) {
+    if (IsOwn(entry.first))
+      continue;
+    auto found = shared.find(entry.first);
+    if (found == shared.end() || !SameValue(found->second, entry.second))
+      return false;
+    ++count;
+  }
+  return count == shared.size();
+}
+
+/// Gives `into` the own keys as `from` holds them.
+void KeepOwn(ZEQPreferenceValues& into, const ZEQPreferenceValues& from) {
+  for (const std::string& key : All().own) {
+    auto found = from.find(key);
+    if (found == from.end())
+      into.erase(key);
+    else
+      into[key] = found->second;
+  }
+}
 } // namespace
 
 bool ZEQSysPreferenceRepository::FitsTextLimit(const ZEQUnicodeString& text, std::size_t limit) {
@@ -51,6 +95,7 @@ ZEQSysPreferenceRepository::ZEQSysPreferenceRepository(
   // what is stored at the first save that can read it.
   if (storage_ && !storage_->Load(values_))
     values_.clear();
+  stored_ = Shared(values_);
 }
 
 bool ZEQSysPreferenceRepository::IsValidName(const char* name) {
@@ -183,37 +228,70 @@ void ZEQSysPreferenceRepository::RunUpdate(const Update& update, std::set<std::s
   written_ = outer;
 }
 
+void ZEQSysPreferenceRepository::Replay(ZEQPreferenceValues& values,
+                                        std::set<std::string>& changed) {
+  // The steps run, in order, through this repository's own operations.
+  values_.swap(values);
+  try {
+    for (const Step& step : steps_) {
+      for (const auto& write : step.writes) {
+        values_[write.first] = write.second;
+        changed.insert(write.first);
+      }
+      if (step.update)
+        RunUpdate(step.update, changed);
+    }
+  } catch (...) {
+    values_.swap(values);
+    throw;
+  }
+  values_.swap(values);
+}
+
 bool ZEQSysPreferenceRepository::Commit() {
   // What is held now goes along, so that the texts read back that are
   // unchanged share what is held instead of taking memory again.
   ZEQPreferenceValues committed = values_;
+  bool outside = false;
+  ZEQPreferenceValues own; // the own keys as the steps leave them
   const bool done = storage_->Apply(
-      [this](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
-        // The steps run again, in order, on what is stored now.
-        values_.swap(stored);
-        try {
-          for (const Step& step : steps_) {
-            for (const auto& write : step.writes) {
-              values_[write.first] = write.second;
-              changed.insert(write.first);
-            }
-            if (step.update)
-              RunUpdate(step.update, changed);
-          }
-        } catch (...) {
-          values_.swap(stored);
-          throw;
-        }
-        values_.swap(stored);
+      [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+        outside = !SameShared(stored, stored_);
+        KeepOwn(stored, values_);
+        Replay(stored, changed);
+        own = stored;
       },
       committed);
   if (All().singleWait)
     storage_->SetWaiting(done);
   if (!done)
     return false;
+  KeepOwn(committed, own);
   values_ = std::move(committed);
+  stored_ = Shared(values_);
+  outsideChanges_ = outsideChanges_ || outside;
   steps_.clear();
   return true;
+}
+
+int ZEQSysPreferenceRepository::TakeInStored(bool& changed) {
+  changed = false;
+  if (!storage_)
+    return 1;
+  ZEQPreferenceValues stored = values_; // lends its texts to the equal ones read
+  if (!storage_->Reload(stored))
+    return 0;
+  changed = outsideChanges_ || !SameShared(stored, stored_);
+  outsideChanges_ = false;
+  if (!changed)
+    return 1;
+  stored_ = Shared(stored);
+  KeepOwn(stored, values_);
+  std::set<std::string> written;
+  Replay(stored, written);
+  KeepOwn(stored, values_); // the steps already hold there
+  values_ = std::move(stored);
+  return 1;
 }
 
 int ZEQSysPreferenceRepository::SaveRepository(void*) {
@@ -292,6 +370,10 @@ void ZEQSysPreferenceRepository::SetLocked(const std::string& key, bool locked) 
     All().locked.erase(key);
 }
 
+void ZEQSysPreferenceRepository::SetOwnKeys(std::set<std::string> keys) {
+  All().own = std::move(keys);
+}
+
 void ZEQSysPreferenceRepository::SetSingleWait(bool singleWait) {
   All().singleWait = singleWait;
   if (!singleWait)
@@ -305,6 +387,7 @@ void ZEQSysPreferenceRepository::ResetAll() {
   all.open.clear();
   all.unavailable.clear();
   all.locked.clear();
+  all.own.clear();
   all.factory = nullptr;
   all.refuseReads = false;
   all.refuseWrites = false;

@@ -59,6 +59,17 @@ public:
   /// and is kept, to run again against what is stored at the next save.
   /// 1 when saved, 0 when kept.
   int UpdatePreferences(const Update& update);
+  /// Reads again what is stored, as another process may have committed to
+  /// it, and takes it in: every key but the own keys (SetOwnKeys) becomes
+  /// its stored value with this session's unsaved changes run on it again,
+  /// as the next save will make it; the changes stay unsaved. Sets
+  /// `changed` when another process's values came in, by this call or by a
+  /// save since the last one. 0 when the storage could not be read (nothing
+  /// is taken in).
+  int TakeInStored(bool& changed);
+  /// Whether a save brought in another process's values that no take-in
+  /// has told of yet.
+  bool HoldsOutsideChanges() const { return outsideChanges_; }
 
   const std::string& GetName() const { return name_; }
   /// Every key, in byte order.
@@ -92,6 +103,10 @@ public:
   /// saves made as it ends wait for a storage another process holds once in
   /// all, not once each.
   static void SetSingleWait(bool singleWait);
+  /// Keys whose values are this process's own, in every repository: what
+  /// another process stored under them never replaces them, at a save or a
+  /// take-in (the process still saves them).
+  static void SetOwnKeys(std::set<std::string> keys);
   /// True when `name` may name a repository.
   static bool IsValidName(const char* name);
   /// Forgets every repository and control; values not saved are lost.
@@ -112,11 +127,17 @@ private:
   bool Commit();
   /// Runs `update` with writes going to `written` instead of the steps.
   void RunUpdate(const Update& update, std::set<std::string>& written);
+  /// Runs the steps again on `values`, recording the keys they write.
+  void Replay(ZEQPreferenceValues& values, std::set<std::string>& changed);
 
   std::string name_;
   std::unique_ptr<ZEQPreferenceStorage> storage_;
   ZEQPreferenceValues values_;
   std::vector<Step> steps_;
+  /// The shared keys as last read from the storage, to tell another
+  /// process's changes from this one's.
+  ZEQPreferenceValues stored_;
+  bool outsideChanges_ = false; // taken in by a save, not yet told
   std::set<std::string>* written_ = nullptr; // while an update runs
 };
 

@@ -378,7 +378,7 @@ void FreeNarrow(char* buffer) noexcept {
 }
 } // namespace
 
-void ZEQUnicodeString::DropNarrow() noexcept {
+void ZEQUnicodeString::ReleaseNarrow() noexcept {
   if (char* buffer = narrow_.exchange(nullptr, std::memory_order_acquire))
     FreeNarrow(buffer);
 }

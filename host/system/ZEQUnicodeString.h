@@ -62,7 +62,10 @@ public:
   }
   ZEQUnicodeString(ZEQUnicodeString&& other) noexcept
       : block_(other.block_), offset_(other.offset_), size_(other.size_),
-        narrow_(other.narrow_.exchange(nullptr, std::memory_order_relaxed)) {
+        narrow_(other.narrow_.load(std::memory_order_relaxed)) {
+    // Plain loads and stores: no other thread may use a string moved from,
+    // and every copy the lists make would otherwise pay a locked exchange.
+    other.narrow_.store(nullptr, std::memory_order_relaxed);
     other.block_ = nullptr;
     other.offset_ = other.size_ = 0;
   }
@@ -84,8 +87,8 @@ public:
     if (this != &other) {
       Drop(block_);
       DropNarrow();
-      narrow_.store(other.narrow_.exchange(nullptr, std::memory_order_relaxed),
-                    std::memory_order_relaxed);
+      narrow_.store(other.narrow_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      other.narrow_.store(nullptr, std::memory_order_relaxed);
       block_ = other.block_;
       offset_ = other.offset_;
       size_ = other.size_;
@@ -218,8 +221,14 @@ private:
   Block* block_ = nullptr; // null for the empty text
   std::uint32_t offset_ = 0;
   std::uint32_t size_ = 0;
-  /// Lets the narrow view go when the text changes or goes.
-  void DropNarrow() noexcept;
+  /// Lets the narrow view go when the text changes or goes. Most strings
+  /// are never narrowed: a load finds that out, where an exchange would
+  /// cost every string that goes a locked operation.
+  void DropNarrow() noexcept {
+    if (narrow_.load(std::memory_order_acquire))
+      ReleaseNarrow();
+  }
+  void ReleaseNarrow() noexcept;
   /// The narrow view: its capacity in bytes, then the text and a NUL; null
   /// until it is asked for, and set once (the first thread to make it wins).
   mutable std::atomic<char*> narrow_{nullptr};

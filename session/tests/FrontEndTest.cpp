@@ -63,12 +63,19 @@ public:
   ComboView ShownCombo() override {
     calls.push_back("combo");
     ComboView shown;
-    shown.lines.push_back({ZEQUnicodeString("shown by the front end"), false, ""});
+    for (const char* text : shown_)
+      shown.lines.push_back({ZEQUnicodeString(text), false, ""});
     return shown;
+  }
+  // A front end's loop would take in changes here; this one shows a line.
+  void WaitForChange(int) override {
+    calls.push_back("wait");
+    shown_.push_back("came");
   }
 
 private:
   HostSession& session_;
+  std::vector<const char*> shown_{"shown by the front end"};
 };
 
 // The impact command's library lies beside the module.
@@ -107,10 +114,25 @@ TEST_F(FrontEndTest, GetsTheWidgetActionsOfCheckedLines) {
   EXPECT_THAT(session.ComponentIds(), ElementsAre("bolt", "engine"));
 }
 
+TEST_F(FrontEndTest, WaitLineLooksAtWhatTheFrontEndShowsAndLetsItsLoopRun) {
+  Run({"wait line \"shown by the front end\"", "wait line came timeout=5"});
+  EXPECT_THAT(frontEnd.calls, ElementsAre("combo", "combo", "wait", "combo"));
+  try {
+    interpreter.Execute(JournalCommand::Parse("wait line never timeout=0"));
+    ADD_FAILURE() << "the wait for a line that never comes ends in an error";
+  } catch (const CommandError& error) {
+    EXPECT_STREQ(error.what(), "no line \"never\" in the combo after 0 s; it holds "
+                               "\"shown by the front end\", \"came\"");
+  }
+}
+
 TEST_F(FrontEndTest, LinesThatFailTheirChecksNeverReachIt) {
   Run({"load", "start", "component bolt", "window open a", "window open n editor=no"});
   for (const char* line : {"window activate z", "window close z", "select a nut", "select z bolt",
-                           "select n bolt", "pick 9", "pick -1", "combo extra"})
+                           "select n bolt", "pick 9", "pick -1", "combo extra", "wait",
+                           "wait line", "wait lines x", "wait line x timeout",
+                           "wait line x timeout=-1", "wait line x timeout=1e9",
+                           "wait line x timeout=soon", "wait line x after=1"})
     EXPECT_THROW(interpreter.Execute(JournalCommand::Parse(line)), CommandError) << line;
   EXPECT_TRUE(frontEnd.calls.empty());
 }

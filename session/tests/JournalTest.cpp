@@ -118,10 +118,10 @@ TEST(JournalReaderTest, RefusesTheStressFileWhereItFirstGoesWrong) {
       expected = number;
   }
   ASSERT_GT(expected, 0);
-  std::vector<JournalLine> lines;
+  std::unique_ptr<std::istream> checked;
   JournalReader::Problem problem;
   std::istringstream unused;
-  EXPECT_FALSE(JournalReader::Read(ZEQ_UTF8_STRESS_FILE, unused, lines, problem));
+  EXPECT_FALSE(JournalReader::Open(ZEQ_UTF8_STRESS_FILE, unused, checked, problem));
   EXPECT_EQ(problem.line, expected);
 }
 

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -358,6 +359,53 @@ TEST_F(SqlitePreferenceStorageTest, AfterAWaitInVainItTriesOnceUntilItFindsTheLo
   }
 }
 
+// A folder and files an older host left open to every user are closed to
+// them at the first load, with one notice naming the folder.
+TEST_F(SqlitePreferenceStorageTest, ClosesTheFolderAndFilesToOtherUsersSayingSoOnce) {
+  ASSERT_TRUE(Save(*Storage(), Values({{"Kept", "yes"}})));
+  const std::string path = folder_ + "/Prefs.sqlite3";
+  const std::pair<std::string, mode_t> modes[] = {
+      {folder_, 0700}, {path, 0600}, {path + ".lock", 0600}};
+  for (const auto& entry : modes)
+    ASSERT_EQ(chmod(entry.first.c_str(), entry.second | 0055), 0);
+  for (int load = 0; load < 2; ++load) {
+    ZEQPreferenceValues loaded;
+    ASSERT_TRUE(Storage()->Load(loaded));
+    EXPECT_EQ(Text(loaded, "Kept"), "yes");
+  }
+  EXPECT_EQ(warnings_, std::vector<std::string>{"the settings folder " + folder_ +
+                                                " was open to other users (mode 0755); it is now"
+                                                " 0700, as it holds your preferences"});
+  for (const auto& entry : modes) {
+    struct stat info;
+    ASSERT_EQ(stat(entry.first.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, entry.second) << entry.first;
+  }
+}
+
+// A front end's hook may run its event loop, and with it another save: that
+// one is refused at once, and the wait it came from goes on.
+TEST_F(SqlitePreferenceStorageTest, ALoadOrSaveFromTheWaitHookIsRefused) {
+  ASSERT_TRUE(Save(*Storage(), Values({{"Kept", "yes"}})));
+  auto storage = Storage();
+  auto held = std::make_unique<HeldLock>(folder_ + "/Prefs.sqlite3", true);
+  std::vector<bool> nested;
+  storage->SetWaitHook([&](const SqlitePreferenceStorage::WaitProgress&) {
+    ZEQPreferenceValues loaded;
+    nested.push_back(Save(*storage, Values({{"Nested", "1"}})));
+    nested.push_back(storage->Load(loaded));
+    held.reset(); // let go as the outer wait goes on
+    return true;
+  });
+  EXPECT_TRUE(Save(*storage, Values({{"Outer", "1"}})));
+  EXPECT_EQ(nested, (std::vector<bool>{false, false}));
+  EXPECT_EQ(storage->Failure(), "");
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(Storage()->Load(loaded));
+  EXPECT_EQ(Text(loaded, "Outer"), "1");
+  EXPECT_EQ(loaded.count("Nested"), 0u);
+}
+
 TEST_F(SqlitePreferenceStorageTest, AFailedSaveWarnsOnceAndSucceedsOnceTheFolderCanBeMade) {
   std::ofstream(folder_ + "/blocked") << "a file where the folder should be";
   auto storage =
@@ -386,3 +434,33 @@ TEST_F(SqlitePreferenceStorageTest, BuildsNoPathFromANameThatIsNotAPlainFileName
 }
 
 } // namespace
+
+TEST_F(SqlitePreferenceStorageTest, AReloadReadsPastAHeldLockFileAndLeavesDamageToLoad) {
+  auto mine = Storage();
+  ASSERT_TRUE(Save(*mine, Values({{"K", "mine"}})));
+  ASSERT_TRUE(Save(*Storage(), Values({{"K", "theirs"}})));
+  // Another host holds the lock file (as it does through its whole save).
+  const int lock = open((folder_ + "/Prefs.sqlite3.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  mine->SetWaiting(false);
+  struct Case {
+    const char* what;
+    const char* content; // written over the file first; null: left as it is
+    bool read;
+    const char* text;
+  } cases[] = {
+      {"a valid file is read without the lock", nullptr, true, "theirs"},
+      {"damage is left to Load, which needs the lock", "not a database", false, "(none)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.content)
+      std::ofstream(folder_ + "/Prefs.sqlite3", std::ios::trunc) << c.content;
+    ZEQPreferenceValues values;
+    EXPECT_EQ(mine->Reload(values), c.read);
+    EXPECT_EQ(Text(values, "K"), c.text);
+  }
+  close(lock);
+  EXPECT_FALSE(fs::exists(folder_ + "/Prefs.sqlite3.damaged")) << "moved aside only under the lock";
+}

@@ -75,7 +75,8 @@ TEST(EscapingNames, CatalogLanguageAndIconNamesReachNoFileOutsideTheResources) {
 
   HostResult run = RunHost({"-i", "--settings", layout.settings, "--resources", layout.resources},
                            journal, layout.scratch.Path());
-  EXPECT_EQ(run.status, 0);
+  // Fed through a pipe, the shell exits with the status of the lines it refused.
+  EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_EQ(run.err.find("decoy.catalog"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find(CatalogFile), std::string::npos) << run.err;
   int iconRefusals = 0, listRefusals = 0, nulRefusals = 0;

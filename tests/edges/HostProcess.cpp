@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,8 +262,9 @@ HostResult RunProgramPrepared(const std::string& program, const std::vector<std:
 }
 
 LiveHost::LiveHost(const std::vector<std::string>& args, const std::string& folder,
-                   const Environment& extra) {
-  pid_ = Spawn(Command(args, folder, extra), in_, out_, err_);
+                   const Environment& extra, const std::string& program) {
+  pid_ = Spawn(Command(args, folder, extra, program.empty() ? HostProgram() : program), in_, out_,
+               err_);
 }
 
 bool LiveHost::WaitForError(const std::string& text) {
@@ -352,8 +354,11 @@ TerminalHost::~TerminalHost() {
 }
 
 bool TerminalHost::ReadUntilPrompt() {
-  const std::string prompt = "zeq> ";
-  while (screen_.find(prompt, seen_) == std::string::npos) {
+  return ReadUntil("zeq> ");
+}
+
+bool TerminalHost::ReadUntil(const std::string& text) {
+  while (screen_.find(text, seen_) == std::string::npos) {
     pollfd fd = {master_, POLLIN, 0};
     int ready = poll(&fd, 1, StallMilliseconds);
     if (ready < 0 && errno == EINTR)
@@ -362,7 +367,7 @@ bool TerminalHost::ReadUntilPrompt() {
     if (ready <= 0 || !ReadSome(master_, screen_))
       return false;
   }
-  seen_ = screen_.find(prompt, seen_) + prompt.size();
+  seen_ = screen_.find(text, seen_) + text.size();
   return true;
 }
 
@@ -370,6 +375,20 @@ bool TerminalHost::Type(const std::string& keys) {
   if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
     return false;
   return ReadUntilPrompt();
+}
+
+bool TerminalHost::TypeUntil(const std::string& keys, const std::string& text) {
+  if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    return false;
+  return ReadUntil(text);
+}
+
+bool TerminalHost::Resize(int rows, int columns) {
+  winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  // The terminal tells its foreground process with SIGWINCH.
+  return ioctl(master_, TIOCSWINSZ, &size) == 0 && ReadUntilPrompt();
 }
 
 int TerminalHost::Finish(const std::string& keys) {
@@ -389,6 +408,24 @@ int TerminalHost::Finish(const std::string& keys) {
   } else {
     kill(pid_, SIGKILL);
   }
+  int status = WaitFor(pid_);
+  pid_ = -1;
+  return status;
+}
+
+int TerminalHost::KillAfter(const std::string& keys, std::size_t bytes) {
+  const std::size_t until = screen_.size() + bytes;
+  if (write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size())) {
+    while (screen_.size() < until) {
+      pollfd fd = {master_, POLLIN, 0};
+      int ready = poll(&fd, 1, StallMilliseconds);
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready <= 0 || !ReadSome(master_, screen_))
+        break;
+    }
+  }
+  kill(pid_, SIGKILL);
   int status = WaitFor(pid_);
   pid_ = -1;
   return status;

@@ -47,8 +47,9 @@ HostResult RunProgramPrepared(const std::string& program, const std::vector<std:
 /// A zeq-host kept running, fed through a pipe, read line by line.
 class LiveHost {
 public:
+  /// Runs `program` (zeq-host when empty) with `args`.
   LiveHost(const std::vector<std::string>& args, const std::string& folder,
-           const Environment& extra = {});
+           const Environment& extra = {}, const std::string& program = "");
   /// Kills the process if it still runs.
   ~LiveHost();
   LiveHost(const LiveHost&) = delete;
@@ -88,13 +89,23 @@ public:
   /// Types `keys` and reads the screen until the shell prompts again; false
   /// when it ended or stayed silent for a minute.
   bool Type(const std::string& keys);
+  /// Types `keys` and reads the screen until it shows `text` past what was
+  /// read before; false when it ended or stayed silent for a minute.
+  bool TypeUntil(const std::string& keys, const std::string& text);
+  /// Gives the terminal a new size, as a user resizing its window does, and
+  /// reads the screen until the shell prompts again.
+  bool Resize(int rows, int columns);
   /// Types `keys` (say "quit\r"), reads to the end and waits.
   int Finish(const std::string& keys);
+  /// Types `keys`, reads `bytes` more of the screen (none: not a byte), and
+  /// kills the shell with SIGKILL there, as a crash would; then waits.
+  int KillAfter(const std::string& keys, std::size_t bytes);
   /// Every byte the terminal received.
   const std::string& Screen() const { return screen_; }
 
 private:
   bool ReadUntilPrompt();
+  bool ReadUntil(const std::string& text);
   pid_t pid_ = -1;
   int master_ = -1;
   std::string screen_;

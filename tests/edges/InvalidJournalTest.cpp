@@ -126,7 +126,8 @@ TEST_F(InvalidJournals, TheShellRefusesEachBadLineAndGoesOn) {
     input += c.content + "\n";
   input += "prefs set Last 2\n";
   HostResult run = RunHost({"-i", "--settings", settings_}, input, scratch_.Path());
-  EXPECT_EQ(run.status, 0);
+  // Fed through a pipe, the shell exits with the status of the lines it refused.
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(RawControl(run.err), "");
   for (const std::string& line : run.ErrLines())
     EXPECT_TRUE(StartsWith(line, "error: ")) << line.substr(0, 200);

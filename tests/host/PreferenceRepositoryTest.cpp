@@ -353,3 +353,92 @@ TEST_F(PreferenceRepositoryTest, AnUpdateRunsOnWhatIsStoredWhenItIsSaved) {
   EXPECT_EQ(state->stored["List"].text, ZEQUnicodeString("z/d"));
   EXPECT_THAT(repository->UnsavedKeys(), IsEmpty());
 }
+
+TEST_F(PreferenceRepositoryTest, TakingInMergesWhatOthersStoredWithTheUnsavedChanges) {
+  auto state = UseTestStorage();
+  ZEQSysPreferenceRepository::SetOwnKeys({"Flag"});
+  state->stored["List"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("a"));
+  state->stored["Gone"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("g"));
+  ZEQSysPreferenceRepository* repository = Repository();
+  auto read = [&](const char* key) {
+    ZEQUnicodeString value;
+    return repository->ReadPreference(key, &value) ? std::string(value.ConvertToChar())
+                                                    : std::string("(none)");
+  };
+  bool changed = true;
+  ASSERT_EQ(repository->TakeInStored(changed), 1);
+  EXPECT_FALSE(changed) << "nothing stored changed";
+
+  // Unsaved here: a plain write, an update of the list, and the own flag.
+  state->saveFails = true;
+  ASSERT_EQ(WriteText(repository, "Mine", "m"), 1);
+  ASSERT_EQ(WriteInt(repository, "Flag", 1), 1);
+  EXPECT_EQ(repository->UpdatePreferences([](ZEQSysPreferenceRepository& r) {
+    ZEQUnicodeString value;
+    r.ReadPreference("List", &value);
+    ZEQUnicodeString longer = value + "/mine";
+    r.WritePreference("List", &longer);
+  }),
+            0);
+  // Another process: appends to the list, adds a key, removes one, sets the flag.
+  state->stored["List"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("a/theirs"));
+  state->stored["Theirs"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("t"));
+  state->stored.erase("Gone");
+  state->stored["Flag"] = ZEQPreferenceValue::OfIntegers({0});
+
+  ASSERT_EQ(repository->TakeInStored(changed), 1);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(read("List"), "a/theirs/mine");
+  EXPECT_EQ(read("Theirs"), "t");
+  EXPECT_EQ(read("Gone"), "(none)");
+  EXPECT_EQ(read("Mine"), "m");
+  int flag = -1;
+  EXPECT_EQ(repository->ReadPreference("Flag", &flag, 1), 1);
+  EXPECT_EQ(flag, 1) << "the own key stays this process's";
+  EXPECT_THAT(repository->UnsavedKeys(), ElementsAre("Flag", "List", "Mine"));
+
+  ASSERT_EQ(repository->TakeInStored(changed), 1);
+  EXPECT_FALSE(changed) << "a change is taken in once";
+  EXPECT_EQ(read("List"), "a/theirs/mine") << "the update ran once on what is stored";
+
+  state->saveFails = false;
+  ASSERT_EQ(repository->SaveRepository(nullptr), 1);
+  EXPECT_EQ(state->stored["List"].text, ZEQUnicodeString("a/theirs/mine"));
+  EXPECT_EQ(state->stored["Mine"].text, ZEQUnicodeString("m"));
+  EXPECT_EQ(state->stored["Flag"].integers, std::vector<int>{1});
+
+  state->loadFails = true;
+  state->stored["List"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("unread"));
+  EXPECT_EQ(repository->TakeInStored(changed), 0);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(read("List"), "a/theirs/mine") << "what could not be read changes nothing";
+}
+
+TEST_F(PreferenceRepositoryTest, ASaveThatBringsInOthersValuesIsToldByTheNextTakeIn) {
+  auto state = UseTestStorage();
+  ZEQSysPreferenceRepository::SetOwnKeys({"Flag"});
+  ZEQSysPreferenceRepository* repository = Repository();
+  struct Case {
+    const char* what;
+    bool othersWrite; // another process stores a shared key before the save
+    bool told;
+  } cases[] = {
+      {"only this process's own changes", false, false},
+      {"another's value came in with the save", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.othersWrite)
+      state->stored["Theirs"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(c.what));
+    state->stored["Flag"] = ZEQPreferenceValue::OfIntegers({7});
+    ASSERT_EQ(WriteText(repository, "Mine", c.what), 1);
+    ASSERT_EQ(repository->SaveRepository(nullptr), 1);
+    EXPECT_EQ(repository->HoldsOutsideChanges(), c.told);
+    int flag = -1;
+    EXPECT_EQ(repository->ReadPreference("Flag", &flag, 1), 0) << "another's flag stays out";
+    bool changed = !c.told;
+    ASSERT_EQ(repository->TakeInStored(changed), 1);
+    EXPECT_EQ(changed, c.told);
+    EXPECT_FALSE(repository->HoldsOutsideChanges());
+  }
+}

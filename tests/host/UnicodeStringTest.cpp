@@ -496,9 +496,9 @@ TEST(UnicodeStringTest, SharedUnitsChangeOnlyInTheStringChanged) {
 // one a whole decoding gives, with sequences, valid or not, at every
 // position around a piece's end.
 TEST(UnicodeStringTest, Utf8EqualsTheTextItDecodesTo) {
-  const std::string tails[] = {"\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80\x80\x80\x80\x80",
-                               "\xE2\x82",     "\xF0\x9F",         "\xC3\xA9",
-                               "\xED\xA0\x80", "\xF0\x9F\x98\x80\x80"};
+  const std::string tails[] = {
+      "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80\x80\x80\x80\x80", "\xE2\x82",
+      "\xF0\x9F",     "\xC3\xA9",         "\xED\xA0\x80",         "\xF0\x9F\x98\x80\x80"};
   for (const std::string& tail : tails) {
     for (std::size_t lead = 250; lead < 260; ++lead) {
       const std::string bytes = std::string(lead, 'a') + tail + "z" + tail;

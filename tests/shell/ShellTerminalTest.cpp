@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// The shell at a terminal: what a person types, and what stays after.
+// The shell at a terminal: what a person types, and what stays after, kills
+// and planted files included.
 #include "HostProcess.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -13,6 +19,7 @@
 namespace {
 
 using zeq_edges::ReadFile;
+using zeq_edges::RunHost;
 using zeq_edges::ScratchFolder;
 using zeq_edges::TerminalHost;
 using zeq_edges::WriteFile;
@@ -171,6 +178,17 @@ TEST(ShellTerminal, CtrlDOnAnEmptyLineEndsBelowThePrompt) {
   EXPECT_NE(screen.find('\n', prompt), std::string::npos) << screen;
 }
 
+// At a terminal the user has seen each error: a failed command leaves the
+// exit status alone, unlike a shell fed through a pipe.
+TEST(ShellTerminal, FailedCommandsAtATerminalLeaveTheExitStatusAlone) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+  ASSERT_TRUE(shell.Type("bogus\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  EXPECT_NE(shell.Screen().find("error: unknown command \"bogus\""), std::string::npos)
+      << shell.Screen();
+}
+
 struct ColourCase {
   std::vector<std::string> options;
   zeq_edges::Environment environment;
@@ -200,6 +218,179 @@ TEST(ShellTerminal, ColoursOnlyWhereTheyAreWanted) {
     for (const std::string& part : c.environment)
       what += part + " ";
     EXPECT_EQ(painted, c.colour) << what << "\n" << shell.Screen();
+  }
+}
+
+struct InterruptCase {
+  const char* what;
+  std::vector<std::string> before; // typed while the preferences are free
+  const char* waiting;             // typed while another program holds them
+  const char* told;                // what the interrupted line says is left
+  std::vector<std::string> stored; // lines `prefs show` prints at the end
+};
+
+// Another program holds the preference file's lock for as long as the shell
+// would wait (ten minutes): Ctrl-C cancels the wait, the command goes on
+// without it and says so, and once the lock is free the shell saves and
+// reads again, losing nothing.
+TEST(ShellTerminal, CtrlCCancelsAWaitForPreferencesAnotherProgramHolds) {
+  const InterruptCase cases[] = {
+      {"a read",
+       {},
+       "prefs show\r",
+       "no change is left unsaved",
+       {"After = \"3\"", "Kept = \"1\""}},
+      {"a save",
+       {"prefs show\r"},
+       "prefs set Typed 2\r",
+       "not saved yet: Typed (kept, and saved at the next save)",
+       {"After = \"3\"", "Kept = \"1\"", "Typed = \"2\""}},
+  };
+  for (const InterruptCase& c : cases) {
+    ScratchFolder scratch;
+    const std::string settings = scratch / "settings";
+    ASSERT_EQ(RunHost({"--settings", settings, "-"}, "prefs set Kept 1\n", scratch.Path()).status,
+              0);
+    TerminalHost shell({"-i", "--settings", settings}, scratch.Path(),
+                       {"ZEQ_SETTINGS_WAIT_MS=600000"});
+    for (const std::string& keys : c.before)
+      ASSERT_TRUE(shell.Type(keys)) << c.what << "\n" << shell.Screen();
+    const std::string file = settings + "/ROQImpactCombo.sqlite3";
+    const int lock = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0) << c.what;
+    ASSERT_EQ(flock(lock, LOCK_EX), 0) << c.what;
+    ASSERT_TRUE(shell.TypeUntil(c.waiting, "waiting for it")) << c.what << "\n" << shell.Screen();
+    ASSERT_TRUE(shell.Type(CtrlC)) << c.what << "\n" << shell.Screen();
+    close(lock);
+    const std::string screen = shell.Screen();
+    EXPECT_NE(screen.find("(the wait was cancelled)"), std::string::npos) << c.what << screen;
+    EXPECT_NE(screen.find("interrupted: the wait for " + file +
+                          " was cancelled and the command carried out without it; " + c.told),
+              std::string::npos)
+        << c.what << "\n"
+        << screen;
+    ASSERT_TRUE(shell.Type("prefs set After 3\r")) << c.what << "\n" << shell.Screen();
+    EXPECT_EQ(shell.Finish("quit\r"), 0) << c.what << "\n" << shell.Screen();
+
+    const zeq_edges::HostResult shown =
+        RunHost({"--settings", settings, "-"}, "prefs show\n", scratch.Path());
+    EXPECT_EQ(Lines(shown.out), c.stored) << c.what << "\n" << shown.err;
+  }
+}
+
+TEST(ShellTerminal, AResizeMidLineRedrawsTheLineOnAFreshLineAndEditingGoesOn) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory", "--color=never"}, scratch.Path(), {"TERM=xterm"});
+  ASSERT_TRUE(shell.Type("load\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("start\r")) << shell.Screen();
+  ASSERT_TRUE(shell.TypeUntil("window open Resi", "Resi")) << shell.Screen();
+  const std::size_t before = shell.Screen().size();
+  ASSERT_TRUE(shell.Resize(24, 12)) << shell.Screen();
+  ASSERT_TRUE(shell.TypeUntil("", "Resi")) << shell.Screen(); // the rest of the redraw
+  const std::string redrawn = shell.Screen().substr(before);
+  const std::size_t prompt = redrawn.find("zeq> ");
+  ASSERT_NE(prompt, std::string::npos) << redrawn;
+  EXPECT_TRUE(prompt > 0 && redrawn[prompt - 1] == '\n') << redrawn;
+  // The line, wrapped at the new width, all of it shown again.
+  EXPECT_NE(redrawn.find("zeq> window"), std::string::npos) << redrawn;
+  EXPECT_NE(redrawn.find("Resi", prompt), std::string::npos) << redrawn;
+  ASSERT_TRUE(shell.Type("zed\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  EXPECT_NE(shell.Screen().find("| window \"Resized\""), std::string::npos) << shell.Screen();
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* entries = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(entries))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        names.push_back(entry->d_name);
+    closedir(entries);
+  }
+  return names;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// A shell killed right after Enter never costs the history file a line, and
+// a link or a FIFO in its place is told in one line and left alone.
+TEST(ShellTerminal, AShellKilledRightAfterEnterNeverCostsTheHistoryALine) {
+  ScratchFolder scratch;
+  const std::string state = scratch / "state";
+  const std::string folder = state + "/zeq-host";
+  const std::string file = folder + "/history";
+  ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+  std::string kept = "_HiStOrY_V2_\n";
+  for (int i = 0; i < 200; ++i)
+    kept += "combo#" + std::to_string(i) + "\n";
+  WriteFile(file, kept);
+
+  // Killed at once, and after each of the first bytes the shell echoes:
+  // before, while and after it writes the file.
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::string line = "combo#new" + std::to_string(run);
+    {
+      TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + state});
+      shell.KillAfter(line + "\r", static_cast<std::size_t>(run % 10));
+    }
+    const std::string now = ReadFile(file);
+    ASSERT_TRUE(now == kept || now == kept + line + "\n")
+        << Lines(kept).size() << " lines before, " << Lines(now).size() << " now";
+    kept = now;
+  }
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + state});
+  EXPECT_EQ(shell.Finish("quit\r"), 0);
+  EXPECT_EQ(ReadFile(file), kept + "quit\n");
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"history"})
+      << "a killed shell's file is left";
+}
+
+TEST(ShellTerminal, ALinkOrAFifoInTheHistorysPlaceIsToldOnceAndLeftAlone) {
+  struct Case {
+    const char* what;
+    bool link; // else a FIFO
+    const char* reason;
+  } cases[] = {
+      {"a symbolic link", true, "it is a symbolic link, which is not followed"},
+      {"a FIFO", false, "it is a FIFO, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    const std::string state = scratch / "state";
+    const std::string file = state + "/zeq-host/history";
+    const std::string target = scratch / "someone-elses-file";
+    ASSERT_EQ(system(("mkdir -p '" + state + "/zeq-host'").c_str()), 0);
+    WriteFile(target, "not a history\n");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(c.link ? symlink(target.c_str(), file.c_str()) : mkfifo(file.c_str(), 0600), 0);
+
+    TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + state});
+    ASSERT_TRUE(shell.Type("combo\r")) << shell.Screen();
+    ASSERT_TRUE(shell.Type("combo\r")) << shell.Screen();
+    EXPECT_EQ(shell.Finish("quit\r"), 0);
+    const std::string warning = "warning: cannot keep the history in " + file + ": " + c.reason;
+    EXPECT_EQ(Count(shell.Screen(), warning), 1u) << shell.Screen();
+    EXPECT_EQ(Count(shell.Screen(), "warning:"), 1u) << shell.Screen();
+
+    struct stat info = {};
+    ASSERT_EQ(lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(c.link ? S_ISLNK(info.st_mode) : S_ISFIFO(info.st_mode));
+    char pointed[4096] = {};
+    if (c.link) {
+      ASSERT_GT(readlink(file.c_str(), pointed, sizeof pointed - 1), 0);
+      EXPECT_EQ(std::string(pointed), target);
+    }
+    EXPECT_EQ(ReadFile(target), "not a history\n");
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(Entries(state + "/zeq-host"), std::vector<std::string>{"history"});
   }
 }
 

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "PreferenceWatcher.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// What a writer does last, after SQLite has let go of the file: the journal
+// is deleted (the commit), the lock file is closed; a file moved in, a
+// folder removed.
+constexpr uint32_t Events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A look that found the file locked by a writer is made again this soon,
+// in case the writer's last notification came before it let go.
+constexpr int RetryMilliseconds = 20;
+// A writer lets go of its locks a moment after its last notification (the
+// deletion of its journal): a look waits for that in steps this short, and
+// at most for as many of them, rather than for the next retry.
+constexpr useconds_t WriterStepMicroseconds = 100;
+constexpr int WriterSteps = 1000;
+
+int WaitForWriter(void*, int attempt) {
+  if (attempt >= WriterSteps)
+    return 0;
+  usleep(WriterStepMicroseconds);
+  return 1;
+}
+} // namespace
+
+PreferenceWatcher::PreferenceWatcher(std::string file, Mode mode)
+    : file_(std::move(file)), mode_(mode) {
+  const std::size_t slash = file_.rfind('/');
+  folder_ = slash == std::string::npos ? "." : file_.substr(0, slash);
+  name_ = slash == std::string::npos ? file_ : file_.substr(slash + 1);
+  if (folder_.empty())
+    folder_ = "/";
+}
+
+PreferenceWatcher::~PreferenceWatcher() {
+  CloseDatabase();
+  if (inotify_ >= 0)
+    close(inotify_);
+}
+
+void PreferenceWatcher::Start() {
+  if (started_)
+    return;
+  started_ = true;
+  if (mode_ == Mode::Notify) {
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0)
+      mode_ = Mode::Poll;
+  }
+  AddWatch();
+}
+
+void PreferenceWatcher::AddWatch() {
+  if (inotify_ < 0)
+    return;
+  struct stat info;
+  const bool present = stat(folder_.c_str(), &info) == 0;
+  if (watch_ >= 0) {
+    // The folder's own removal is told only once nothing holds it open: a
+    // folder of that name made since, or none, is found by looking.
+    if (present && info.st_dev == folderDevice_ && info.st_ino == folderInode_)
+      return;
+    inotify_rm_watch(inotify_, watch_);
+    watch_ = -1;
+  }
+  if (!present)
+    return;
+  watch_ = inotify_add_watch(inotify_, folder_.c_str(), Events);
+  folderDevice_ = info.st_dev;
+  folderInode_ = info.st_ino;
+}
+
+int PreferenceWatcher::Descriptor() {
+  Start();
+  return inotify_;
+}
+
+int PreferenceWatcher::WaitMilliseconds() {
+  Start();
+  if (retry_)
+    return RetryMilliseconds;
+  return Polling() ? PollMilliseconds : -1;
+}
+
+bool PreferenceWatcher::Drain() {
+  if (inotify_ < 0)
+    return false;
+  bool concerned = false;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(inotify_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) {
+        // The folder is gone or moved, or notifications were lost: look,
+        // and until a folder of that name is watched again, poll.
+        concerned = true;
+        if (event->wd == watch_ && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
+          inotify_rm_watch(inotify_, watch_);
+          watch_ = -1;
+        }
+        continue;
+      }
+      if (event->len == 0)
+        continue;
+      const std::string name(event->name);
+      // The database, its rollback journal and its lock file; not the other
+      // files the folder holds.
+      if (name.compare(0, name_.size(), name_) == 0 &&
+          (name.size() == name_.size() || name == name_ + "-journal" || name == name_ + ".lock"))
+        concerned = true;
+    }
+  }
+  return concerned;
+}
+
+void PreferenceWatcher::CloseDatabase() {
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+PreferenceWatcher::State PreferenceWatcher::Current() {
+  State state;
+  struct stat info;
+  if (stat(file_.c_str(), &info) != 0) {
+    CloseDatabase(); // so that nothing holds the folder
+    return state;    // none: nothing stored, or the folder is gone
+  }
+  state.exists = true;
+  state.device = info.st_dev;
+  state.inode = info.st_ino;
+  if (!S_ISREG(info.st_mode))
+    return state;
+  // The data version counts commits only within one connection: another
+  // file (replaced, or made again) needs a connection of its own.
+  if (db_ && (dbDevice_ != info.st_dev || dbInode_ != info.st_ino))
+    CloseDatabase();
+  if (!db_) {
+    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      CloseDatabase();
+      return state;
+    }
+    dbDevice_ = info.st_dev;
+    dbInode_ = info.st_ino;
+  }
+  if (!settling_) {
+    // The hosts' own lock, which a writer holds until its save has returned;
+    // this process's storage holds it while it settles.
+    const int lock = open((file_ + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock >= 0) {
+      for (int step = 0;
+           step < WriterSteps && flock(lock, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+           ++step)
+        usleep(WriterStepMicroseconds);
+      close(lock);
+    }
+  }
+  sqlite3_busy_handler(db_, settling_ ? nullptr : &WaitForWriter, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &statement, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW)
+    state.version = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+    // A writer is at work: what it commits is seen at the next look.
+    retry_ = true;
+    state = seen_;
+  }
+  return state;
+}
+
+bool PreferenceWatcher::Check() {
+  Start();
+  const bool concerned = Drain();
+  if (!retry_ && !Polling() && !concerned && known_)
+    return false;
+  retry_ = false;
+  const State now = Current();
+  AddWatch(); // again, after the folder was made anew
+  if (known_ && now == seen_)
+    return false;
+  seen_ = now;
+  known_ = true;
+  return true;
+}
+
+bool PreferenceWatcher::Wait(int milliseconds) {
+  const int fd = Descriptor();
+  int timeout = WaitMilliseconds();
+  if (milliseconds >= 0 && (timeout < 0 || milliseconds < timeout))
+    timeout = milliseconds;
+  pollfd ready = {fd, POLLIN, 0};
+  while (poll(&ready, fd >= 0 ? 1 : 0, timeout) < 0 && errno == EINTR) {
+  }
+  return Check();
+}
+
+void PreferenceWatcher::Settle() {
+  Start();
+  // What the notifications tell stays to be read: a save may have brought in
+  // another's changes, which the look they cause lets the session take in.
+  retry_ = false;
+  settling_ = true;
+  seen_ = Current();
+  settling_ = false;
+  known_ = !retry_;
+}

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef ZEQ_HOST_PREFERENCE_WATCHER_H
+#define ZEQ_HOST_PREFERENCE_WATCHER_H
+
+#include <sys/types.h>
+
+#include <string>
+
+struct sqlite3;
+
+/// Notices that another process committed to a preference database file.
+///
+/// The folder holding the file is watched with inotify, and each batch of
+/// notifications is confirmed by SQLite's `PRAGMA data_version` on a
+/// connection of the watcher's own, so that a read or a write that changed
+/// nothing does not count. The storage tells the watcher of this process's
+/// own loads and saves while it still holds the write lock (Settle), so
+/// those never count either, and a change is reported once. Without inotify,
+/// or while the folder is missing, the file is looked at about once a second.
+/// Nothing runs between two looks: an idle process stays idle.
+class PreferenceWatcher {
+public:
+  enum class Mode { Notify, Poll };
+
+  /// How long a wait lasts between two looks when there is no notification.
+  static constexpr int PollMilliseconds = 1000;
+
+  /// Watches `file` (FOLDER/NAME). Nothing is opened before the first call
+  /// of Descriptor, WaitMilliseconds, Check or Wait.
+  explicit PreferenceWatcher(std::string file, Mode mode = Mode::Notify);
+  ~PreferenceWatcher();
+  PreferenceWatcher(const PreferenceWatcher&) = delete;
+  PreferenceWatcher& operator=(const PreferenceWatcher&) = delete;
+
+  /// The descriptor that becomes readable when the folder changed; -1 when
+  /// there is none (poll mode).
+  int Descriptor();
+  /// How long a waiter may wait on Descriptor before calling Check: -1 for
+  /// as long as it likes, else milliseconds.
+  int WaitMilliseconds();
+  /// Reads the notifications that came; true once for each state of the file
+  /// that another process made (committed to, replaced, removed).
+  bool Check();
+  /// Waits at most `milliseconds` (-1: without limit) for a change, then
+  /// checks; true as Check.
+  bool Wait(int milliseconds);
+  /// The file as it is now is this process's own doing: called by the
+  /// storage after its load or save, while it holds the lock that writers
+  /// take.
+  void Settle();
+  bool Polling() const { return mode_ == Mode::Poll || watch_ < 0; }
+
+private:
+  /// What identifies one committed state of the file.
+  struct State {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    long long version = -1; // -1: unreadable
+    bool operator==(const State& other) const {
+      return exists == other.exists && device == other.device && inode == other.inode &&
+             version == other.version;
+    }
+  };
+
+  void Start();
+  void AddWatch();
+  /// Reads every pending notification; true when one concerned the file.
+  bool Drain();
+  State Current();
+  void CloseDatabase();
+
+  std::string file_;
+  std::string folder_;
+  std::string name_;
+  Mode mode_;
+  bool started_ = false;
+  int inotify_ = -1;
+  int watch_ = -1;
+  dev_t folderDevice_ = 0; // of the folder watched
+  ino_t folderInode_ = 0;
+  sqlite3* db_ = nullptr;
+  dev_t dbDevice_ = 0;
+  ino_t dbInode_ = 0;
+  State seen_;
+  bool known_ = false;    // seen_ holds a state
+  bool retry_ = false;    // the last look found the file locked
+  bool settling_ = false; // the storage holds the lock: no writer to wait for
+};
+
+#endif

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: Apache-2.0
+// The watcher of a preference file: what another writer's commit, a read,
+// this process's own save, a replaced or removed file and a folder made
+// anew tell it, notified and polled.
+#include "PreferenceWatcher.h"
+#include "SqlitePreferenceStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PreferenceWatcherTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zeq-watcher.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    file_ = folder_ + "/Prefs.sqlite3";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::unique_ptr<SqlitePreferenceStorage> Storage() {
+    return SqlitePreferenceStorage::Make(folder_, "Prefs", [](const std::string&) {});
+  }
+
+  static bool Save(ZEQPreferenceStorage& storage, const char* key, const char* text) {
+    ZEQPreferenceValues values;
+    return storage.Apply(
+        [&](ZEQPreferenceValues& stored, std::set<std::string>& keys) {
+          stored[key] = ZEQPreferenceValue::OfText(ZEQUnicodeString(text));
+          keys.insert(key);
+        },
+        values);
+  }
+
+  void Follow(PreferenceWatcher::Mode mode);
+
+  std::string folder_;
+  std::string file_;
+};
+
+} // namespace
+
+// Each change another writer makes is told once, and nothing else is.
+void PreferenceWatcherTest::Follow(PreferenceWatcher::Mode mode) {
+  auto theirs = Storage();
+  ASSERT_TRUE(Save(*theirs, "K", "0"));
+  auto mine = Storage();
+  PreferenceWatcher watcher(file_, mode);
+  mine->SetSettled([&] { watcher.Settle(); });
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(mine->Load(loaded));
+  // A wait that is never cut short by a notification still ends on its own.
+  EXPECT_EQ(watcher.WaitMilliseconds(),
+            mode == PreferenceWatcher::Mode::Poll ? PreferenceWatcher::PollMilliseconds : -1);
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool told;
+  } cases[] = {
+      {"nothing happened", [] {}, false},
+      {"another writer commits", [&] { ASSERT_TRUE(Save(*theirs, "K", "1")); }, true},
+      {"another writer only reads",
+       [&] {
+         ZEQPreferenceValues values;
+         ASSERT_TRUE(theirs->Load(values));
+       },
+       false},
+      {"this process saves", [&] { ASSERT_TRUE(Save(*mine, "K", "2")); }, false},
+      {"this process loads", [&] { ASSERT_TRUE(mine->Load(loaded)); }, false},
+      {"another writer commits again", [&] { ASSERT_TRUE(Save(*theirs, "K", "3")); }, true},
+      {"the file is replaced by a copy",
+       [&] {
+         fs::copy_file(file_, file_ + ".copy");
+         fs::rename(file_ + ".copy", file_);
+       },
+       true},
+      {"the file is removed", [&] { fs::remove(file_); }, true},
+      {"another writer makes it again", [&] { ASSERT_TRUE(Save(*theirs, "K", "4")); }, true},
+      {"the file is replaced by one that is no database",
+       [&] {
+         std::ofstream(file_ + ".new") << "not a database";
+         fs::rename(file_ + ".new", file_);
+       },
+       true},
+      {"the folder is removed", [&] { fs::remove_all(folder_); }, true},
+      {"another writer makes folder and file again", [&] { ASSERT_TRUE(Save(*theirs, "K", "5")); },
+       true},
+      {"another writer commits in the new folder", [&] { ASSERT_TRUE(Save(*theirs, "K", "6")); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    // What a writer did is in the notifications the moment it returns, and a
+    // look finds it; with none, the look at the end of the wait does.
+    EXPECT_EQ(watcher.Wait(0), c.told);
+    EXPECT_FALSE(watcher.Check()) << "told once";
+  }
+}
+
+TEST_F(PreferenceWatcherTest, TellsEachChangeAnotherWriterMadeOnceWhenNotified) {
+  Follow(PreferenceWatcher::Mode::Notify);
+}
+
+TEST_F(PreferenceWatcherTest, TellsEachChangeAnotherWriterMadeOnceWhenPolling) {
+  Follow(PreferenceWatcher::Mode::Poll);
+}

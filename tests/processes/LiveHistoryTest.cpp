@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: Apache-2.0
+// Running hosts on one settings folder see each other's history as it is
+// recorded: a shell at a terminal and a desktop replay waiting while another
+// host records, clears that reach the others, eight hosts recording in turn,
+// changes not yet saved merged with another's, and files damaged, replaced
+// or removed while hosts watch.
+#include "HostProcess.h"
+#include "ScratchFolder.h"
+#include "StoredPreferences.h"
+#include "TextChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace zeq_edges;
+
+namespace {
+
+const std::string Start = "load\nstart\nwindow open doc\n";
+
+// Records the component `name` (its own ID and name, of type Part).
+std::string Record(const std::string& name) {
+  return "component " + name + " name=" + name + " type=Part\nselect doc " + name + "\nimpact\n";
+}
+
+/// A zeq-host shell fed through a pipe, on the settings folder.
+class Host {
+public:
+  Host(const std::string& settings, const std::string& folder, const Environment& extra = {})
+      : host_({"-i", "--settings", settings}, folder, extra) {}
+
+  /// Sends `lines` and reads up to the report of the impact command they end with.
+  void Recorded(const std::string& lines) {
+    ASSERT_TRUE(host_.Send(lines));
+    std::string line;
+    while (host_.ReadLine(line))
+      if (StartsWith(line, "impact: "))
+        return;
+    FAIL() << "no impact report: " << host_.Finish().err;
+  }
+  /// The texts of the combo's lines once it holds `text` (waited for);
+  /// empty when the wait failed.
+  std::vector<std::string> WaitLine(const std::string& text) {
+    EXPECT_TRUE(host_.Send("wait line " + JournalQuote(text) + "\ncombo\n"));
+    std::string line;
+    if (!host_.ReadLine(line) || !StartsWith(line, "combo: ")) {
+      ADD_FAILURE() << "no combo after waiting for " << text << ": " << line;
+      return {};
+    }
+    const int count = std::stoi(line.substr(7));
+    std::vector<std::string> texts;
+    for (int i = 0; i < count && host_.ReadLine(line); ++i) {
+      const std::size_t open = line.find('"');
+      // The names recorded here hold no quote or backslash to escape.
+      texts.push_back(line.substr(open + 1, line.find('"', open + 1) - open - 1));
+    }
+    return texts;
+  }
+  bool Send(const std::string& lines) { return host_.Send(lines); }
+  bool WaitForError(const std::string& text) { return host_.WaitForError(text); }
+  HostResult Finish() { return host_.Finish(); }
+
+  static std::string JournalQuote(const std::string& text) { return "\"" + text + "\""; }
+
+private:
+  LiveHost host_;
+};
+
+bool Holds(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::vector<std::string> StoredNames(const std::string& file) {
+  const auto stored = ReadStored(file);
+  auto names = stored.find("MRUName");
+  return names == stored.end() || names->second.empty() ? std::vector<std::string>()
+                                                        : Split(names->second, '/');
+}
+
+class LiveHistory : public ::testing::Test {
+protected:
+  ScratchFolder scratch_;
+  const std::string settings_ = scratch_ / "settings";
+  const std::string file_ = settings_ + "/" + RepositoryFile;
+
+  HostResult Run(const std::string& journal) {
+    return RunHost({"--settings", settings_, "-"}, journal, scratch_.Path());
+  }
+};
+
+} // namespace
+
+TEST_F(LiveHistory, AShellAtATerminalAndADesktopReplaySeeWhatAnotherHostRecords) {
+#ifndef ZEQ_DESKTOP_PROGRAM
+  GTEST_SKIP() << "built without zeq-desktop";
+#else
+  TerminalHost shell({"-i", "--settings", settings_}, scratch_.Path(), {});
+  for (const char* line : {"load\r", "start\r", "window open doc\r"})
+    ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+  ASSERT_TRUE(shell.TypeUntil("com", "com")) << shell.Screen(); // typed, not yet entered
+
+  const std::string journal = scratch_ / "desktop.journal";
+  WriteFile(journal, Start + Record("Desk") + "wait line Rec\ncombo\n");
+  LiveHost desktop({"--settings", settings_, "--journal", journal}, scratch_.Path(),
+                   {"QT_QPA_PLATFORM=offscreen"}, ZEQ_DESKTOP_PROGRAM);
+  // The recorder waits for the desktop's entry, so the desktop is running
+  // (and on to its own wait) when the recorder records.
+  const HostResult recorder = Run(Start + "wait line Desk\n" + Record("Rec"));
+  EXPECT_EQ(recorder.status, 0) << recorder.err;
+
+  const HostResult replayed = desktop.Finish();
+  EXPECT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_NE(replayed.out.find("combo: 3 lines\n* 0 \"Desk\"\n  1 \"Rec\" icon=\"Part\"\n"
+                              "  2 \"Desk\" icon=\"Part\"\n"),
+            std::string::npos)
+      << replayed.out;
+
+  // The shell's status line came again above the prompt, and the line being
+  // typed is still there to finish.
+  ASSERT_TRUE(shell.TypeUntil("", "(line 0 of 3)")) << shell.Screen();
+  ASSERT_TRUE(shell.TypeUntil("", "zeq> com")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("bo\r")) << shell.Screen();
+  const std::string screen = shell.Screen();
+  EXPECT_NE(screen.find("combo: 3 lines"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("1 \"Rec\" icon=\"Part\""), std::string::npos) << screen;
+  EXPECT_EQ(shell.Finish("quit\r"), 0) << shell.Screen();
+#endif
+}
+
+TEST_F(LiveHistory, AClearInOneHostEmptiesTheHistoryOfTheOthers) {
+  ASSERT_EQ(Run(Start + Record("Old")).status, 0);
+  Host watching(settings_, scratch_.Path());
+  ASSERT_TRUE(watching.Send(Start));
+  ASSERT_TRUE(Holds(watching.WaitLine("Old"), "Old"));
+
+  const HostResult clearing =
+      Run("env set ROQNav_IG_ClearHistory\n" + Start + "pick 0\n" + Record("New"));
+  ASSERT_EQ(clearing.status, 0) << clearing.err;
+  const std::vector<std::string> texts = watching.WaitLine("New");
+  EXPECT_TRUE(Holds(texts, "New"));
+  EXPECT_FALSE(Holds(texts, "Old")) << "the clear came in with the new entry";
+  EXPECT_EQ(watching.Finish().status, 0);
+  EXPECT_EQ(StoredNames(file_), std::vector<std::string>{"New"});
+}
+
+TEST_F(LiveHistory, EightHostsRecordingInTurnEachSeeEveryEntryAndNoneIsLost) {
+  constexpr int Hosts = 8;
+  std::vector<std::unique_ptr<Host>> hosts;
+  for (int i = 0; i < Hosts; ++i) {
+    hosts.push_back(std::make_unique<Host>(settings_, scratch_.Path()));
+    ASSERT_TRUE(hosts.back()->Send(Start));
+  }
+  int seen = 0; // entries each host saw come in from another
+  for (int i = 0; i < Hosts; ++i) {
+    const std::string entry = "e" + std::to_string(i);
+    hosts[i]->Recorded(Record(entry));
+    for (int j = 0; j < Hosts; ++j) {
+      if (j == i)
+        continue;
+      const std::vector<std::string> texts = hosts[j]->WaitLine(entry);
+      // The summary line, then every entry recorded so far, most recent first.
+      ASSERT_EQ(texts.size(), static_cast<std::size_t>(i + 2)) << "host " << j;
+      for (int k = 0; k <= i; ++k)
+        EXPECT_EQ(texts[static_cast<std::size_t>(i - k + 1)], "e" + std::to_string(k));
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, Hosts * (Hosts - 1));
+  for (auto& host : hosts)
+    EXPECT_EQ(host->Finish().status, 0);
+  std::vector<std::string> expected;
+  for (int i = 0; i < Hosts; ++i)
+    expected.push_back("e" + std::to_string(i));
+  EXPECT_EQ(StoredNames(file_), expected);
+}
+
+TEST_F(LiveHistory, ChangesNotYetSavedAreMergedWithAnothersAndBothAreSaved) {
+  ASSERT_EQ(Run(Start + Record("Before")).status, 0);
+  Host unsaved(settings_, scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=0"});
+  ASSERT_TRUE(unsaved.Send(Start));
+  ASSERT_TRUE(Holds(unsaved.WaitLine("Before"), "Before"));
+  {
+    // Another program holds the database while this host records: its entry
+    // stays unsaved.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    unsaved.Recorded(Record("Mine"));
+    EXPECT_TRUE(unsaved.WaitForError("cannot save the preferences"));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(StoredNames(file_), std::vector<std::string>{"Before"});
+  ASSERT_EQ(Run(Start + Record("Theirs")).status, 0);
+
+  const std::vector<std::string> texts = unsaved.WaitLine("Theirs");
+  EXPECT_EQ(texts, (std::vector<std::string>{"Mine", "Mine", "Theirs", "Before"}))
+      << "this host's entry stays the most recent until it is saved";
+  const HostResult ended = unsaved.Finish();
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(StoredNames(file_), (std::vector<std::string>{"Before", "Theirs", "Mine"}));
+}
+
+TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStoresRules) {
+  ASSERT_EQ(Run(Start + Record("First")).status, 0);
+  Host watching(settings_, scratch_.Path());
+  ASSERT_TRUE(watching.Send(Start));
+  ASSERT_TRUE(Holds(watching.WaitLine("First"), "First"));
+
+  // Damaged: the next host to hold the lock moves it aside and starts anew;
+  // what the watching host takes in is the new file, which stays in place.
+  WriteFile(file_ + ".new", "not a database at all");
+  std::filesystem::rename(file_ + ".new", file_);
+  ASSERT_EQ(Run(Start + Record("AfterDamage")).status, 0);
+  std::vector<std::string> texts = watching.WaitLine("AfterDamage");
+  EXPECT_FALSE(Holds(texts, "First")) << "the damaged file's history is gone";
+  EXPECT_EQ(ReadFile(file_ + ".damaged"), "not a database at all");
+
+  // Replaced by another valid database, made elsewhere.
+  const std::string other = scratch_ / "other";
+  ASSERT_EQ(
+      RunHost({"--settings", other, "-"}, Start + Record("Elsewhere"), scratch_.Path()).status, 0);
+  std::filesystem::copy_file(other + "/" + RepositoryFile, file_ + ".new");
+  std::filesystem::rename(file_ + ".new", file_);
+  texts = watching.WaitLine("Elsewhere");
+  EXPECT_FALSE(Holds(texts, "AfterDamage"));
+
+  // The folder removed, then made again by another host's save.
+  std::filesystem::remove_all(settings_);
+  ASSERT_EQ(Run(Start + Record("Again")).status, 0);
+  texts = watching.WaitLine("Again");
+  EXPECT_EQ(texts, (std::vector<std::string>{"Ready for selection", "Again"}));
+
+  EXPECT_EQ(watching.Finish().status, 0);
+  EXPECT_FALSE(Exists(file_ + ".damaged")) << "nothing valid was moved aside";
+  EXPECT_EQ(StoredNames(file_), std::vector<std::string>{"Again"});
+}
