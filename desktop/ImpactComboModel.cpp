@@ -53,7 +53,14 @@ void ImpactComboModel::SyncRows(std::vector<ComboView::Line>&& lines) {
   const std::size_t added = after - head - tail;
   if (removed == 0 && added == 0)
     return;
-  if (before > 0 && removed == before) {
+  if (before == 0) {
+    // The first lines: taken over whole.
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(after - 1));
+    rows_ = std::move(lines);
+    endInsertRows();
+    return;
+  }
+  if (removed == before) {
     beginResetModel();
     rows_ = std::move(lines);
     endResetModel();

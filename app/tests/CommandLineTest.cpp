@@ -112,6 +112,12 @@ TEST(CommandLineTest, RefusesWithAMessageNamingTheOption) {
   }
 }
 
+TEST(CommandLineTest, ParsesAfreshEachTime) {
+  // A refused line leaves nothing behind for the next one.
+  EXPECT_THROW(CommandLine::Parse({"-x", "--bogus"}), CommandError);
+  EXPECT_EQ(Summary(CommandLine::Parse({"a.journal"})), "journal=a.journal ");
+}
+
 TEST(CommandLineTest, HelpFitsEightyColumnsAndListsEveryOption) {
   std::istringstream help(CommandLine::Usage());
   std::string text;

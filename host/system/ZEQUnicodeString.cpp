@@ -513,17 +513,27 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
   };
   std::size_t at = begin;
 #if defined(__SSE2__)
-  // Candidates for the first unit are sought eight at a time; every unit
-  // read lies within the text, since each candidate is at most `last`.
-  const __m128i spread = _mm_set1_epi16(static_cast<short>(first));
-  for (; at <= last && last - at >= 7; at += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, spread)));
-         mask; mask &= mask - 1, mask &= mask - 1) {
-      const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
-      if (matchesAt(candidate))
-        return static_cast<int>(candidate);
+  // Candidates for the first unit are sought eight at a time, in loads that
+  // lie within the text: from `at`, or near the end its last eight units,
+  // with the lanes that are no candidates masked off. Names are short, so
+  // most are one or two loads.
+  if (size_ >= 8) {
+    const __m128i spread = _mm_set1_epi16(static_cast<short>(first));
+    while (at <= last) {
+      const std::size_t from = std::min<std::size_t>(at, size_ - 8);
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+      const std::size_t low = at - from;
+      const std::size_t high = std::min<std::size_t>(last - from, 7);
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, spread)));
+      mask &= (0xFFFFu << (2 * low)) & (0xFFFFu >> (2 * (7 - high)));
+      for (; mask; mask &= mask - 1, mask &= mask - 1) { // two bits a lane
+        const std::size_t candidate = from + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+        if (matchesAt(candidate))
+          return static_cast<int>(candidate);
+      }
+      at = from + 8;
     }
+    return -1;
   }
 #endif
   for (; at <= last; ++at)

@@ -150,8 +150,12 @@ public:
     if (!pattern)
       return -1;
     const std::size_t length = __builtin_strlen(pattern);
-    return zeq_utf::IsAsciiText(pattern, length) ? FindAscii(pattern, length, start)
-                                                 : FindPosition(ZEQUnicodeString(pattern), start);
+    if (!zeq_utf::IsAsciiText(pattern, length))
+      return FindPosition(ZEQUnicodeString(pattern), start);
+    // Answered here, without a call: most patterns are longer than most names.
+    if (start >= 0 && static_cast<std::size_t>(start) <= size_ && length > size_ - start)
+      return -1;
+    return FindAscii(pattern, length, start);
   }
 
   /// Search modes of SearchSubString.

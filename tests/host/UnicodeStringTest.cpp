@@ -412,6 +412,9 @@ TEST(UnicodeStringTest, LiteralsAnswerAsTheirConvertedForms) {
   texts.emplace_back("xRxRxROQxxxxxxxxxx");
   texts.emplace_back("RRRRRRRRRROQ");
   texts.push_back(ZEQUnicodeString("--RRRRRRROQx--").Substring(2, 10));
+  // A first unit too near the end to begin the pattern.
+  texts.emplace_back("xxxxxxxxRO");
+  texts.emplace_back("xxxxxxxR");
   for (int at = 0; at < 12; ++at) { // the pattern at each offset of a long text
     std::u16string units(40, u'x');
     units.replace(static_cast<std::size_t>(at) * 3, 3, u"ROQ");
