@@ -27,6 +27,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QAnyStringView>
 #include <QApplication>
 #include <QComboBox>
 #include <QIcon>
@@ -203,9 +204,12 @@ void FilledDirectly(benchmark::State& state, int history) {
   const ZEQAfrComboWrapper* lines = bench.Lines();
   std::vector<FilledModel::Item> items;
   for (const ZEQAfrComboWrapper::Line& line : lines->GetLines()) {
-    const std::u16string_view units = line.text.View();
-    items.push_back({QString(reinterpret_cast<const QChar*>(units.data()),
-                             static_cast<qsizetype>(units.size())),
+    const ZEQUnicodeView units = line.text.View();
+    items.push_back({units.IsLatin1()
+                         ? QString::fromLatin1(reinterpret_cast<const char*>(units.Latin1Units()),
+                                               static_cast<qsizetype>(units.size()))
+                         : QString(reinterpret_cast<const QChar*>(units.Utf16Units()),
+                                   static_cast<qsizetype>(units.size())),
                      line.hasIcon ? bench.Icons().Icon(line.iconName) : QIcon()});
   }
   const int selected = lines->GetSelect();
@@ -220,14 +224,21 @@ void FilledDirectly(benchmark::State& state, int history) {
 }
 
 /// The pieces of a stored text between its '/' separators, empty ones
-/// left out, viewing the stored units.
-std::vector<QStringView> Split(const ZEQPreferenceValue* value) {
-  std::vector<QStringView> pieces;
+/// left out, viewing the stored units in the form they are held.
+std::vector<QAnyStringView> Split(const ZEQPreferenceValue* value) {
+  std::vector<QAnyStringView> pieces;
   if (!value || value->kind != ZEQPreferenceValue::Text)
     return pieces;
-  const std::u16string_view units = value->text.View();
-  for (QStringView piece : QStringView(units.data(), static_cast<qsizetype>(units.size()))
-                               .tokenize(u'/', Qt::SkipEmptyParts))
+  const ZEQUnicodeView units = value->text.View();
+  const auto size = static_cast<qsizetype>(units.size());
+  if (units.IsLatin1()) {
+    for (QLatin1StringView piece :
+         QLatin1StringView(reinterpret_cast<const char*>(units.Latin1Units()), size)
+             .tokenize(u'/', Qt::SkipEmptyParts))
+      pieces.push_back(piece);
+    return pieces;
+  }
+  for (QStringView piece : QStringView(units.Utf16Units(), size).tokenize(u'/', Qt::SkipEmptyParts))
     pieces.push_back(piece);
   return pieces;
 }
@@ -250,17 +261,18 @@ void QtFloor(benchmark::State& state, int history) {
     state.PauseTiming();
     combo.Clear();
     state.ResumeTiming();
-    const std::vector<QStringView> nameList = Split(names);
-    const std::vector<QStringView> typeList = Split(types);
+    const std::vector<QAnyStringView> nameList = Split(names);
+    const std::vector<QAnyStringView> typeList = Split(types);
     std::vector<FilledModel::Item> items;
     items.reserve(nameList.size() + 1);
     items.push_back({QStringLiteral("Ready for selection"), QIcon()});
     for (std::size_t i = nameList.size(); i-- > 0;) {
       QIcon icon;
       if (i < typeList.size()) {
-        const std::string type = typeList[i].toString().toStdString();
+        const QString typeText = typeList[i].toString();
+        const std::string type = typeText.toStdString();
         // Which mime types are shown is the host's to say, as for the module.
-        if (typeList[i].contains(mimeType) && !ZEQGetStaticIcon(type.c_str(), 16, 1.0))
+        if (typeText.contains(mimeType) && !ZEQGetStaticIcon(type.c_str(), 16, 1.0))
           continue;
         icon = bench.Icons().Icon(type);
       }

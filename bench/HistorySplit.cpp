@@ -19,11 +19,11 @@ void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrappe
     const ZEQPreferenceValue* value = repository.Find(keys[k]);
     if (!value || value->kind != ZEQPreferenceValue::Text)
       continue;
-    const std::u16string_view units = value->text.View();
+    const ZEQUnicodeView units = value->text.View();
     const std::size_t size = units.size();
     for (std::size_t at = 0; at < size;) {
       std::size_t end = units.find(u'/', at);
-      if (end == std::u16string_view::npos)
+      if (end == ZEQUnicodeView::npos)
         end = size;
       if (end > at)
         lists[k].Append(value->text.Substring(at, end - at));

@@ -13,8 +13,16 @@ namespace {
 using namespace std::string_view_literals;
 
 // Lengths first: most names differ from most patterns in length already.
-bool Contains(std::u16string_view name, std::u16string_view pattern) {
-  return name.size() >= pattern.size() && name.find(pattern) != std::u16string_view::npos;
+bool Contains(std::string_view name, std::string_view pattern) {
+  return name.size() >= pattern.size() && name.find(pattern) != std::string_view::npos;
+}
+
+/// A modeler name's units as bytes: the names are ASCII, which the host
+/// holds a byte per unit (a name it held as UTF-16 would read as empty).
+std::string_view Bytes(ZEQUnicodeView name) {
+  const unsigned char* units = name.Latin1Units();
+  return units ? std::string_view(reinterpret_cast<const char*>(units), name.size())
+               : std::string_view();
 }
 
 constexpr std::uintptr_t LineBytes = 64;
@@ -38,13 +46,13 @@ bool RefreshLimit::Rejects(ZEQFrmPLMComponent* component) {
   if (!type)
     return false;
   type->AddRef(); // the handle the host hands out
-  const std::u16string_view name = type->ModelerName().View();
+  const std::string_view name = Bytes(type->ModelerName().View());
   const bool rejected =
-      name == u"Simulation"sv || name == u"SIMULATIONS"sv ||
-      Contains(name, u"Simulation Activity"sv) || Contains(name, u"Simulation Category"sv) ||
-      Contains(name, u"Simulation Document"sv) || Contains(name, u"Simulation Folder"sv) ||
-      name.substr(0, 6) == u"ROQDEC"sv || name == u"OPHFLD_FOLDER_ROOT"sv ||
-      name == u"OPHFLD_FOLDER_REF"sv || name == u"OPHCLG_LIBRARY"sv || name == u"OPHCLG_CLASS"sv;
+      name == "Simulation"sv || name == "SIMULATIONS"sv ||
+      Contains(name, "Simulation Activity"sv) || Contains(name, "Simulation Category"sv) ||
+      Contains(name, "Simulation Document"sv) || Contains(name, "Simulation Folder"sv) ||
+      name.substr(0, 6) == "ROQDEC"sv || name == "OPHFLD_FOLDER_ROOT"sv ||
+      name == "OPHFLD_FOLDER_REF"sv || name == "OPHCLG_LIBRARY"sv || name == "OPHCLG_CLASS"sv;
   type->Release();
   return rejected;
 }
@@ -95,8 +103,8 @@ std::size_t RefreshLimit::BytesTouched() const {
       AddLines(lines, c, LineBytes); // count, interface pointer and type pointer
       if (const ZEQFrmAdpType* type = c->Type()) {
         AddLines(lines, type, LineBytes);
-        const std::u16string_view name = type->ModelerName().View();
-        AddLines(lines, name.data(), name.size() * sizeof(char16_t));
+        const ZEQUnicodeView name = type->ModelerName().View();
+        AddLines(lines, name.data(), name.size() * (name.IsLatin1() ? 1 : sizeof(char16_t)));
       }
     }
   }

@@ -40,5 +40,5 @@ QString DesktopTexts::Text(const char* key, const char* english, const QStringLi
                                                             static_cast<int>(values.size()), none);
   if (text.View() == none.View())
     return Substitute(QString::fromUtf8(english), parameters);
-  return QString::fromStdU16String(std::u16string(text.View()));
+  return QString::fromStdU16String(text.Units());
 }

@@ -9,8 +9,11 @@
 
 namespace {
 QString Text(const ZEQUnicodeString& text) {
-  const std::u16string_view units = text.View();
-  return QString(reinterpret_cast<const QChar*>(units.data()),
+  const ZEQUnicodeView units = text.View();
+  if (const unsigned char* bytes = units.Latin1Units())
+    return QString::fromLatin1(reinterpret_cast<const char*>(bytes),
+                               static_cast<qsizetype>(units.size()));
+  return QString(reinterpret_cast<const QChar*>(units.Utf16Units()),
                  static_cast<qsizetype>(units.size()));
 }
 } // namespace

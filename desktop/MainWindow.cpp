@@ -75,7 +75,7 @@ std::vector<ProductFile::Component> SessionComponents(const HostSession& session
 }
 
 QString FromHost(const ZEQUnicodeString& text) {
-  return QString::fromStdU16String(std::u16string(text.View()));
+  return QString::fromStdU16String(text.Units());
 }
 
 // The product files among dropped or pasted data.

@@ -10,12 +10,12 @@ void ZEQFrmTypeTable::Clear() {
 }
 
 ZEQFrmAdpType* ZEQFrmTypeTable::Get(const ZEQUnicodeString& modelerName) {
-  const std::u16string_view name = modelerName.View();
+  const ZEQUnicodeView name = modelerName.View();
   auto found = types_.find(name);
   if (found != types_.end())
     return found->second;
   auto* type = new ZEQFrmAdpType(modelerName);
   if (type)
-    types_.emplace(std::u16string(name), type);
+    types_.emplace(name.ToUtf16(), type);
   return type;
 }

@@ -32,14 +32,14 @@ ZEQUnicodeString Substitute(const ZEQUnicodeString& message, const ZEQUnicodeStr
                             int count) {
   if (!parameters || count <= 0)
     return message;
-  const std::u16string_view in = message.View();
+  const ZEQUnicodeView in = message.View();
   std::u16string out;
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (in[i] == u'/' && i + 2 < in.size() && in[i + 1] == u'p' && in[i + 2] >= u'1' &&
         in[i + 2] <= u'9') {
       int n = in[i + 2] - u'0';
       if (n <= count) {
-        out += parameters[n - 1].View();
+        out += parameters[n - 1].Units();
         i += 2;
         continue;
       }

@@ -10,8 +10,7 @@ ZEQToken::ZEQToken(const ZEQUnicodeString& text, int) : text_(text) {}
 namespace {
 /// Where the piece that begins at or after `position` starts and ends.
 template <class IsSeparator>
-void Delimit(std::u16string_view s, std::size_t& position, std::size_t& begin,
-             IsSeparator isSeparator) {
+void Delimit(ZEQUnicodeView s, std::size_t& position, std::size_t& begin, IsSeparator isSeparator) {
   const std::size_t size = s.size();
   while (position < size && isSeparator(s[position]))
     ++position;
@@ -39,23 +38,33 @@ std::size_t EndOfPiece(const char16_t* units, std::size_t at, std::size_t size,
     ++at;
   return at;
 }
+
+/// The same in units of a byte each.
+std::size_t EndOfPiece(const unsigned char* units, std::size_t at, std::size_t size,
+                       char16_t separator) {
+  if (separator > 0xFF)
+    return size;
+  const void* found = std::memchr(units + at, separator, size - at);
+  return found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - units) : size;
+}
 } // namespace
 
 ZEQUnicodeString ZEQToken::GetNextToken(const ZEQUnicodeString& separators,
                                         ZEQUnicodeChar* endedBy) {
-  const std::u16string_view s = text_.View();
-  const std::u16string_view seps = separators.View();
+  const ZEQUnicodeView s = text_.View();
+  const ZEQUnicodeView seps = separators.View();
   std::size_t begin = 0;
   if (seps.size() == 1) { // the usual case: one separator character
     const char16_t separator = seps[0];
-    const std::size_t size = s.size();
-    while (position_ < size && s[position_] == separator)
-      ++position_;
-    begin = position_;
-    position_ = EndOfPiece(s.data(), position_, size, separator);
+    s.Visit([&](const auto* units, std::size_t size) {
+      while (position_ < size && units[position_] == separator)
+        ++position_;
+      begin = position_;
+      position_ = EndOfPiece(units, position_, size, separator);
+    });
   } else {
     Delimit(s, position_, begin,
-            [&seps](char16_t c) { return std::find(seps.begin(), seps.end(), c) != seps.end(); });
+            [&seps](char16_t c) { return seps.find(c) != ZEQUnicodeView::npos; });
   }
   if (endedBy)
     *endedBy = position_ < s.size() ? s[position_] : 0;

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -131,38 +131,51 @@ std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* repla
   return out;
 }
 
-std::string EncodeUtf8(std::u16string_view units) {
+namespace {
+void PutUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+} // namespace
+
+std::string EncodeUtf8(ZEQUnicodeView view) {
   std::string out;
-  out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
+  out.reserve(view.size());
+  if (const unsigned char* bytes = view.Latin1Units()) {
+    for (std::size_t i = 0; i < view.size(); ++i)
+      PutUtf8(out, bytes[i]);
+    return out;
+  }
+  const char16_t* units = view.Utf16Units();
+  const std::size_t size = view.size();
+  for (std::size_t i = 0; i < size; ++i) {
     char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < size && units[i + 1] >= 0xDC00 &&
         units[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = Replacement;
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    PutUtf8(out, c);
   }
   return out;
 }
 
-bool EqualsUtf8(std::u16string_view units, const char* data, std::size_t size) {
+bool EqualsUtf8(ZEQUnicodeView units, const char* data, std::size_t size) {
   if (units.size() > size) // never more units than bytes
     return false;
   constexpr std::size_t Chunk = 256;
@@ -186,8 +199,7 @@ bool EqualsUtf8(std::u16string_view units, const char* data, std::size_t size) {
       break;
     }
     const std::size_t n = DecodeUtf8Into(data + i, end - i, decoded);
-    if (n > units.size() - compared ||
-        std::memcmp(decoded, units.data() + compared, n * sizeof(char16_t)) != 0)
+    if (n > units.size() - compared || units.substr(compared, n) != ZEQUnicodeView(decoded, n))
       return false;
     compared += n;
     i = end;
@@ -200,15 +212,44 @@ bool IsValidUtf8(const char* data, std::size_t size) {
   DecodeUtf8(data, size, &replaced);
   return replaced == 0;
 }
+
+namespace {
+/// Decodes UTF-8 a byte per unit for as long as every character is below
+/// U+0100 (ASCII, or C2 or C3 with a continuation byte); `consumed` tells
+/// how far it got, the start of a sequence where the text goes on when it
+/// stopped. Returns the units written.
+std::size_t DecodeLatin1Into(const char* data, std::size_t size, unsigned char* out,
+                             std::size_t& consumed) {
+  const auto* s = reinterpret_cast<const unsigned char*>(data);
+  std::size_t i = AsciiLead(s, size);
+  if (i)
+    std::memcpy(out, s, i);
+  std::size_t n = i;
+  while (i < size) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      out[n++] = b;
+      ++i;
+    } else if ((b == 0xC2 || b == 0xC3) && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
+      out[n++] = static_cast<unsigned char>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  consumed = i;
+  return n;
+}
+} // namespace
 } // namespace zeq_utf
 
-ZEQUnicodeString::Block* ZEQUnicodeString::Allocate(std::size_t capacity) {
-  if (capacity > UINT32_MAX)
+ZEQUnicodeString::Block* ZEQUnicodeString::Allocate(std::size_t capacity, bool latin1) {
+  if (capacity >= Block::Latin1Form)
     throw std::length_error("ZEQUnicodeString: text too long");
-  void* memory = ::operator new(sizeof(Block) + capacity * sizeof(char16_t));
+  void* memory = ::operator new(sizeof(Block) + capacity * (latin1 ? 1 : sizeof(char16_t)));
   Block* block = new (memory) Block;
   block->references.store(1, std::memory_order_relaxed);
-  block->capacity = static_cast<std::uint32_t>(capacity);
+  block->capacity = static_cast<std::uint32_t>(capacity) | (latin1 ? Block::Latin1Form : 0u);
   return block;
 }
 
@@ -222,59 +263,85 @@ ZEQUnicodeString ZEQUnicodeString::Interned(const ZEQUnicodeString& text) {
     return ZEQUnicodeString();
   struct Table {
     std::mutex mutex;
-    std::unordered_map<std::u16string_view, Block*> byText; // views into the blocks
+    std::map<ZEQUnicodeView, Block*> byText; // views into the blocks, of either form
   };
   static Table* table = new Table; // lasting, as the blocks are
+  const ZEQUnicodeView units = text.View();
   std::lock_guard<std::mutex> lock(table->mutex);
-  auto found = table->byText.find(text.View());
+  auto found = table->byText.find(units);
   Block* block = found == table->byText.end() ? nullptr : found->second;
   if (!block) {
-    block = Allocate(text.size_);
-    block->references.store(Lasting, std::memory_order_relaxed);
-    std::memcpy(block->Units(), text.Data(), text.size_ * sizeof(char16_t));
-    try {
-      table->byText.emplace(std::u16string_view(block->Units(), text.size_), block);
-    } catch (...) {
-      Free(block);
-      throw;
-    }
+    ZEQUnicodeString copy;
+    copy.Assign(units);
+    block = copy.GetBlock();
+    table->byText.emplace(copy.View(), block);
+    block->references.store(Lasting, std::memory_order_relaxed); // the copy leaves it be
   }
   ZEQUnicodeString result;
-  result.block_ = block;
+  result.head_.store(Bits(block), std::memory_order_relaxed);
   result.size_ = text.size_;
   return result;
 }
 
-char16_t* ZEQUnicodeString::Reset(std::size_t size, std::size_t capacity) {
-  Block* block = capacity ? Allocate(capacity) : nullptr;
-  Drop(block_);
-  DropNarrow();
-  block_ = block;
-  offset_ = 0;
-  size_ = static_cast<std::uint32_t>(size);
-  return block ? block->Units() : nullptr;
+ZEQUnicodeString::Block* ZEQUnicodeString::Own() {
+  const std::uintptr_t head = head_.load(std::memory_order_relaxed);
+  if (!(head & Narrowed))
+    return reinterpret_cast<Block*>(head);
+  Narrow* narrow = reinterpret_cast<Narrow*>(head & ~Narrowed);
+  Block* block = narrow->block;
+  head_.store(Bits(block), std::memory_order_relaxed);
+  FreeNarrow(narrow);
+  return block;
 }
 
-void ZEQUnicodeString::Assign(const char16_t* units, std::size_t size) {
-  // `units` may lie in this string's own block, which Reset lets go.
-  Block* old = block_;
-  Hold(old);
-  char16_t* out = Reset(size, size);
-  if (size)
-    std::memcpy(out, units, size * sizeof(char16_t));
-  Drop(old);
+ZEQUnicodeString::Block* ZEQUnicodeString::Reset(std::size_t size, std::size_t capacity,
+                                                 bool latin1) {
+  Block* block = capacity ? Allocate(capacity, latin1) : nullptr;
+  Release();
+  head_.store(Bits(block), std::memory_order_relaxed);
+  offset_ = 0;
+  size_ = static_cast<std::uint32_t>(size);
+  return block;
+}
+
+void ZEQUnicodeString::Assign(ZEQUnicodeView units) {
+  // `units` may lie in this string's own block: the copy is made before
+  // the block is let go.
+  const std::size_t size = units.size();
+  const bool latin1 = units.FitsLatin1();
+  Block* block = size ? Allocate(size, latin1) : nullptr;
+  if (block && latin1)
+    units.CopyTo(block->Latin1());
+  else if (block)
+    units.CopyTo(block->Utf16());
+  Release();
+  head_.store(Bits(block), std::memory_order_relaxed);
+  offset_ = 0;
+  size_ = static_cast<std::uint32_t>(size);
 }
 
 void ZEQUnicodeString::AssignUtf8(const char* utf8, std::size_t size) {
-  // A unit per byte at most; room left over by a text well beyond ASCII is
-  // given back when it is large.
-  char16_t* out = Reset(0, size);
-  const std::size_t units = zeq_utf::DecodeUtf8Into(utf8, size, out);
+  if (size == 0) {
+    Reset(0, 0, true);
+    return;
+  }
+  // A unit per byte at most, a byte each while the text allows.
+  Block* block = Allocate(size, true);
+  std::size_t consumed = 0;
+  std::size_t units = zeq_utf::DecodeLatin1Into(utf8, size, block->Latin1(), consumed);
+  if (consumed < size) {
+    Free(block);
+    block = Allocate(size, false);
+    units = zeq_utf::DecodeUtf8Into(utf8, size, block->Utf16());
+  }
+  // `utf8` may be this string's narrow view, which goes only now.
+  Release();
+  head_.store(Bits(block), std::memory_order_relaxed);
+  offset_ = 0;
   size_ = static_cast<std::uint32_t>(units);
-  if (units == 0)
-    Reset(0, 0);
-  else if (size >= 256 && units < size - size / 4)
-    Assign(Data(), units);
+  // Room left over by a text well beyond ASCII is given back when it is large.
+  if (size >= 256 && units < size - size / 4)
+    Assign(View());
 }
 
 ZEQUnicodeString::ZEQUnicodeString(const char* utf8) {
@@ -283,16 +350,16 @@ ZEQUnicodeString::ZEQUnicodeString(const char* utf8) {
 }
 
 ZEQUnicodeString::ZEQUnicodeString(const ZEQString& utf8) {
-  AssignUtf8(utf8.Std().data(), utf8.Std().size());
+  AssignUtf8(utf8.View().data(), utf8.View().size());
 }
 
 ZEQUnicodeString::ZEQUnicodeString(const ZEQUnicodeChar* chars, int count) {
   if (chars && count > 0)
-    Assign(chars, static_cast<std::size_t>(count));
+    Assign(ZEQUnicodeView(chars, static_cast<std::size_t>(count)));
 }
 
 ZEQUnicodeString::ZEQUnicodeString(const std::u16string& units) {
-  Assign(units.data(), units.size());
+  Assign(units);
 }
 
 ZEQUnicodeString ZEQUnicodeString::FromUtf8(const char* utf8, std::size_t size) {
@@ -314,15 +381,15 @@ ZEQUnicodeString ZEQUnicodeString::Substring(std::size_t begin, std::size_t leng
   length = std::min<std::size_t>(length, size_ - begin);
   if (length == 0)
     return part;
-  Hold(block_);
-  part.block_ = block_;
+  Block* block = GetBlock();
+  Hold(block);
+  part.head_.store(Bits(block), std::memory_order_relaxed);
   part.offset_ = offset_ + static_cast<std::uint32_t>(begin);
   part.size_ = static_cast<std::uint32_t>(length);
   return part;
 }
 
 namespace {
-constexpr std::size_t NarrowHeader = sizeof(std::size_t);
 // Short narrow views (most names and keys) get buffers of one size, which a
 // thread keeps a few of for its next views instead of freeing them: a view
 // is often made of a string that goes soon after. Under AddressSanitizer
@@ -337,7 +404,7 @@ constexpr int PoolSlots = 8;
 // Plain data, usable until the thread's storage goes; Emptier frees what it
 // holds at the end of the thread and makes it keep nothing after.
 struct NarrowPool {
-  char* buffers[PoolSlots > 0 ? PoolSlots : 1];
+  void* buffers[PoolSlots > 0 ? PoolSlots : 1];
   int count;
   bool closed;
 };
@@ -349,78 +416,76 @@ struct Emptier {
   Emptier& operator=(const Emptier&) = delete;
   ~Emptier() {
     while (pool.count > 0)
-      delete[] pool.buffers[--pool.count];
+      ::operator delete(pool.buffers[--pool.count]);
     pool.closed = true;
   }
 };
-
-char* NewNarrow(std::size_t capacity) {
-  if (capacity <= PooledCapacity) {
-    if (pool.count > 0)
-      return pool.buffers[--pool.count];
-    capacity = PooledCapacity;
-  }
-  char* buffer = new char[NarrowHeader + capacity];
-  std::memcpy(buffer, &capacity, NarrowHeader);
-  return buffer;
-}
-
-/// Frees a narrow view's buffer or keeps it for the next view.
-void FreeNarrow(char* buffer) noexcept {
-  std::size_t capacity = 0;
-  std::memcpy(&capacity, buffer, NarrowHeader);
-  if (capacity == PooledCapacity && pool.count < PoolSlots && !pool.closed) {
-    static thread_local Emptier emptier; // registered with the first buffer kept
-    pool.buffers[pool.count++] = buffer;
-    return;
-  }
-  delete[] buffer;
-}
 } // namespace
 
+ZEQUnicodeString::Narrow* ZEQUnicodeString::NewNarrow(std::size_t capacity) {
+  if (capacity <= PooledCapacity) {
+    if (pool.count > 0)
+      return static_cast<Narrow*>(pool.buffers[--pool.count]);
+    capacity = PooledCapacity;
+  }
+  auto* narrow = static_cast<Narrow*>(::operator new(sizeof(Narrow) + capacity));
+  narrow->capacity = capacity;
+  return narrow;
+}
+
+void ZEQUnicodeString::FreeNarrow(Narrow* narrow) noexcept {
+  if (narrow->capacity == PooledCapacity && pool.count < PoolSlots && !pool.closed) {
+    static thread_local Emptier emptier; // registered with the first buffer kept
+    pool.buffers[pool.count++] = narrow;
+    return;
+  }
+  ::operator delete(narrow);
+}
+
 void ZEQUnicodeString::ReleaseNarrow() noexcept {
-  if (char* buffer = narrow_.exchange(nullptr, std::memory_order_acquire))
-    FreeNarrow(buffer);
+  Narrow* narrow = reinterpret_cast<Narrow*>(head_.load(std::memory_order_relaxed) & ~Narrowed);
+  Block* block = narrow->block;
+  FreeNarrow(narrow);
+  Drop(block);
 }
 
 const char* ZEQUnicodeString::ConvertToChar() const {
-  if (const char* made = narrow_.load(std::memory_order_acquire))
-    return made + NarrowHeader;
-  const std::size_t n = size_;
-  const char16_t* units = Data();
-  char* buffer = nullptr;
-  if (zeq_utf::AsciiLead(units, n) == n) { // one allocation, and no string between
-    buffer = NewNarrow(n + 1);
-    char* out = buffer + NarrowHeader;
-    for (std::size_t i = 0; i < n; ++i)
-      out[i] = static_cast<char>(units[i]);
-    out[n] = '\0';
+  const std::uintptr_t head = head_.load(std::memory_order_acquire);
+  if (head & Narrowed)
+    return reinterpret_cast<Narrow*>(head & ~Narrowed)->Text();
+  const ZEQUnicodeView units = View();
+  const std::size_t n = units.size();
+  Narrow* narrow = nullptr;
+  if (units.Visit([](const auto* u, std::size_t size) { return zeq_utf::AsciiLead(u, size); }) ==
+      n) { // one allocation, and no string between
+    narrow = NewNarrow(n + 1);
+    units.CopyTo(reinterpret_cast<unsigned char*>(narrow->Text()));
+    narrow->Text()[n] = '\0';
   } else {
-    const std::string encoded = zeq_utf::EncodeUtf8(View());
-    buffer = NewNarrow(encoded.size() + 1);
-    std::memcpy(buffer + NarrowHeader, encoded.data(), encoded.size());
-    buffer[NarrowHeader + encoded.size()] = '\0';
+    const std::string encoded = zeq_utf::EncodeUtf8(units);
+    narrow = NewNarrow(encoded.size() + 1);
+    std::memcpy(narrow->Text(), encoded.data(), encoded.size());
+    narrow->Text()[encoded.size()] = '\0';
   }
+  narrow->block = reinterpret_cast<Block*>(head);
   // Threads that narrow the same string at once each make a view; the first
   // stored is kept and the others let theirs go.
-  char* expected = nullptr;
-  if (!narrow_.compare_exchange_strong(expected, buffer, std::memory_order_acq_rel,
-                                       std::memory_order_acquire)) {
-    FreeNarrow(buffer);
-    buffer = expected;
+  std::uintptr_t expected = head;
+  if (!head_.compare_exchange_strong(expected, Bits(narrow) | Narrowed, std::memory_order_acq_rel,
+                                     std::memory_order_acquire)) {
+    FreeNarrow(narrow);
+    return reinterpret_cast<Narrow*>(expected & ~Narrowed)->Text();
   }
-  return buffer + NarrowHeader;
+  return narrow->Text();
 }
 
 ZEQString ZEQUnicodeString::ConvertToString() const {
-  const std::size_t n = size_;
-  const char16_t* units = Data();
-  if (zeq_utf::AsciiLead(units, n) != n)
-    return ZEQString(std::string_view(zeq_utf::EncodeUtf8(View())));
+  const ZEQUnicodeView units = View();
+  const std::size_t n = units.size();
+  if (units.Visit([](const auto* u, std::size_t size) { return zeq_utf::AsciiLead(u, size); }) != n)
+    return ZEQString(std::string_view(zeq_utf::EncodeUtf8(units)));
   ZEQString out;
-  char* bytes = out.Resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    bytes[i] = static_cast<char>(units[i]);
+  units.CopyTo(reinterpret_cast<unsigned char*>(out.Resize(n)));
   return out;
 }
 
@@ -430,22 +495,33 @@ ZEQUnicodeString& ZEQUnicodeString::Append(const ZEQUnicodeString& other) {
     return *this;
   if (size_ == 0)
     return *this = other;
-  DropNarrow();
+  Block* block = Own();
+  const ZEQUnicodeView tail = other.View(); // this string's own units, when appended to itself
+  const bool latin1 = block->IsLatin1() && tail.FitsLatin1();
   const std::size_t size = size_ + add;
   // A block this string alone holds grows in place: what lies past its end
   // is seen by no other string.
-  if (block_->references.load(std::memory_order_acquire) == 1 &&
-      offset_ + size <= block_->capacity) {
-    std::memcpy(block_->Units() + offset_ + size_, other.Data(), add * sizeof(char16_t));
+  if (latin1 == block->IsLatin1() && block->references.load(std::memory_order_acquire) == 1 &&
+      offset_ + size <= block->Room()) {
+    if (latin1)
+      tail.CopyTo(block->Latin1() + offset_ + size_);
+    else
+      tail.CopyTo(block->Utf16() + offset_ + size_);
     size_ = static_cast<std::uint32_t>(size);
     return *this;
   }
   // Doubled, so that appending piece by piece costs linear time.
-  Block* block = Allocate(std::max(size, 2 * static_cast<std::size_t>(size_)));
-  std::memcpy(block->Units(), Data(), size_ * sizeof(char16_t));
-  std::memcpy(block->Units() + size_, other.Data(), add * sizeof(char16_t));
-  Drop(block_);
-  block_ = block;
+  Block* grown = Allocate(std::max(size, 2 * static_cast<std::size_t>(size_)), latin1);
+  const ZEQUnicodeView units = View();
+  if (latin1) {
+    units.CopyTo(grown->Latin1());
+    tail.CopyTo(grown->Latin1() + size_);
+  } else {
+    units.CopyTo(grown->Utf16());
+    tail.CopyTo(grown->Utf16() + size_);
+  }
+  Drop(block);
+  head_.store(Bits(grown), std::memory_order_relaxed);
   offset_ = 0;
   size_ = static_cast<std::uint32_t>(size);
   return *this;
@@ -456,11 +532,19 @@ ZEQUnicodeString operator+(const ZEQUnicodeString& a, const ZEQUnicodeString& b)
     return b;
   if (b.IsEmpty())
     return a;
+  const ZEQUnicodeView x = a.View();
+  const ZEQUnicodeView y = b.View();
+  const bool latin1 = x.FitsLatin1() && y.FitsLatin1();
   ZEQUnicodeString sum;
-  const std::size_t size = static_cast<std::size_t>(a.size_) + b.size_;
-  char16_t* out = sum.Reset(size, size);
-  std::memcpy(out, a.Data(), a.size_ * sizeof(char16_t));
-  std::memcpy(out + a.size_, b.Data(), b.size_ * sizeof(char16_t));
+  const std::size_t size = x.size() + y.size();
+  ZEQUnicodeString::Block* block = sum.Reset(size, size, latin1);
+  if (latin1) {
+    x.CopyTo(block->Latin1());
+    y.CopyTo(block->Latin1() + x.size());
+  } else {
+    x.CopyTo(block->Utf16());
+    y.CopyTo(block->Utf16() + x.size());
+  }
   return sum;
 }
 
@@ -469,16 +553,22 @@ ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b) {
     return a;
   // Built in one string: a unit per byte of the literal at most.
   const std::size_t length = std::strlen(b);
+  const ZEQUnicodeView x = a.View();
   ZEQUnicodeString sum;
-  char16_t* out = sum.Reset(0, static_cast<std::size_t>(a.size_) + length);
-  std::memcpy(out, a.Data(), a.size_ * sizeof(char16_t));
-  std::size_t n = a.size_;
-  std::size_t i = 0;
-  for (; i < length && static_cast<unsigned char>(b[i]) < 0x80; ++i)
-    out[n++] = static_cast<unsigned char>(b[i]);
-  if (i < length)
-    n += zeq_utf::DecodeUtf8Into(b + i, length - i, out + n);
-  sum.size_ = static_cast<std::uint32_t>(n);
+  if (x.FitsLatin1()) {
+    ZEQUnicodeString::Block* block = sum.Reset(0, x.size() + length, true);
+    x.CopyTo(block->Latin1());
+    std::size_t consumed = 0;
+    const std::size_t n =
+        zeq_utf::DecodeLatin1Into(b, length, block->Latin1() + x.size(), consumed);
+    sum.size_ = static_cast<std::uint32_t>(x.size() + n);
+    if (consumed == length)
+      return sum;
+  }
+  ZEQUnicodeString::Block* block = sum.Reset(0, x.size() + length, false);
+  x.CopyTo(block->Utf16());
+  const std::size_t n = zeq_utf::DecodeUtf8Into(b, length, block->Utf16() + x.size());
+  sum.size_ = static_cast<std::uint32_t>(x.size() + n);
   return sum;
 }
 
@@ -490,7 +580,7 @@ int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) c
   if (start < 0 || static_cast<std::size_t>(start) > size_)
     return -1;
   std::size_t at = View().find(pattern.View(), static_cast<std::size_t>(start));
-  return at == std::u16string_view::npos ? -1 : static_cast<int>(at);
+  return at == ZEQUnicodeView::npos ? -1 : static_cast<int>(at);
 }
 
 int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int start) const {
@@ -501,9 +591,25 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
     return -1;
   if (length == 0)
     return start;
-  const char16_t* text = Data();
-  const char16_t first = static_cast<unsigned char>(pattern[0]);
+  const Block* block = GetBlock();
   const std::size_t last = size_ - length;
+  if (block->IsLatin1()) {
+    // Bytes: the first one sought with memchr, the rest compared in one go.
+    const unsigned char* text = block->Latin1() + offset_;
+    const unsigned char* at = text + begin;
+    const unsigned char* const end = text + last + 1;
+    while (at < end) {
+      at = static_cast<const unsigned char*>(std::memchr(at, pattern[0], end - at));
+      if (!at)
+        return -1;
+      if (std::memcmp(at + 1, pattern + 1, length - 1) == 0)
+        return static_cast<int>(at - text);
+      ++at;
+    }
+    return -1;
+  }
+  const char16_t* text = block->Utf16() + offset_;
+  const char16_t first = static_cast<unsigned char>(pattern[0]);
   // The rest of the pattern, compared once its first unit is found.
   auto matchesAt = [&](std::size_t at) {
     std::size_t i = 1;
@@ -548,7 +654,7 @@ int ZEQUnicodeString::SearchSubString(const ZEQUnicodeString& pattern, int start
   if (mode != SearchBackward || start < 0 || static_cast<std::size_t>(start) > size_)
     return -1;
   std::size_t at = View().rfind(pattern.View(), size_ - static_cast<std::size_t>(start));
-  return at == std::u16string_view::npos ? -1 : static_cast<int>(at);
+  return at == ZEQUnicodeView::npos ? -1 : static_cast<int>(at);
 }
 
 int ZEQUnicodeString::BuildFromNum(int number, const char* format) {

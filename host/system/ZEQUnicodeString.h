@@ -3,6 +3,7 @@
 #define ZEQ_UNICODE_STRING_H
 
 #include "ZEQUnicodeChar.h"
+#include "ZEQUnicodeView.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,7 +32,10 @@ inline bool IsAsciiText(const char* text, std::size_t length) {
 }
 } // namespace zeq_utf
 
-/// The host's Unicode string, held as UTF-16.
+/// The host's Unicode string: UTF-16 code units, held a byte per unit when
+/// every unit is below U+0100 (Latin-1) and as UTF-16 otherwise, so that
+/// the long texts of names and identifiers take a byte a character. Every
+/// operation takes either form, and operands of both.
 ///
 /// Text given as UTF-8 converts losslessly when it is valid. Invalid UTF-8
 /// never fails: each maximal ill-formed subsequence (a stray continuation
@@ -57,42 +61,36 @@ public:
   static ZEQUnicodeString FromUtf8(const char* utf8, std::size_t size);
 
   ZEQUnicodeString(const ZEQUnicodeString& other) noexcept
-      : block_(other.block_), offset_(other.offset_), size_(other.size_) {
-    Hold(block_);
+      : head_(Bits(other.GetBlock())), offset_(other.offset_), size_(other.size_) {
+    Hold(GetBlock());
   }
+  // The narrow view goes along. Plain loads and stores: no other thread may
+  // use a string moved from, and every copy the lists make would otherwise
+  // pay a locked exchange.
   ZEQUnicodeString(ZEQUnicodeString&& other) noexcept
-      : block_(other.block_), offset_(other.offset_), size_(other.size_),
-        narrow_(other.narrow_.load(std::memory_order_relaxed)) {
-    // Plain loads and stores: no other thread may use a string moved from,
-    // and every copy the lists make would otherwise pay a locked exchange.
-    other.narrow_.store(nullptr, std::memory_order_relaxed);
-    other.block_ = nullptr;
+      : head_(other.head_.load(std::memory_order_relaxed)), offset_(other.offset_),
+        size_(other.size_) {
+    other.head_.store(0, std::memory_order_relaxed);
     other.offset_ = other.size_ = 0;
   }
-  ~ZEQUnicodeString() {
-    Drop(block_);
-    DropNarrow();
-  }
+  ~ZEQUnicodeString() { Release(); }
   // The narrow view is not shared: each string makes its own when asked.
   ZEQUnicodeString& operator=(const ZEQUnicodeString& other) noexcept {
-    Hold(other.block_);
-    Drop(block_);
-    DropNarrow();
-    block_ = other.block_;
+    Block* block = other.GetBlock();
+    Hold(block);
+    Release();
+    head_.store(Bits(block), std::memory_order_relaxed);
     offset_ = other.offset_;
     size_ = other.size_;
     return *this;
   }
   ZEQUnicodeString& operator=(ZEQUnicodeString&& other) noexcept {
     if (this != &other) {
-      Drop(block_);
-      DropNarrow();
-      narrow_.store(other.narrow_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-      other.narrow_.store(nullptr, std::memory_order_relaxed);
-      block_ = other.block_;
+      Release();
+      head_.store(other.head_.load(std::memory_order_relaxed), std::memory_order_relaxed);
       offset_ = other.offset_;
       size_ = other.size_;
-      other.block_ = nullptr;
+      other.head_.store(0, std::memory_order_relaxed);
       other.offset_ = other.size_ = 0;
     }
     return *this;
@@ -105,8 +103,8 @@ public:
 
   /// The narrow (UTF-8) view, valid until the string changes or goes.
   /// Its buffer is made on the first call only, so that the many strings
-  /// that are never narrowed carry no more than a null pointer for it; later
-  /// calls only read it, so threads may share a const string and its view.
+  /// that are never narrowed carry nothing for it; later calls only read
+  /// it, so threads may share a const string and its view.
   const char* ConvertToChar() const;
   /// The narrow form as a ZEQString.
   ZEQString ConvertToString() const;
@@ -117,7 +115,7 @@ public:
   friend ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b);
 
   friend bool operator==(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
-    return a.View() == b.View();
+    return a.size_ == b.size_ && a.View() == b.View();
   }
   friend bool operator!=(const ZEQUnicodeString& a, const ZEQUnicodeString& b) { return !(a == b); }
   /// Equality with a UTF-8 text. An ASCII literal is measured and checked
@@ -130,7 +128,12 @@ public:
       return a.EqualsConverted(b);
     if (a.size_ != length)
       return false;
-    const char16_t* units = a.Data();
+    if (length == 0)
+      return true;
+    const Block* block = a.GetBlock();
+    if (block->IsLatin1())
+      return std::memcmp(block->Latin1() + a.offset_, b, length) == 0;
+    const char16_t* units = block->Utf16() + a.offset_;
     for (std::size_t i = 0; i < length; ++i)
       if (units[i] != static_cast<unsigned char>(b[i]))
         return false;
@@ -181,18 +184,43 @@ public:
   /// this string's units.
   ZEQUnicodeString Substring(std::size_t begin, std::size_t length) const;
 
-  /// The units, valid until the string changes or goes.
-  std::u16string_view View() const { return std::u16string_view(Data(), size_); }
-  /// A copy of the units.
-  std::u16string Units() const { return std::u16string(Data(), size_); }
+  /// The units, in the form they are held; valid until the string changes
+  /// or goes.
+  ZEQUnicodeView View() const {
+    const Block* block = GetBlock();
+    if (!block)
+      return ZEQUnicodeView();
+    return block->IsLatin1() ? ZEQUnicodeView::Latin1(block->Latin1() + offset_, size_)
+                             : ZEQUnicodeView(block->Utf16() + offset_, size_);
+  }
+  /// A copy of the units as UTF-16.
+  std::u16string Units() const { return View().ToUtf16(); }
 
 private:
-  /// Shared units: a reference count and a capacity, then the units.
+  /// Shared units: a reference count and a capacity, then the units, a byte
+  /// each or UTF-16 as the capacity's top bit tells.
   struct Block {
     std::atomic<std::uint32_t> references;
     std::uint32_t capacity;
-    char16_t* Units() { return reinterpret_cast<char16_t*>(this + 1); }
+    static constexpr std::uint32_t Latin1Form = 0x80000000u;
+    bool IsLatin1() const { return capacity & Latin1Form; }
+    std::size_t Room() const { return capacity & ~Latin1Form; }
+    unsigned char* Latin1() { return reinterpret_cast<unsigned char*>(this + 1); }
+    const unsigned char* Latin1() const { return reinterpret_cast<const unsigned char*>(this + 1); }
+    char16_t* Utf16() { return reinterpret_cast<char16_t*>(this + 1); }
+    const char16_t* Utf16() const { return reinterpret_cast<const char16_t*>(this + 1); }
   };
+  /// A narrow view, made on demand: its capacity in bytes, the block of the
+  /// string it was made for, then the text and a NUL.
+  struct Narrow {
+    std::size_t capacity;
+    Block* block;
+    char* Text() { return reinterpret_cast<char*>(this + 1); }
+  };
+  /// A narrow view with room for `capacity` bytes; short ones come from a
+  /// few the thread keeps.
+  static Narrow* NewNarrow(std::size_t capacity);
+  static void FreeNarrow(Narrow* narrow) noexcept;
   /// The count of an interned block, which never changes: far above any
   /// count of shared copies, and never 1, so the block is never written.
   static constexpr std::uint32_t Lasting = 0xC0000000u;
@@ -209,47 +237,61 @@ private:
     if (references == 1 || block->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
       Free(block);
   }
-  static Block* Allocate(std::size_t capacity);
+  static Block* Allocate(std::size_t capacity, bool latin1);
   static void Free(Block* block);
+
+  /// The head holds the block, or once the string is narrowed (its low bit
+  /// set) the narrow view, which holds the block.
+  static constexpr std::uintptr_t Narrowed = 1;
+  static std::uintptr_t Bits(const void* pointer) {
+    return reinterpret_cast<std::uintptr_t>(pointer);
+  }
+  Block* GetBlock() const {
+    const std::uintptr_t head = head_.load(std::memory_order_acquire);
+    if (head & Narrowed)
+      return reinterpret_cast<Narrow*>(head & ~Narrowed)->block;
+    return reinterpret_cast<Block*>(head);
+  }
+  /// Lets the block and the narrow view go. Most strings are never
+  /// narrowed: a load finds that out, where an exchange would cost every
+  /// string that goes a locked operation.
+  void Release() noexcept {
+    const std::uintptr_t head = head_.load(std::memory_order_relaxed);
+    if (head & Narrowed)
+      ReleaseNarrow();
+    else
+      Drop(reinterpret_cast<Block*>(head));
+  }
+  void ReleaseNarrow() noexcept;
+  /// The block, with the narrow view let go: for a string about to change.
+  Block* Own();
   /// Makes this string `size` units of a new block with room for
-  /// `capacity`; the units are left for the caller to write.
-  char16_t* Reset(std::size_t size, std::size_t capacity);
-  void Assign(const char16_t* units, std::size_t size);
+  /// `capacity` in the form given; the units are left for the caller to write.
+  Block* Reset(std::size_t size, std::size_t capacity, bool latin1);
+  void Assign(ZEQUnicodeView units);
   void AssignUtf8(const char* utf8, std::size_t size);
-  const char16_t* Data() const { return block_ ? block_->Units() + offset_ : u""; }
 
   /// FindPosition of `length` ASCII bytes at `pattern`.
   int FindAscii(const char* pattern, std::size_t length, int start) const;
   bool EqualsConverted(const char* utf8) const;
 
-  Block* block_ = nullptr; // null for the empty text
+  mutable std::atomic<std::uintptr_t> head_{0}; // 0 for the empty text
   std::uint32_t offset_ = 0;
   std::uint32_t size_ = 0;
-  /// Lets the narrow view go when the text changes or goes. Most strings
-  /// are never narrowed: a load finds that out, where an exchange would
-  /// cost every string that goes a locked operation.
-  void DropNarrow() noexcept {
-    if (narrow_.load(std::memory_order_acquire))
-      ReleaseNarrow();
-  }
-  void ReleaseNarrow() noexcept;
-  /// The narrow view: its capacity in bytes, then the text and a NUL; null
-  /// until it is asked for, and set once (the first thread to make it wins).
-  mutable std::atomic<char*> narrow_{nullptr};
 };
 
 /// Helpers of the conversion, shared with the host's readers of outside text.
 namespace zeq_utf {
 /// Decodes UTF-8 as the class documents; `replaced` counts the U+FFFD made.
 std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* replaced = nullptr);
-std::string EncodeUtf8(std::u16string_view units);
+std::string EncodeUtf8(ZEQUnicodeView units);
 /// Decodes `size` bytes at `data` into `out`, which has room for `size`
 /// units (never fewer bytes than units); returns the units written.
 std::size_t DecodeUtf8Into(const char* data, std::size_t size, char16_t* out,
                            std::size_t* replaced = nullptr);
 /// True when `size` bytes of UTF-8 at `data` decode to `units`; nothing is
 /// allocated, however long the text.
-bool EqualsUtf8(std::u16string_view units, const char* data, std::size_t size);
+bool EqualsUtf8(ZEQUnicodeView units, const char* data, std::size_t size);
 /// True when `data` is well-formed UTF-8.
 bool IsValidUtf8(const char* data, std::size_t size);
 } // namespace zeq_utf
