@@ -56,6 +56,32 @@ TEST(HostTextConcurrencyTest, ThreadsShareTheNarrowViewOfAConstText) {
   }
 }
 
+// Threads copy, compare and split a const text, of either form, while others
+// narrow it: the narrow view is held where the text's units are found, so
+// every reader must see the units whether or not the view is made yet.
+TEST(HostTextConcurrencyTest, ThreadsCopyAConstTextWhileOthersNarrowIt) {
+  const char* const texts[] = {"Pump/Valve/caf\xC3\xA9", "Pump/\xE2\x88\x95/Valve"};
+  for (const char* utf8 : texts) {
+    SCOPED_TRACE(utf8);
+    const ZEQUnicodeString text(utf8);
+    const ZEQUnicodeString expected(utf8);
+    std::vector<int> wrong(Threads);
+    AllAtOnce(Threads, [&](int t) {
+      for (int i = 0; i < Calls; ++i) {
+        if (t % 2) {
+          wrong[t] += std::strcmp(text.ConvertToChar(), utf8) != 0;
+          continue;
+        }
+        const ZEQUnicodeString copy = text;
+        wrong[t] += !(copy == expected) || !(text.Substring(0, 4) == "Pump");
+        wrong[t] += std::strcmp(copy.ConvertToChar(), utf8) != 0;
+      }
+    });
+    for (int t = 0; t < Threads; ++t)
+      EXPECT_EQ(wrong[t], 0) << "thread " << t;
+  }
+}
+
 // A text that changes is narrowed afresh; the view of the text before is
 // not what the changed text shows.
 TEST(HostTextConcurrencyTest, AChangedTextGetsAFreshView) {

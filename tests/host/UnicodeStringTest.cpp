@@ -2,6 +2,7 @@
 // The host's strings: UTF-8 to UTF-16 and back, searching, number
 // formatting, and the narrow string.
 #include "ZEQString.h"
+#include "ZEQToken.h"
 #include "ZEQUnicodeString.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +494,141 @@ TEST(UnicodeStringTest, SharedUnitsChangeOnlyInTheStringChanged) {
   }
   EXPECT_EQ(joined.Substring(0, 3), "\xE2\x82\xAC"
                                     "ab");
+}
+
+// Texts are held a byte per unit when every unit is below U+0100 and as
+// UTF-16 otherwise; a part of a UTF-16 text stays UTF-16 whatever it holds.
+// Every operation must answer the same for either form and for operands of
+// both, as it does on plain UTF-16.
+TEST(UnicodeStringTest, OperationsAnswerAlikeForBothFormsAndMixedOperands) {
+  const std::u16string texts[] = {
+      u"",
+      u"Bolt M8x20",
+      u"Fl\u00E4che \u00FF",            // Latin-1 beyond ASCII, up to U+00FF
+      u"\u00FF\u0100",                  // the last unit of a byte, then the first beyond
+      u"MimeType:application\u2215pdf", // beyond Latin-1
+      u"a\U0001F600b",                  // a surrogate pair
+      std::u16string(u"N\0L\0", 4),     // NUL units
+      u"ete",
+      u"Bolt",
+      u"\u00FF",
+      u"\u0100",
+      u"pdf",
+  };
+  auto fits = [](const std::u16string& units) {
+    return std::all_of(units.begin(), units.end(), [](char16_t c) { return c < 0x100; });
+  };
+  // Each text as made from its units and from UTF-8, and held as UTF-16:
+  // a part of a longer UTF-16 text.
+  struct Form {
+    std::string what;
+    std::u16string units;
+    ZEQUnicodeString text;
+  };
+  std::vector<Form> forms;
+  for (const std::u16string& units : texts) {
+    const std::string utf8 = zeq_utf::EncodeUtf8(units);
+    const ZEQUnicodeString made(units);
+    const ZEQUnicodeString decoded = ZEQUnicodeString::FromUtf8(utf8.data(), utf8.size());
+    const ZEQUnicodeString wide = ZEQUnicodeString(u"\u0100" + units).Substring(1, units.size());
+    EXPECT_EQ(made.View().IsLatin1(), fits(units)) << Hex(utf8);
+    EXPECT_EQ(decoded.View().IsLatin1(), fits(units)) << Hex(utf8);
+    EXPECT_TRUE(units.empty() || !wide.View().IsLatin1()) << Hex(utf8);
+    forms.push_back({"made " + Hex(utf8), units, made});
+    forms.push_back({"decoded " + Hex(utf8), units, decoded});
+    forms.push_back({"UTF-16 part " + Hex(utf8), units, wide});
+  }
+  for (const Form& a : forms) {
+    SCOPED_TRACE(a.what);
+    const ZEQUnicodeString& text = a.text;
+    const std::string utf8 = zeq_utf::EncodeUtf8(a.units);
+    EXPECT_EQ(text.Units(), a.units);
+    EXPECT_EQ(text.GetLengthInChar(), static_cast<int>(a.units.size()));
+    EXPECT_EQ(text.ConvertToString().Std(), utf8);
+    EXPECT_EQ(std::string(text.ConvertToChar(), utf8.size()), utf8);
+    EXPECT_EQ(text.ConvertToChar()[utf8.size()], '\0');
+    EXPECT_TRUE(zeq_utf::EqualsUtf8(text.View(), utf8.data(), utf8.size()));
+    EXPECT_EQ(text.FindPosition("b"), static_cast<int>(a.units.find(u'b')));
+    EXPECT_EQ(text.FindPosition("pdf", 1), static_cast<int>(a.units.find(u"pdf", 1)));
+    for (std::size_t begin = 0; begin <= a.units.size(); ++begin) {
+      const ZEQUnicodeString part = text.Substring(begin, 2);
+      EXPECT_EQ(part.Units(), a.units.substr(begin, 2)) << "from " << begin;
+      EXPECT_TRUE(part.IsEmpty() || part.View().IsLatin1() == text.View().IsLatin1());
+    }
+    for (const Form& b : forms) {
+      SCOPED_TRACE(b.what);
+      EXPECT_EQ(text == b.text, a.units == b.units);
+      EXPECT_EQ(text < b.text, a.units < b.units);
+      EXPECT_EQ(text.FindPosition(b.text), static_cast<int>(a.units.find(b.units)));
+      EXPECT_EQ(text.SearchSubString(b.text, 0, ZEQUnicodeString::SearchBackward),
+                static_cast<int>(a.units.rfind(b.units)));
+      const std::string other = zeq_utf::EncodeUtf8(b.units);
+      EXPECT_EQ(zeq_utf::EqualsUtf8(text.View(), other.data(), other.size()), a.units == b.units);
+      if (b.units.find(u'\0') == std::u16string::npos) {
+        EXPECT_EQ(text == other.c_str(), a.units == b.units);
+      }
+      const ZEQUnicodeString sum = text + b.text;
+      EXPECT_EQ(sum.Units(), a.units + b.units);
+      EXPECT_EQ((text + other.c_str()).Units(), a.units + b.units.substr(0, b.units.find(u'\0')));
+      ZEQUnicodeString grown = text;
+      grown.Append(b.text).Append(b.text);
+      EXPECT_EQ(grown.Units(), a.units + b.units + b.units);
+      // What two texts that fit a byte per unit make is held so.
+      if (fits(a.units) && fits(b.units) && !a.units.empty() && !b.units.empty()) {
+        EXPECT_TRUE(sum.View().IsLatin1());
+      }
+    }
+  }
+  // A text held a byte per unit, grown in place, and then by a unit beyond.
+  ZEQUnicodeString grown("Fl\xC3\xA4");
+  grown.Append(ZEQUnicodeString("che"));
+  ZEQUnicodeString shared = grown;
+  grown.Append(ZEQUnicodeString(u"\u2215pdf"));
+  EXPECT_FALSE(grown.View().IsLatin1());
+  EXPECT_EQ(grown.Units(), u"Fl\u00E4che\u2215pdf");
+  EXPECT_EQ(shared.Units(), u"Fl\u00E4che");
+  EXPECT_STREQ(shared.ConvertToChar(), "Fl\xC3\xA4"
+                                       "che");
+  // Interned texts are one whichever form they are given in.
+  const std::u16string fastener = u"Fastener \u00E9";
+  EXPECT_EQ(ZEQUnicodeString::Interned(ZEQUnicodeString(fastener)).View().data(),
+            ZEQUnicodeString::Interned(ZEQUnicodeString(u"\u0100" + fastener).Substring(1, 100))
+                .View()
+                .data());
+}
+
+// The tokenizer splits either form alike, at a separator of a byte or
+// beyond, into pieces of the text's own form.
+TEST(UnicodeStringTest, TokensOfBothFormsAreThePiecesOfTheUnits) {
+  const std::u16string texts[] = {u"Pump//V\u00E4lve/", u"Pump/\u2215/V\u00E4lve\u2215",
+                                  u"/\u00FF/\u0100/"};
+  // U+012F is a slash (U+002F) in its low byte.
+  const std::u16string separators[] = {u"/", u"\u2215", u"/\u2215", u"\u00FF", u"\u012F"};
+  for (const std::u16string& units : texts) {
+    for (const std::u16string& separator : separators) {
+      std::vector<std::u16string> expected;
+      for (std::size_t at = 0; at < units.size();) {
+        std::size_t end = units.find_first_of(separator, at);
+        if (end == std::u16string::npos)
+          end = units.size();
+        if (end > at)
+          expected.push_back(units.substr(at, end - at));
+        at = end + 1;
+      }
+      const ZEQUnicodeString forms[] = {
+          ZEQUnicodeString(units), ZEQUnicodeString(u"\u0100" + units).Substring(1, units.size())};
+      for (const ZEQUnicodeString& text : forms) {
+        SCOPED_TRACE(zeq_utf::EncodeUtf8(units) + " at " + zeq_utf::EncodeUtf8(separator) +
+                     (text.View().IsLatin1() ? ", a byte per unit" : ", UTF-16"));
+        ZEQToken token(text);
+        std::vector<std::u16string> pieces;
+        for (ZEQUnicodeString piece;
+             !(piece = token.GetNextToken(ZEQUnicodeString(separator))).IsEmpty();)
+          pieces.push_back(piece.Units());
+        EXPECT_EQ(pieces, expected);
+      }
+    }
+  }
 }
 
 // Comparing UTF-8 with a text decodes it in pieces: the answer must be the
