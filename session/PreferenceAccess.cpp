@@ -3,7 +3,6 @@
 
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
-#include "ZEQString.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <vector>
@@ -48,7 +47,11 @@ std::string PreferenceAccess::Text() {
       const ZEQPreferenceValue* value = repository.Find(key);
       text += TextEscaper::Escape(key) + " = ";
       if (value->kind == ZEQPreferenceValue::Text) {
-        text += TextEscaper::Quote(value->text.ConvertToString().Std());
+        // Quoted in place: a long text is encoded once and escaped once,
+        // with no copy of either between.
+        text += '"';
+        text += TextEscaper::Escape(zeq_utf::EncodeUtf8(value->text.View()));
+        text += '"';
       } else {
         for (std::size_t i = 0; i < value->integers.size(); ++i)
           text += (i ? " " : "") + std::to_string(value->integers[i]);

@@ -221,9 +221,16 @@ namespace {
 std::size_t DecodeLatin1Into(const char* data, std::size_t size, unsigned char* out,
                              std::size_t& consumed) {
   const auto* s = reinterpret_cast<const unsigned char*>(data);
-  std::size_t i = AsciiLead(s, size);
-  if (i)
-    std::memcpy(out, s, i);
+  // The ASCII lead is copied eight bytes at a time, in place: most texts
+  // are short names, for which a call to copy them would cost the most.
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    if (word & 0x8080808080808080ull)
+      break;
+    std::memcpy(out + i, &word, 8);
+  }
   std::size_t n = i;
   while (i < size) {
     const unsigned char b = s[i];
@@ -527,15 +534,17 @@ ZEQUnicodeString& ZEQUnicodeString::Append(const ZEQUnicodeString& other) {
   return *this;
 }
 
+// Each sum is built in the one string it returns, so that it is made in
+// place: a move out of it would be read back before its stores are done.
 ZEQUnicodeString operator+(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
-  if (a.IsEmpty())
-    return b;
-  if (b.IsEmpty())
-    return a;
+  ZEQUnicodeString sum;
+  if (a.IsEmpty() || b.IsEmpty()) {
+    sum = a.IsEmpty() ? b : a;
+    return sum;
+  }
   const ZEQUnicodeView x = a.View();
   const ZEQUnicodeView y = b.View();
   const bool latin1 = x.FitsLatin1() && y.FitsLatin1();
-  ZEQUnicodeString sum;
   const std::size_t size = x.size() + y.size();
   ZEQUnicodeString::Block* block = sum.Reset(size, size, latin1);
   if (latin1) {
@@ -549,12 +558,15 @@ ZEQUnicodeString operator+(const ZEQUnicodeString& a, const ZEQUnicodeString& b)
 }
 
 ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b) {
-  if (!b || !*b)
-    return a;
-  // Built in one string: a unit per byte of the literal at most.
+  ZEQUnicodeString sum;
+  if (!b || !*b) {
+    sum = a;
+    return sum;
+  }
+  // A unit per byte of the literal at most.
   const std::size_t length = std::strlen(b);
   const ZEQUnicodeView x = a.View();
-  ZEQUnicodeString sum;
+  bool done = false;
   if (x.FitsLatin1()) {
     ZEQUnicodeString::Block* block = sum.Reset(0, x.size() + length, true);
     x.CopyTo(block->Latin1());
@@ -562,13 +574,14 @@ ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b) {
     const std::size_t n =
         zeq_utf::DecodeLatin1Into(b, length, block->Latin1() + x.size(), consumed);
     sum.size_ = static_cast<std::uint32_t>(x.size() + n);
-    if (consumed == length)
-      return sum;
+    done = consumed == length;
   }
-  ZEQUnicodeString::Block* block = sum.Reset(0, x.size() + length, false);
-  x.CopyTo(block->Utf16());
-  const std::size_t n = zeq_utf::DecodeUtf8Into(b, length, block->Utf16() + x.size());
-  sum.size_ = static_cast<std::uint32_t>(x.size() + n);
+  if (!done) {
+    ZEQUnicodeString::Block* block = sum.Reset(0, x.size() + length, false);
+    x.CopyTo(block->Utf16());
+    const std::size_t n = zeq_utf::DecodeUtf8Into(b, length, block->Utf16() + x.size());
+    sum.size_ = static_cast<std::uint32_t>(x.size() + n);
+  }
   return sum;
 }
 
@@ -594,7 +607,7 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
   const Block* block = GetBlock();
   const std::size_t last = size_ - length;
   if (block->IsLatin1()) {
-    // Bytes: the first one sought with memchr, the rest compared in one go.
+    // Bytes: the first one sought with memchr, then the rest compared.
     const unsigned char* text = block->Latin1() + offset_;
     const unsigned char* at = text + begin;
     const unsigned char* const end = text + last + 1;
@@ -602,7 +615,7 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
       at = static_cast<const unsigned char*>(std::memchr(at, pattern[0], end - at));
       if (!at)
         return -1;
-      if (std::memcmp(at + 1, pattern + 1, length - 1) == 0)
+      if (EqualsAscii(at + 1, pattern + 1, length - 1))
         return static_cast<int>(at - text);
       ++at;
     }

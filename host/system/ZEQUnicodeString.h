@@ -61,8 +61,10 @@ public:
   static ZEQUnicodeString FromUtf8(const char* utf8, std::size_t size);
 
   ZEQUnicodeString(const ZEQUnicodeString& other) noexcept
-      : head_(Bits(other.GetBlock())), offset_(other.offset_), size_(other.size_) {
-    Hold(GetBlock());
+      : offset_(other.offset_), size_(other.size_) {
+    Block* block = other.GetBlock();
+    Hold(block);
+    head_.store(Bits(block), std::memory_order_relaxed);
   }
   // The narrow view goes along. Plain loads and stores: no other thread may
   // use a string moved from, and every copy the lists make would otherwise
@@ -130,14 +132,11 @@ public:
       return false;
     if (length == 0)
       return true;
+    // Compared unit by unit in place, which for a literal beats a call.
     const Block* block = a.GetBlock();
     if (block->IsLatin1())
-      return std::memcmp(block->Latin1() + a.offset_, b, length) == 0;
-    const char16_t* units = block->Utf16() + a.offset_;
-    for (std::size_t i = 0; i < length; ++i)
-      if (units[i] != static_cast<unsigned char>(b[i]))
-        return false;
-    return true;
+      return EqualsAscii(block->Latin1() + a.offset_, b, length);
+    return EqualsAscii(block->Utf16() + a.offset_, b, length);
   }
   friend bool operator<(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
     return a.View() < b.View();
@@ -271,6 +270,13 @@ private:
   void Assign(ZEQUnicodeView units);
   void AssignUtf8(const char* utf8, std::size_t size);
 
+  template <class Unit>
+  static bool EqualsAscii(const Unit* units, const char* ascii, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+      if (units[i] != static_cast<unsigned char>(ascii[i]))
+        return false;
+    return true;
+  }
   /// FindPosition of `length` ASCII bytes at `pattern`.
   int FindAscii(const char* pattern, std::size_t length, int start) const;
   bool EqualsConverted(const char* utf8) const;

@@ -52,9 +52,7 @@ template <class A, class B> int CompareUnits(const A* a, std::size_t n, const B*
 }
 } // namespace
 
-bool ZEQUnicodeView::FitsLatin1() const {
-  if (latin1_)
-    return true;
+bool ZEQUnicodeView::Utf16FitsLatin1() const {
   const auto* units = static_cast<const char16_t*>(data_);
   // Eight bytes at a time: a word with any high byte set does not fit.
   std::size_t i = 0;
@@ -70,22 +68,13 @@ bool ZEQUnicodeView::FitsLatin1() const {
   return true;
 }
 
-void ZEQUnicodeView::CopyTo(char16_t* out) const {
-  if (!latin1_) {
-    std::memcpy(out, data_, size_ * sizeof(char16_t));
-    return;
-  }
+void ZEQUnicodeView::Widen(char16_t* out) const {
   const auto* units = static_cast<const unsigned char*>(data_);
   for (std::size_t i = 0; i < size_; ++i)
     out[i] = units[i];
 }
 
-void ZEQUnicodeView::CopyTo(unsigned char* out) const {
-  if (latin1_) {
-    if (size_)
-      std::memcpy(out, data_, size_);
-    return;
-  }
+void ZEQUnicodeView::Narrow(unsigned char* out) const {
   const auto* units = static_cast<const char16_t*>(data_);
   for (std::size_t i = 0; i < size_; ++i)
     out[i] = static_cast<unsigned char>(units[i]);

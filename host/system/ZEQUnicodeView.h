@@ -62,13 +62,25 @@ public:
     return visit(static_cast<const char16_t*>(data_), size_);
   }
 
+  // Inline where the form is the one asked for: short names are the most
+  // of what is copied.
   /// Whether every unit is below U+0100, so that the view fits the byte form.
-  bool FitsLatin1() const;
+  bool FitsLatin1() const { return latin1_ || Utf16FitsLatin1(); }
   /// Writes the units as UTF-16 at `out`, which has room for size() units.
-  void CopyTo(char16_t* out) const;
+  void CopyTo(char16_t* out) const {
+    if (latin1_)
+      Widen(out);
+    else if (size_)
+      std::memcpy(out, data_, size_ * sizeof(char16_t));
+  }
   /// Writes the units a byte each at `out`, which has room for size()
   /// bytes; the view must fit the byte form (FitsLatin1).
-  void CopyTo(unsigned char* out) const;
+  void CopyTo(unsigned char* out) const {
+    if (!latin1_)
+      Narrow(out);
+    else if (size_)
+      std::memcpy(out, data_, size_);
+  }
   /// A copy of the units as UTF-16.
   std::u16string ToUtf16() const;
 
@@ -95,6 +107,9 @@ public:
   friend bool operator<(ZEQUnicodeView a, ZEQUnicodeView b) { return a.compare(b) < 0; }
 
 private:
+  bool Utf16FitsLatin1() const;
+  void Widen(char16_t* out) const;
+  void Narrow(unsigned char* out) const;
   /// Equality of views of equal size held in different forms.
   static bool EqualsMixed(ZEQUnicodeView a, ZEQUnicodeView b);
 
