@@ -50,7 +50,8 @@ public:
   /// The implementation of the interface named `interfaceName` for
   /// `lateType`, or null. The entry stays valid until its module is
   /// forgotten or the dictionary cleared.
-  static const Implementation* FindImplementation(const char* interfaceName, const char* lateType);
+  static const Implementation* FindImplementation(const char* interfaceName,
+                                                  const char* lateType);
 
   /// Why the last refused registration was refused; empty when none was.
   static std::string LastRefusal();

@@ -15,12 +15,8 @@ constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 
-inline bool SUCCEEDED(HRESULT rc) {
-  return rc >= 0;
-}
-inline bool FAILED(HRESULT rc) {
-  return rc < 0;
-}
+inline bool SUCCEEDED(HRESULT rc) { return rc >= 0; }
+inline bool FAILED(HRESULT rc) { return rc < 0; }
 
 /// A 128-bit identifier of an interface.
 struct GUID {
@@ -39,9 +35,7 @@ inline bool operator==(const GUID& a, const GUID& b) {
       return false;
   return true;
 }
-inline bool operator!=(const GUID& a, const GUID& b) {
-  return !(a == b);
-}
+inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 
 /// The identifier in its usual text form, for traces and messages.
 std::string FormatGUID(const GUID& id);

@@ -137,7 +137,7 @@ private:
   /// The shared keys as last read from the storage, to tell another
   /// process's changes from this one's.
   ZEQPreferenceValues stored_;
-  bool outsideChanges_ = false;              // taken in by a save, not yet told
+  bool outsideChanges_ = false; // taken in by a save, not yet told
   std::set<std::string>* written_ = nullptr; // while an update runs
 };
 
