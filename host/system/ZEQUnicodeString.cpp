@@ -596,33 +596,14 @@ int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) c
   return at == ZEQUnicodeView::npos ? -1 : static_cast<int>(at);
 }
 
-int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int start) const {
-  if (start < 0 || static_cast<std::size_t>(start) > size_)
-    return -1;
-  const std::size_t begin = static_cast<std::size_t>(start);
-  if (length > size_ - begin)
-    return -1;
-  if (length == 0)
-    return start;
-  const Block* block = GetBlock();
-  const std::size_t last = size_ - length;
-  if (block->IsLatin1()) {
-    // Bytes: the first one sought with memchr, then the rest compared.
-    const unsigned char* text = block->Latin1() + offset_;
-    const unsigned char* at = text + begin;
-    const unsigned char* const end = text + last + 1;
-    while (at < end) {
-      at = static_cast<const unsigned char*>(std::memchr(at, pattern[0], end - at));
-      if (!at)
-        return -1;
-      if (EqualsAscii(at + 1, pattern + 1, length - 1))
-        return static_cast<int>(at - text);
-      ++at;
-    }
-    return -1;
-  }
-  const char16_t* text = block->Utf16() + offset_;
-  const char16_t first = static_cast<unsigned char>(pattern[0]);
+namespace {
+/// The first of `length` (>= 1) ASCII bytes at `pattern` in the `size`
+/// units at `text`, at or after `begin`, where it fits; -1 when absent.
+template <class Unit>
+int FindAsciiIn(const Unit* text, std::size_t size, const char* pattern, std::size_t length,
+                std::size_t begin) {
+  const Unit first = static_cast<unsigned char>(pattern[0]);
+  const std::size_t last = size - length;
   // The rest of the pattern, compared once its first unit is found.
   auto matchesAt = [&](std::size_t at) {
     std::size_t i = 1;
@@ -632,25 +613,32 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
   };
   std::size_t at = begin;
 #if defined(__SSE2__)
-  // Candidates for the first unit are sought eight at a time, in loads that
-  // lie within the text: from `at`, or near the end its last eight units,
-  // with the lanes that are no candidates masked off. Names are short, so
-  // most are one or two loads.
-  if (size_ >= 8) {
-    const __m128i spread = _mm_set1_epi16(static_cast<short>(first));
+  // Candidates for the first unit are sought sixteen bytes at a time, in
+  // loads that lie within the text: from `at`, or near the end its last
+  // sixteen bytes, with the lanes that are no candidates masked off. Names
+  // are short, so most are one or two loads.
+  constexpr std::size_t Lanes = 16 / sizeof(Unit);
+  if (size >= Lanes) {
+    const __m128i spread = sizeof(Unit) == 1 ? _mm_set1_epi8(static_cast<char>(first))
+                                             : _mm_set1_epi16(static_cast<short>(first));
     while (at <= last) {
-      const std::size_t from = std::min<std::size_t>(at, size_ - 8);
+      const std::size_t from = std::min<std::size_t>(at, size - Lanes);
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
       const std::size_t low = at - from;
-      const std::size_t high = std::min<std::size_t>(last - from, 7);
-      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, spread)));
-      mask &= (0xFFFFu << (2 * low)) & (0xFFFFu >> (2 * (7 - high)));
-      for (; mask; mask &= mask - 1, mask &= mask - 1) { // two bits a lane
-        const std::size_t candidate = from + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+      const std::size_t high = std::min<std::size_t>(last - from, Lanes - 1);
+      const __m128i equal =
+          sizeof(Unit) == 1 ? _mm_cmpeq_epi8(units, spread) : _mm_cmpeq_epi16(units, spread);
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(equal));
+      mask &= (0xFFFFu << (sizeof(Unit) * low)) & (0xFFFFu >> (sizeof(Unit) * (Lanes - 1 - high)));
+      while (mask) {
+        const std::size_t candidate =
+            from + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Unit);
         if (matchesAt(candidate))
           return static_cast<int>(candidate);
+        for (std::size_t bit = 0; bit < sizeof(Unit); ++bit) // a bit a byte of the lane
+          mask &= mask - 1;
       }
-      at = from + 8;
+      at = from + Lanes;
     }
     return -1;
   }
@@ -659,6 +647,21 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
     if (text[at] == first && matchesAt(at))
       return static_cast<int>(at);
   return -1;
+}
+} // namespace
+
+int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int start) const {
+  if (start < 0 || static_cast<std::size_t>(start) > size_)
+    return -1;
+  const std::size_t begin = static_cast<std::size_t>(start);
+  if (length > size_ - begin)
+    return -1;
+  if (length == 0)
+    return start;
+  const Block* block = GetBlock();
+  if (block->IsLatin1())
+    return FindAsciiIn(block->Latin1() + offset_, size_, pattern, length, begin);
+  return FindAsciiIn(block->Utf16() + offset_, size_, pattern, length, begin);
 }
 
 int ZEQUnicodeString::SearchSubString(const ZEQUnicodeString& pattern, int start, int mode) const {

@@ -398,6 +398,11 @@ TEST(UnicodeStringTest, FindPositionGivesTheFirstOccurrenceOrMinusOne) {
   // Positions count UTF-16 units: e-acute is one, U+10000 two.
   EXPECT_EQ(ZEQUnicodeString("\xC3\xA9\xF0\x90\x80\x80/x").FindPosition(ZEQUnicodeString("/")), 3);
   EXPECT_EQ(ZEQUnicodeString("").FindPosition(ZEQUnicodeString("a")), -1);
+  // Near the end of a long text, a match before the start is not found,
+  // in either form.
+  const std::u16string tail = std::u16string(30, u'x') + u"ROQxROQ";
+  EXPECT_EQ(ZEQUnicodeString(tail).FindPosition("ROQ", 31), 34);
+  EXPECT_EQ(ZEQUnicodeString(u"\u0100" + tail).Substring(1, 100).FindPosition("ROQ", 31), 34);
 }
 
 // Literals are compared in place, without a conversion; they must answer as
@@ -420,6 +425,8 @@ TEST(UnicodeStringTest, LiteralsAnswerAsTheirConvertedForms) {
     std::u16string units(40, u'x');
     units.replace(static_cast<std::size_t>(at) * 3, 3, u"ROQ");
     texts.emplace_back(units.data(), static_cast<int>(units.size()));
+    // The same units held as UTF-16.
+    texts.push_back(ZEQUnicodeString(u"\u0100" + units).Substring(1, units.size()));
   }
   const char* const patterns[] = {"",
                                   "a",
