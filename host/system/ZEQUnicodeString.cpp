@@ -613,29 +613,32 @@ int FindAsciiIn(const Unit* text, std::size_t size, const char* pattern, std::si
   };
   std::size_t at = begin;
 #if defined(__SSE2__)
-  // Candidates for the first unit are sought sixteen bytes at a time, in
+  // Candidates for the first unit are sought eight units at a time, in
   // loads that lie within the text: from `at`, or near the end its last
-  // sixteen bytes, with the lanes that are no candidates masked off. Names
+  // eight units, with the lanes that are no candidates masked off. Names
   // are short, so most are one or two loads.
-  constexpr std::size_t Lanes = 16 / sizeof(Unit);
+  constexpr std::size_t Lanes = 8;
   if (size >= Lanes) {
     const __m128i spread = sizeof(Unit) == 1 ? _mm_set1_epi8(static_cast<char>(first))
                                              : _mm_set1_epi16(static_cast<short>(first));
     while (at <= last) {
       const std::size_t from = std::min<std::size_t>(at, size - Lanes);
-      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+      const auto* load = reinterpret_cast<const __m128i*>(text + from);
+      const __m128i units = sizeof(Unit) == 1 ? _mm_loadl_epi64(load) : _mm_loadu_si128(load);
       const std::size_t low = at - from;
       const std::size_t high = std::min<std::size_t>(last - from, Lanes - 1);
       const __m128i equal =
           sizeof(Unit) == 1 ? _mm_cmpeq_epi8(units, spread) : _mm_cmpeq_epi16(units, spread);
-      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(equal));
-      mask &= (0xFFFFu << (sizeof(Unit) * low)) & (0xFFFFu >> (sizeof(Unit) * (Lanes - 1 - high)));
+      // A bit a byte: one a lane of bytes, two a lane of UTF-16 units.
+      constexpr unsigned All = sizeof(Unit) == 1 ? 0xFFu : 0xFFFFu;
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(equal)) & All;
+      mask &= (All << (sizeof(Unit) * low)) & (All >> (sizeof(Unit) * (Lanes - 1 - high)));
       while (mask) {
         const std::size_t candidate =
             from + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Unit);
         if (matchesAt(candidate))
           return static_cast<int>(candidate);
-        for (std::size_t bit = 0; bit < sizeof(Unit); ++bit) // a bit a byte of the lane
+        for (std::size_t bit = 0; bit < sizeof(Unit); ++bit)
           mask &= mask - 1;
       }
       at = from + Lanes;
