@@ -4,11 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-ZEQString::ZEQString(const char* text) : ZEQString() {
-  if (text)
-    Assign(text);
-}
-
 ZEQString::ZEQString(ZEQString&& other) noexcept : ZEQString() {
   *this = std::move(other);
 }

@@ -3,6 +3,7 @@
 #define ZEQ_STRING_H
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,8 +18,20 @@ public:
   static constexpr std::size_t InlineRoom = 63;
 
   ZEQString() { inline_[0] = '\0'; }
-  /// A null text gives the empty string.
-  ZEQString(const char* text);
+  /// A null text gives the empty string. Inline, so that a short name is
+  /// measured and copied in place.
+  ZEQString(const char* text) {
+    const std::size_t size = text ? std::strlen(text) : 0;
+    if (size > InlineRoom) {
+      inline_[0] = '\0';
+      Assign(std::string_view(text, size));
+      return;
+    }
+    if (size)
+      std::memcpy(inline_, text, size);
+    inline_[size] = '\0';
+    size_ = size;
+  }
   explicit ZEQString(std::string_view text) : ZEQString() { Assign(text); }
   explicit ZEQString(const std::string& text) : ZEQString() { Assign(text); }
   ZEQString(const ZEQString& other) : ZEQString() { Assign(other.View()); }
