@@ -35,9 +35,23 @@ public:
   explicit ZEQString(std::string_view text) : ZEQString() { Assign(text); }
   explicit ZEQString(const std::string& text) : ZEQString() { Assign(text); }
   ZEQString(const ZEQString& other) : ZEQString() { Assign(other.View()); }
-  ZEQString(ZEQString&& other) noexcept;
+  ZEQString(ZEQString&& other) noexcept : ZEQString() { *this = std::move(other); }
   ZEQString& operator=(const ZEQString& other);
-  ZEQString& operator=(ZEQString&& other) noexcept;
+  /// Inline, and the room kept inline copied whole, in a few fixed moves
+  /// instead of a call measured by the text.
+  ZEQString& operator=(ZEQString&& other) noexcept {
+    if (this != &other) {
+      heap_ = std::move(other.heap_);
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      if (!heap_)
+        std::memcpy(inline_, other.inline_, sizeof inline_);
+      other.size_ = 0;
+      other.capacity_ = InlineRoom;
+      other.inline_[0] = '\0';
+    }
+    return *this;
+  }
   ~ZEQString() = default;
 
   /// Appends `text` (a null text appends nothing) and returns this string.

@@ -33,7 +33,9 @@ public:
   /// `flags` is reserved and must be 0.
   ZEQToken(const ZEQUnicodeString& text, int flags = 0);
   /// A copy goes on where `other` stands, with no references of its own yet.
-  ZEQToken(const ZEQToken& other) : text_(other.text_), position_(other.position_) {}
+  ZEQToken(const ZEQToken& other)
+      : text_(other.text_), position_(other.position_), window_(other.window_),
+        windowBits_(other.windowBits_), windowSeparator_(other.windowSeparator_) {}
   ZEQToken& operator=(const ZEQToken& other);
   ~ZEQToken() { GiveBack(); }
 
@@ -42,7 +44,7 @@ public:
   /// or 0 at the end of the text. Inlined where it is called, so that the
   /// piece is built in registers and stored once, where the caller keeps it.
   [[gnu::always_inline]] ZEQUnicodeString GetNextToken(const ZEQUnicodeString& separators,
-                                ZEQUnicodeChar* endedBy = nullptr) {
+                                                       ZEQUnicodeChar* endedBy = nullptr) {
     const std::u16string_view s = text_.View();
     const std::u16string_view seps = separators.View();
     std::size_t begin = 0;
@@ -51,7 +53,7 @@ public:
       while (position_ < s.size() && s[position_] == separator)
         ++position_;
       begin = position_;
-      position_ = EndOfPiece(s.data(), position_, s.size(), separator);
+      position_ = NextSeparator(s, position_, separator);
     } else {
       begin = DelimitAny(s, seps);
     }
@@ -66,35 +68,26 @@ public:
   }
 
 private:
-  /// The first position at or after `at` that holds `separator`, or `size`:
-  /// eight units are compared at a time, the last eight of the text once
-  /// fewer are left, so no load reaches past the text.
-  static std::size_t EndOfPiece(const char16_t* units, std::size_t at, std::size_t size,
-                                char16_t separator) {
-#if defined(__SSE2__)
-    if (size >= 8) {
-      const __m128i spread = _mm_set1_epi16(static_cast<short>(separator));
-      for (; at + 8 <= size; at += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-        const unsigned mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, spread)));
-        if (mask)
-          return at + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+  static constexpr std::size_t Window = 64;
+
+  /// The first position at or after `at` that holds `separator`, or the
+  /// text's size. The separators of the next Window units are found at once
+  /// and kept as bits, so that a piece costs a bit scan and no loop whose end
+  /// depends on its length.
+  std::size_t NextSeparator(std::u16string_view s, std::size_t at, char16_t separator) {
+    for (;;) {
+      if (at - window_ < Window && separator == windowSeparator_) {
+        if (const std::uint64_t ahead = windowBits_ >> (at - window_))
+          return at + static_cast<std::size_t>(__builtin_ctzll(ahead));
+        at = window_ + Window;
       }
-      if (at == size)
-        return size;
-      const std::size_t from = size - 8;
-      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
-      const unsigned mask =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, spread))) &
-          (0xFFFFu << (2 * (at - from))); // the lanes before `at` were seen
-      return mask ? from + static_cast<std::size_t>(__builtin_ctz(mask)) / 2 : size;
+      if (at >= s.size())
+        return s.size();
+      FillWindow(s, at, separator);
     }
-#endif
-    while (at < size && units[at] != separator)
-      ++at;
-    return at;
   }
+  /// Notes where `separator` lies among the Window units from `at`.
+  void FillWindow(std::u16string_view s, std::size_t at, char16_t separator);
   /// Moves past the next piece ended by any of `separators`; where it begins.
   std::size_t DelimitAny(std::u16string_view s, std::u16string_view separators);
   void TakeBatch();
@@ -106,6 +99,9 @@ private:
 
   ZEQUnicodeString text_;
   std::size_t position_ = 0;
+  std::size_t window_ = static_cast<std::size_t>(-1) - Window; // none yet
+  std::uint64_t windowBits_ = 0; // bit i: unit window_ + i is windowSeparator_
+  char16_t windowSeparator_ = 0;
   std::uint32_t held_ = 0;      // references on text_'s units no piece has yet
   std::uint32_t nextBatch_ = 0; // how many TakeBatch takes next
 };

@@ -36,7 +36,7 @@ std::vector<std::string> Tokens(const char* text, const ZEQUnicodeString& separa
     if (piece.IsEmpty())
       break;
     pieces.push_back(piece.ConvertToChar());
-    if (pieces.size() > 100)
+    if (pieces.size() > 1000)
       break; // a tokenizer that never ends
   }
   for (int i = 0; i < extraCalls; ++i)
@@ -90,12 +90,13 @@ TEST(TokenTest, TellsWhichSeparatorEndedThePiece) {
 
 // Pieces of every length, at every offset of a long text, come out as a
 // plain split gives them: the tokenizer looks for separators several units
-// at a time.
+// at a time, and notes those of many units at once, so pieces and runs of
+// separators cross the edges of what it looked at.
 TEST(TokenTest, LongTextsSplitAsAPlainSplitDoes) {
   for (int length = 1; length <= 9; ++length) {
     std::string text;
     std::vector<std::string> expected;
-    for (int i = 0; text.size() < 60; ++i) {
+    for (int i = 0; text.size() < 300; ++i) {
       std::string piece(static_cast<std::size_t>(length + i % 3), static_cast<char>('a' + i % 26));
       text += piece + (i % 4 == 3 ? "//" : "/");
       expected.push_back(piece);
