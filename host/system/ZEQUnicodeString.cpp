@@ -78,6 +78,31 @@ template <class Unit> std::size_t AsciiLead(const Unit* text, std::size_t n) {
   return i;
 }
 
+/// Writes the `n` units at `units` to `out` as bytes for as long as they are
+/// ASCII; how many were. Eight at a time, the last eight of the text once
+/// fewer are left, so that a short name is a load or two and no loop.
+std::size_t NarrowAsciiLead(const char16_t* units, std::size_t n, char* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (;;) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, notAscii), zero)) != 0xFFFF)
+        break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(eight, eight));
+      if (i + 8 == n)
+        return n;
+      i = std::min(i + 8, n - 8); // the last eight may cover some again
+    }
+  }
+#endif
+  for (; i < n && units[i] < 0x80; ++i)
+    out[i] = static_cast<char>(units[i]);
+  return i;
+}
+
 std::size_t DecodeUtf8Into(const char* data, std::size_t size, char16_t* out,
                            std::size_t* replaced) {
   const auto* s = reinterpret_cast<const unsigned char*>(data);
@@ -430,14 +455,12 @@ const char* ZEQUnicodeString::ConvertToChar() const {
     return made + NarrowHeader;
   const std::size_t n = size_;
   const char16_t* units = Data();
-  char* buffer = nullptr;
-  if (zeq_utf::AsciiLead(units, n) == n) { // one allocation, and no string between
-    buffer = NewNarrow(n + 1);
-    char* out = buffer + NarrowHeader;
-    for (std::size_t i = 0; i < n; ++i)
-      out[i] = static_cast<char>(units[i]);
-    out[n] = '\0';
+  // The room an ASCII text needs, pooled when short; narrowed in one pass.
+  char* buffer = NewNarrow(n + 1);
+  if (zeq_utf::NarrowAsciiLead(units, n, buffer + NarrowHeader) == n) {
+    buffer[NarrowHeader + n] = '\0';
   } else {
+    FreeNarrow(buffer);
     auto take = [&buffer](const char* bytes, std::size_t size) {
       buffer = NewNarrow(size + 1);
       std::memcpy(buffer + NarrowHeader, bytes, size);
@@ -468,13 +491,8 @@ ZEQString ZEQUnicodeString::ConvertToString() const {
   const std::size_t n = size_;
   const char16_t* units = Data();
   ZEQString out;
-  if (zeq_utf::AsciiLead(units, n) != n) { // encoded in the string, inline when short
+  if (zeq_utf::NarrowAsciiLead(units, n, out.Resize(n)) != n) // encoded, inline when short
     out.Resize(zeq_utf::EncodeUtf8Into(View(), out.Resize(zeq_utf::MaxUtf8Bytes(n))));
-    return out;
-  }
-  char* bytes = out.Resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    bytes[i] = static_cast<char>(units[i]);
   return out;
 }
 
