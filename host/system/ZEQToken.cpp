@@ -47,10 +47,10 @@ void ZEQToken::FillWindow(std::u16string_view s, std::size_t at, char16_t separa
 #if defined(__SSE2__)
   const __m128i spread = _mm_set1_epi16(static_cast<short>(separator));
   for (; i + 16 <= n; i += 16) {
-    const __m128i low = _mm_cmpeq_epi16(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)), spread);
-    const __m128i high = _mm_cmpeq_epi16(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8)), spread);
+    const __m128i low =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)), spread);
+    const __m128i high =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8)), spread);
     const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
     bits |= static_cast<std::uint64_t>(lanes) << i;
   }

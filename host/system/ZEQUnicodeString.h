@@ -209,16 +209,15 @@ public:
   ZEQUnicodeString SubstringHeld(std::size_t begin, std::size_t length) const noexcept {
     ZEQUnicodeString part;
     part.block_ = block_;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Offset and length in one write: a move reads them as one, and could
     // not be handed two narrower writes without waiting for both to land.
-    static_assert(offsetof(ZEQUnicodeString, size_) == offsetof(ZEQUnicodeString, offset_) + 4);
-    const std::uint64_t place = static_cast<std::uint64_t>(length) << 32 | (offset_ + begin);
+    struct {
+      std::uint32_t offset, size;
+    } const place = {offset_ + static_cast<std::uint32_t>(begin),
+                     static_cast<std::uint32_t>(length)};
+    static_assert(offsetof(ZEQUnicodeString, size_) ==
+                  offsetof(ZEQUnicodeString, offset_) + sizeof(std::uint32_t));
     std::memcpy(&part.offset_, &place, sizeof place);
-#else
-    part.offset_ = offset_ + static_cast<std::uint32_t>(begin);
-    part.size_ = static_cast<std::uint32_t>(length);
-#endif
     return part;
   }
   /// Empties the `count` strings at `strings`, giving back the references
@@ -259,7 +258,8 @@ private:
     const std::uint32_t references = block->references.load(std::memory_order_acquire);
     if (references == Lasting)
       return;
-    if (references == count || block->references.fetch_sub(count, std::memory_order_acq_rel) == count)
+    if (references == count ||
+        block->references.fetch_sub(count, std::memory_order_acq_rel) == count)
       Free(block);
   }
   static Block* Allocate(std::size_t capacity);
@@ -298,7 +298,9 @@ std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* repla
 std::string EncodeUtf8(std::u16string_view units);
 /// The most bytes `units` UTF-16 units encode to: three a unit (a pair
 /// makes four).
-constexpr std::size_t MaxUtf8Bytes(std::size_t units) { return 3 * units; }
+constexpr std::size_t MaxUtf8Bytes(std::size_t units) {
+  return 3 * units;
+}
 /// Encodes `units` into `out`, which has room for MaxUtf8Bytes of them;
 /// returns the bytes written.
 std::size_t EncodeUtf8Into(std::u16string_view units, char* out);

@@ -625,8 +625,8 @@ TEST(StringTest, NarrowStringBasics) {
   EXPECT_TRUE(ZEQString("") == none) << "a null text compares as empty";
   EXPECT_STREQ(ZEQString("\xC3\xA9").CastToCharPtr(), "\xC3\xA9");
   // Made in place up to the room kept inline, beyond it on the heap.
-  for (std::size_t length : {std::size_t(1), ZEQString::InlineRoom, ZEQString::InlineRoom + 1,
-                             std::size_t(200)}) {
+  for (std::size_t length :
+       {std::size_t(1), ZEQString::InlineRoom, ZEQString::InlineRoom + 1, std::size_t(200)}) {
     const std::string text(length, 'n');
     EXPECT_EQ(ZEQString(text.c_str()).View(), text) << length;
   }
