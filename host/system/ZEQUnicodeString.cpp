@@ -457,8 +457,14 @@ const char* ZEQUnicodeString::ConvertToChar() const {
   const char16_t* units = Data();
   // The room an ASCII text needs, pooled when short; narrowed in one pass.
   char* buffer = NewNarrow(n + 1);
-  if (zeq_utf::NarrowAsciiLead(units, n, buffer + NarrowHeader) == n) {
+  const std::size_t ascii = zeq_utf::NarrowAsciiLead(units, n, buffer + NarrowHeader);
+  std::size_t capacity = 0;
+  std::memcpy(&capacity, buffer, NarrowHeader);
+  if (ascii == n) {
     buffer[NarrowHeader + n] = '\0';
+  } else if (ascii + zeq_utf::MaxUtf8Bytes(n - ascii) < capacity) { // the rest fits too
+    char* rest = buffer + NarrowHeader + ascii;
+    rest[zeq_utf::EncodeUtf8Into(View().substr(ascii), rest)] = '\0';
   } else {
     FreeNarrow(buffer);
     auto take = [&buffer](const char* bytes, std::size_t size) {
@@ -491,8 +497,11 @@ ZEQString ZEQUnicodeString::ConvertToString() const {
   const std::size_t n = size_;
   const char16_t* units = Data();
   ZEQString out;
-  if (zeq_utf::NarrowAsciiLead(units, n, out.Resize(n)) != n) // encoded, inline when short
-    out.Resize(zeq_utf::EncodeUtf8Into(View(), out.Resize(zeq_utf::MaxUtf8Bytes(n))));
+  const std::size_t ascii = zeq_utf::NarrowAsciiLead(units, n, out.Resize(n));
+  if (ascii != n) { // the rest encoded after the ASCII lead, inline when short
+    char* rest = out.Resize(ascii + zeq_utf::MaxUtf8Bytes(n - ascii)) + ascii;
+    out.Resize(ascii + zeq_utf::EncodeUtf8Into(View().substr(ascii), rest));
+  }
   return out;
 }
 
