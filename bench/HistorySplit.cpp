@@ -34,8 +34,7 @@ void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrappe
     ZEQString icon;
     if (i <= types.Size()) {
       icon = types[i].ConvertToString();
-      if (icon.View().find("MimeType:") != std::string_view::npos &&
-          !ZEQGetStaticIcon(icon, 16, 1.0))
+      if (types[i].FindPosition("MimeType:") != -1 && !ZEQGetStaticIcon(icon, 16, 1.0))
         continue;
     }
     combo.SetLine(names[i], icon, -1, ZEQAfrComboWrapper::ModeInsert, nullptr);
