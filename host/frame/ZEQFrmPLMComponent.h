@@ -14,6 +14,8 @@ class ZEQFrmAdpType;
 /// A refresh walks thousands of components and touches of each only its
 /// reference count, the interface pointer it calls through and its type, so
 /// these lie in the object's first cache line, and objects start on one.
+/// Components are made in the frame's pool (ZEQFrmObjectPool), side by side
+/// in the order they are made, so that a walk of a selection is sequential.
 class alignas(64) ZEQFrmPLMComponent final : public ZEQBaseUnknown,
                                              public ZEQIPLMComponent,
                                              public ZEQIAlias {
@@ -33,6 +35,11 @@ public:
 
   const ZEQUnicodeString& DisplayName() const { return displayName_; }
   ZEQFrmAdpType* Type() const { return type_; }
+
+  /// From the frame's pool, through the modeler's allocation faults; null
+  /// when no memory can be had.
+  static void* operator new(std::size_t size, std::align_val_t alignment) noexcept;
+  static void operator delete(void* memory, std::align_val_t alignment) noexcept;
 
 protected:
   void* FindInterface(const IID& iid) override;
