@@ -40,11 +40,14 @@ ZEQFrmPLMComponent::~ZEQFrmPLMComponent() {
 
 HRESULT ZEQFrmPLMComponent::GetAdpType(ZEQIAdpType*& type) {
   HostMonitor::Report("GetAdpType");
+  // Read once: after the count's locked operation, a second read of the
+  // member would wait for it.
+  ZEQFrmAdpType* own = type_;
   type = nullptr;
-  if (!type_)
+  if (!own)
     return E_FAIL;
-  type_->AddRef();
-  type = type_;
+  own->AddRef();
+  type = own;
   return S_OK;
 }
 

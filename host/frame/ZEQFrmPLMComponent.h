@@ -16,8 +16,10 @@ class ZEQFrmAdpType;
 /// these lie in the object's first cache line, and objects start on one.
 /// Components are made in the frame's pool (ZEQFrmObjectPool), side by side
 /// in the order they are made, so that a walk of a selection is sequential.
-class alignas(64) ZEQFrmPLMComponent final : public ZEQBaseUnknown,
-                                             public ZEQIPLMComponent,
+/// The interface a filter calls through is the first base, so that its calls
+/// reach the object's code with no thunk adjusting the object's address.
+class alignas(64) ZEQFrmPLMComponent final : public ZEQIPLMComponent,
+                                             public ZEQBaseUnknown,
                                              public ZEQIAlias {
 public:
   /// Holds one reference to `type` when it is not null.
