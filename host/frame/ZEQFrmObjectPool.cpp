@@ -2,6 +2,8 @@
 #include "ZEQFrmObjectPool.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -28,7 +30,9 @@ struct ZEQFrmObjectPool::Chunk {
 ZEQFrmObjectPool::ZEQFrmObjectPool(std::size_t cellBytes)
     : cellBytes_((std::max<std::size_t>(cellBytes, 1) + CellAlignment - 1) / CellAlignment *
                  CellAlignment),
-      cells_(ChunkBytes / cellBytes_), headCells_((sizeof(Chunk) + cellBytes_ - 1) / cellBytes_) {}
+      cells_(ChunkBytes / cellBytes_), headCells_((sizeof(Chunk) + cellBytes_ - 1) / cellBytes_) {
+  assert(cellBytes_ <= ChunkBytes / 8);
+}
 
 bool ZEQFrmObjectPool::KeepsOrder() {
 #ifdef ZEQ_POOL_BYPASSED

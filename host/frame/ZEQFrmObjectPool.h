@@ -3,7 +3,6 @@
 #define ZEQ_FRM_OBJECT_POOL_H
 
 #include <cstddef>
-#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -24,7 +23,8 @@ public:
   static constexpr std::size_t ChunkBytes = 64 * 1024;
   static constexpr std::size_t CellAlignment = 64;
 
-  /// Cells of `cellBytes`, rounded up to a multiple of CellAlignment.
+  /// Cells of `cellBytes`, rounded up to a multiple of CellAlignment; a
+  /// chunk must hold several, so `cellBytes` is at most ChunkBytes / 8.
   explicit ZEQFrmObjectPool(std::size_t cellBytes);
   ~ZEQFrmObjectPool();
   ZEQFrmObjectPool(const ZEQFrmObjectPool&) = delete;
