@@ -16,6 +16,11 @@
 #endif
 
 namespace {
+#ifdef ZEQ_POOL_BYPASSED
+constexpr bool Bypassed = true;
+#else
+constexpr bool Bypassed = false;
+#endif
 constexpr std::size_t MaxCells = ZEQFrmObjectPool::ChunkBytes / ZEQFrmObjectPool::CellAlignment;
 constexpr std::size_t WordBits = 64;
 constexpr std::size_t Words = MaxCells / WordBits;
@@ -35,11 +40,7 @@ ZEQFrmObjectPool::ZEQFrmObjectPool(std::size_t cellBytes)
 }
 
 bool ZEQFrmObjectPool::KeepsOrder() {
-#ifdef ZEQ_POOL_BYPASSED
-  return false;
-#else
-  return true;
-#endif
+  return !Bypassed;
 }
 
 ZEQFrmObjectPool::~ZEQFrmObjectPool() {
@@ -80,9 +81,8 @@ void* ZEQFrmObjectPool::Take(Chunk& chunk) noexcept {
 }
 
 void* ZEQFrmObjectPool::Allocate() noexcept {
-#ifdef ZEQ_POOL_BYPASSED
-  return std::aligned_alloc(CellAlignment, cellBytes_);
-#else
+  if (Bypassed)
+    return std::aligned_alloc(CellAlignment, cellBytes_);
   std::lock_guard<std::mutex> lock(mutex_);
   const std::size_t usable = cells_ - headCells_;
   for (; firstFree_ < chunks_.size(); ++firstFree_)
@@ -95,15 +95,15 @@ void* ZEQFrmObjectPool::Allocate() noexcept {
   firstFree_ = static_cast<std::size_t>(std::lower_bound(chunks_.begin(), chunks_.end(), chunk) -
                                         chunks_.begin());
   return Take(*chunk);
-#endif
 }
 
 void ZEQFrmObjectPool::Free(void* cell) noexcept {
   if (!cell)
     return;
-#ifdef ZEQ_POOL_BYPASSED
-  std::free(cell);
-#else
+  if (Bypassed) {
+    std::free(cell);
+    return;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   const auto address = reinterpret_cast<std::uintptr_t>(cell);
   auto* chunk = reinterpret_cast<Chunk*>(address & ~(std::uintptr_t(ChunkBytes) - 1));
@@ -122,5 +122,4 @@ void ZEQFrmObjectPool::Free(void* cell) noexcept {
   std::free(chunk);
   if (firstFree_ > at)
     --firstFree_;
-#endif
 }
