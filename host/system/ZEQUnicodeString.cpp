@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -77,6 +78,39 @@ template <class Unit> std::size_t AsciiLead(const Unit* text, std::size_t n) {
   return i;
 }
 
+/// Writes the `n` units at `units` to `out` as bytes for as long as they are
+/// ASCII; how many were. Eight at a time, the last eight of the text once
+/// fewer are left, so that a short name is a load or two and no loop.
+std::size_t NarrowAsciiLead(const char16_t* units, std::size_t n, char* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (;;) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, notAscii), zero)) != 0xFFFF)
+        break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(eight, eight));
+      if (i + 8 == n)
+        return n;
+      i = std::min(i + 8, n - 8); // the last eight may cover some again
+    }
+  }
+#endif
+  for (; i < n && units[i] < 0x80; ++i)
+    out[i] = static_cast<char>(units[i]);
+  return i;
+}
+
+/// The same for units of a byte each.
+std::size_t NarrowAsciiLead(const unsigned char* units, std::size_t n, char* out) {
+  const std::size_t ascii = AsciiLead(units, n);
+  if (ascii)
+    std::memcpy(out, units, ascii);
+  return ascii;
+}
+
 std::size_t DecodeUtf8Into(const char* data, std::size_t size, char16_t* out,
                            std::size_t* replaced) {
   const auto* s = reinterpret_cast<const unsigned char*>(data);
@@ -132,32 +166,36 @@ std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* repla
 }
 
 namespace {
-void PutUtf8(std::string& out, char32_t c) {
+std::size_t PutUtf8(char* out, char32_t c) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
 }
 } // namespace
 
-std::string EncodeUtf8(ZEQUnicodeView view) {
-  std::string out;
-  out.reserve(view.size());
+std::size_t EncodeUtf8Into(ZEQUnicodeView view, char* out) {
+  std::size_t n = 0;
   if (const unsigned char* bytes = view.Latin1Units()) {
     for (std::size_t i = 0; i < view.size(); ++i)
-      PutUtf8(out, bytes[i]);
-    return out;
+      n += PutUtf8(out + n, bytes[i]);
+    return n;
   }
   const char16_t* units = view.Utf16Units();
   const std::size_t size = view.size();
@@ -170,7 +208,24 @@ std::string EncodeUtf8(ZEQUnicodeView view) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = Replacement;
     }
-    PutUtf8(out, c);
+    n += PutUtf8(out + n, c);
+  }
+  return n;
+}
+
+std::string EncodeUtf8(ZEQUnicodeView units) {
+  // In chunks, so that a long text needs no room for its worst case; a
+  // chunk never ends between the two units of a pair.
+  constexpr std::size_t Chunk = 256;
+  char encoded[MaxUtf8Bytes(Chunk)];
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size();) {
+    std::size_t n = std::min(Chunk, units.size() - i);
+    if (i + n < units.size() && units[i + n - 1] >= 0xD800 && units[i + n - 1] <= 0xDBFF)
+      --n;
+    out.append(encoded, EncodeUtf8Into(units.substr(i, n), encoded));
+    i += n;
   }
   return out;
 }
@@ -396,6 +451,23 @@ ZEQUnicodeString ZEQUnicodeString::Substring(std::size_t begin, std::size_t leng
   return part;
 }
 
+void ZEQUnicodeString::ReleaseAll(ZEQUnicodeString* strings, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count;) {
+    Block* block = strings[i].GetBlock();
+    std::size_t end = i;
+    for (; end < count && strings[end].GetBlock() == block; ++end) {
+      ZEQUnicodeString& text = strings[end];
+      const std::uintptr_t head = text.head_.load(std::memory_order_relaxed);
+      if (head & Narrowed) // the view goes; its block's reference is given back below
+        FreeNarrow(reinterpret_cast<Narrow*>(head & ~Narrowed));
+      text.head_.store(0, std::memory_order_relaxed);
+      text.offset_ = text.size_ = 0;
+    }
+    DropMany(block, static_cast<std::uint32_t>(end - i)); // no more strings than a count holds
+    i = end;
+  }
+}
+
 namespace {
 // Short narrow views (most names and keys) get buffers of one size, which a
 // thread keeps a few of for its next views instead of freeing them: a view
@@ -414,8 +486,11 @@ struct NarrowPool {
   void* buffers[PoolSlots > 0 ? PoolSlots : 1];
   int count;
   bool closed;
+  bool emptierMade;
 };
-thread_local NarrowPool pool;
+// The library is loaded with its programs, so its few bytes of thread data
+// can lie in the static block and be reached without a call.
+__attribute__((tls_model("initial-exec"))) thread_local NarrowPool pool;
 
 struct Emptier {
   Emptier() = default;
@@ -442,7 +517,10 @@ ZEQUnicodeString::Narrow* ZEQUnicodeString::NewNarrow(std::size_t capacity) {
 
 void ZEQUnicodeString::FreeNarrow(Narrow* narrow) noexcept {
   if (narrow->capacity == PooledCapacity && pool.count < PoolSlots && !pool.closed) {
-    static thread_local Emptier emptier; // registered with the first buffer kept
+    if (!pool.emptierMade) { // registered with the first buffer kept
+      static thread_local Emptier emptier;
+      pool.emptierMade = true;
+    }
     pool.buffers[pool.count++] = narrow;
     return;
   }
@@ -462,17 +540,32 @@ const char* ZEQUnicodeString::ConvertToChar() const {
     return reinterpret_cast<Narrow*>(head & ~Narrowed)->Text();
   const ZEQUnicodeView units = View();
   const std::size_t n = units.size();
-  Narrow* narrow = nullptr;
-  if (units.Visit([](const auto* u, std::size_t size) { return zeq_utf::AsciiLead(u, size); }) ==
-      n) { // one allocation, and no string between
-    narrow = NewNarrow(n + 1);
-    units.CopyTo(reinterpret_cast<unsigned char*>(narrow->Text()));
+  // The room an ASCII text needs, pooled when short; narrowed in one pass.
+  Narrow* narrow = NewNarrow(n + 1);
+  const std::size_t ascii = units.Visit([&](const auto* u, std::size_t size) {
+    return zeq_utf::NarrowAsciiLead(u, size, narrow->Text());
+  });
+  if (ascii == n) {
     narrow->Text()[n] = '\0';
+  } else if (ascii + zeq_utf::MaxUtf8Bytes(n - ascii) < narrow->capacity) { // the rest fits too
+    char* rest = narrow->Text() + ascii;
+    rest[zeq_utf::EncodeUtf8Into(units.substr(ascii), rest)] = '\0';
   } else {
-    const std::string encoded = zeq_utf::EncodeUtf8(units);
-    narrow = NewNarrow(encoded.size() + 1);
-    std::memcpy(narrow->Text(), encoded.data(), encoded.size());
-    narrow->Text()[encoded.size()] = '\0';
+    FreeNarrow(narrow);
+    auto take = [&narrow](const char* bytes, std::size_t size) {
+      narrow = NewNarrow(size + 1);
+      std::memcpy(narrow->Text(), bytes, size);
+      narrow->Text()[size] = '\0';
+    };
+    // A short text is encoded on the stack: no string between.
+    constexpr std::size_t StackUnits = 128;
+    if (n <= StackUnits) {
+      char encoded[zeq_utf::MaxUtf8Bytes(StackUnits)];
+      take(encoded, zeq_utf::EncodeUtf8Into(units, encoded));
+    } else {
+      const std::string encoded = zeq_utf::EncodeUtf8(units);
+      take(encoded.data(), encoded.size());
+    }
   }
   narrow->block = reinterpret_cast<Block*>(head);
   // Threads that narrow the same string at once each make a view; the first
@@ -489,10 +582,14 @@ const char* ZEQUnicodeString::ConvertToChar() const {
 ZEQString ZEQUnicodeString::ConvertToString() const {
   const ZEQUnicodeView units = View();
   const std::size_t n = units.size();
-  if (units.Visit([](const auto* u, std::size_t size) { return zeq_utf::AsciiLead(u, size); }) != n)
-    return ZEQString(std::string_view(zeq_utf::EncodeUtf8(units)));
   ZEQString out;
-  units.CopyTo(reinterpret_cast<unsigned char*>(out.Resize(n)));
+  char* bytes = out.Resize(n);
+  const std::size_t ascii = units.Visit(
+      [&](const auto* u, std::size_t size) { return zeq_utf::NarrowAsciiLead(u, size, bytes); });
+  if (ascii != n) { // the rest encoded after the ASCII lead, inline when short
+    char* rest = out.Resize(ascii + zeq_utf::MaxUtf8Bytes(n - ascii)) + ascii;
+    out.Resize(ascii + zeq_utf::EncodeUtf8Into(units.substr(ascii), rest));
+  }
   return out;
 }
 
@@ -589,34 +686,35 @@ bool ZEQUnicodeString::EqualsConverted(const char* utf8) const {
   return *this == ZEQUnicodeString(utf8);
 }
 
-int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) const {
-  if (start < 0 || static_cast<std::size_t>(start) > size_)
-    return -1;
-  std::size_t at = View().find(pattern.View(), static_cast<std::size_t>(start));
-  return at == ZEQUnicodeView::npos ? -1 : static_cast<int>(at);
-}
-
 namespace {
-/// The first of `length` (>= 1) ASCII bytes at `pattern` in the `size`
-/// units at `text`, at or after `begin`, where it fits; -1 when absent.
-template <class Unit>
-int FindAsciiIn(const Unit* text, std::size_t size, const char* pattern, std::size_t length,
-                std::size_t begin) {
-  const Unit first = static_cast<unsigned char>(pattern[0]);
+/// The first position at or after `begin` (<= `size`) where the `length`
+/// units of `pattern` lie in `text`, or -1; text and pattern of either
+/// form (a pattern of `char` is ASCII). Candidates for the first unit are
+/// sought eight units at a time, in loads that lie within the text: from
+/// the position reached, or near the end its last eight units, with the
+/// lanes that are no candidates masked off. Names are short, so most are
+/// one or two loads.
+template <class Unit, class PatternUnit>
+int FindIn(const Unit* text, std::size_t size, const PatternUnit* pattern, std::size_t length,
+           std::size_t begin) {
+  if (length > size - begin)
+    return -1;
+  if (length == 0)
+    return static_cast<int>(begin);
+  using Pattern = std::make_unsigned_t<PatternUnit>;
+  const char16_t first = static_cast<Pattern>(pattern[0]);
+  if (sizeof(Unit) == 1 && first > 0xFF)
+    return -1; // no unit of a byte is the first
   const std::size_t last = size - length;
   // The rest of the pattern, compared once its first unit is found.
   auto matchesAt = [&](std::size_t at) {
     std::size_t i = 1;
-    while (i < length && text[at + i] == static_cast<unsigned char>(pattern[i]))
+    while (i < length && text[at + i] == static_cast<Pattern>(pattern[i]))
       ++i;
     return i == length;
   };
   std::size_t at = begin;
 #if defined(__SSE2__)
-  // Candidates for the first unit are sought eight units at a time, in
-  // loads that lie within the text: from `at`, or near the end its last
-  // eight units, with the lanes that are no candidates masked off. Names
-  // are short, so most are one or two loads.
   constexpr std::size_t Lanes = 8;
   if (size >= Lanes) {
     const __m128i spread = sizeof(Unit) == 1 ? _mm_set1_epi8(static_cast<char>(first))
@@ -653,18 +751,22 @@ int FindAsciiIn(const Unit* text, std::size_t size, const char* pattern, std::si
 }
 } // namespace
 
+int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) const {
+  if (start < 0 || static_cast<std::size_t>(start) > size_)
+    return -1;
+  return View().Visit([&](const auto* text, std::size_t size) {
+    return pattern.View().Visit([&](const auto* units, std::size_t length) {
+      return FindIn(text, size, units, length, static_cast<std::size_t>(start));
+    });
+  });
+}
+
 int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int start) const {
   if (start < 0 || static_cast<std::size_t>(start) > size_)
     return -1;
-  const std::size_t begin = static_cast<std::size_t>(start);
-  if (length > size_ - begin)
-    return -1;
-  if (length == 0)
-    return start;
-  const Block* block = GetBlock();
-  if (block->IsLatin1())
-    return FindAsciiIn(block->Latin1() + offset_, size_, pattern, length, begin);
-  return FindAsciiIn(block->Utf16() + offset_, size_, pattern, length, begin);
+  return View().Visit([&](const auto* text, std::size_t size) {
+    return FindIn(text, size, pattern, length, static_cast<std::size_t>(start));
+  });
 }
 
 int ZEQUnicodeString::SearchSubString(const ZEQUnicodeString& pattern, int start, int mode) const {
