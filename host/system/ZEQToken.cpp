@@ -11,12 +11,13 @@ constexpr std::uint32_t FirstBatch = 16;
 constexpr std::uint32_t LargestBatch = 4096;
 } // namespace
 
-ZEQToken::ZEQToken(const ZEQUnicodeString& text, int) : text_(text) {}
+ZEQToken::ZEQToken(const ZEQUnicodeString& text, int) : text_(text), units_(text_.View()) {}
 
 ZEQToken& ZEQToken::operator=(const ZEQToken& other) {
   if (this != &other) {
     GiveBack();
     text_ = other.text_;
+    units_ = text_.View();
     position_ = other.position_;
     window_ = other.window_;
     windowBits_ = other.windowBits_;

@@ -33,8 +33,9 @@ public:
   ZEQToken(const ZEQUnicodeString& text, int flags = 0);
   /// A copy goes on where `other` stands, with no references of its own yet.
   ZEQToken(const ZEQToken& other)
-      : text_(other.text_), position_(other.position_), window_(other.window_),
-        windowBits_(other.windowBits_), windowSeparator_(other.windowSeparator_) {}
+      : text_(other.text_), units_(text_.View()), position_(other.position_),
+        window_(other.window_), windowBits_(other.windowBits_),
+        windowSeparator_(other.windowSeparator_) {}
   ZEQToken& operator=(const ZEQToken& other);
   ~ZEQToken() { GiveBack(); }
 
@@ -44,7 +45,7 @@ public:
   /// piece is built in registers and stored once, where the caller keeps it.
   [[gnu::always_inline]] ZEQUnicodeString GetNextToken(const ZEQUnicodeString& separators,
                                                        ZEQUnicodeChar* endedBy = nullptr) {
-    const ZEQUnicodeView s = text_.View();
+    const ZEQUnicodeView s = units_;
     const ZEQUnicodeView seps = separators.View();
     std::size_t begin = 0;
     if (seps.size() == 1) { // the usual case: one separator character, inline
@@ -98,6 +99,7 @@ private:
   }
 
   ZEQUnicodeString text_;
+  ZEQUnicodeView units_; // text_'s units, which stay while the tokenizer holds them
   std::size_t position_ = 0;
   std::size_t window_ = static_cast<std::size_t>(-1) - Window; // none yet
   std::uint64_t windowBits_ = 0; // bit i: unit window_ + i is windowSeparator_

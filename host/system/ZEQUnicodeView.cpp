@@ -56,13 +56,13 @@ bool ZEQUnicodeView::Utf16FitsLatin1() const {
   const auto* units = static_cast<const char16_t*>(data_);
   // Eight bytes at a time: a word with any high byte set does not fit.
   std::size_t i = 0;
-  for (; i + 4 <= size_; i += 4) {
+  for (; i + 4 <= size(); i += 4) {
     std::uint64_t word;
     std::memcpy(&word, units + i, 8);
     if (word & 0xFF00FF00FF00FF00ull)
       return false;
   }
-  for (; i < size_; ++i)
+  for (; i < size(); ++i)
     if (units[i] > 0xFF)
       return false;
   return true;
@@ -70,41 +70,41 @@ bool ZEQUnicodeView::Utf16FitsLatin1() const {
 
 void ZEQUnicodeView::Widen(char16_t* out) const {
   const auto* units = static_cast<const unsigned char*>(data_);
-  for (std::size_t i = 0; i < size_; ++i)
+  for (std::size_t i = 0; i < size(); ++i)
     out[i] = units[i];
 }
 
 void ZEQUnicodeView::Narrow(unsigned char* out) const {
   const auto* units = static_cast<const char16_t*>(data_);
-  for (std::size_t i = 0; i < size_; ++i)
+  for (std::size_t i = 0; i < size(); ++i)
     out[i] = static_cast<unsigned char>(units[i]);
 }
 
 std::u16string ZEQUnicodeView::ToUtf16() const {
-  std::u16string out(size_, u'\0');
+  std::u16string out(size(), u'\0');
   CopyTo(out.data());
   return out;
 }
 
 ZEQUnicodeView ZEQUnicodeView::substr(std::size_t begin, std::size_t count) const {
   ZEQUnicodeView part = *this;
-  begin = std::min(begin, size_);
-  part.size_ = std::min(count, size_ - begin);
-  part.data_ = static_cast<const char*>(data_) + begin * (latin1_ ? 1 : 2);
+  begin = std::min(begin, size());
+  part.bits_ = std::min(count, size() - begin) | (bits_ & Latin1Bit);
+  part.data_ = static_cast<const char*>(data_) + begin * (IsLatin1() ? 1 : 2);
   return part;
 }
 
 std::size_t ZEQUnicodeView::find(ZEQUnicodeView pattern, std::size_t from) const {
-  if (latin1_ && pattern.latin1_) {
+  if (IsLatin1() && pattern.IsLatin1()) {
     // Bytes: the library's search, which looks for the first byte with memchr.
-    const std::string_view text(static_cast<const char*>(data_), size_);
-    return text.find(std::string_view(static_cast<const char*>(pattern.data_), pattern.size_),
+    const std::string_view text(static_cast<const char*>(data_), size());
+    return text.find(std::string_view(static_cast<const char*>(pattern.data_), pattern.size()),
                      from);
   }
-  if (!latin1_ && !pattern.latin1_) {
-    const std::u16string_view text(static_cast<const char16_t*>(data_), size_);
+  if (!IsLatin1() && !pattern.IsLatin1()) {
+    const std::u16string_view text(static_cast<const char16_t*>(data_), size());
     return text.find(
-        std::u16string_view(static_cast<const char16_t*>(pattern.data_), pattern.size_), from);
+        std::u16string_view(static_cast<const char16_t*>(pattern.data_), pattern.size()), from);
   }
   return Visit([&](const auto* text, std::size_t size) {
     return pattern.Visit([&](const auto* units, std::size_t length) {
@@ -114,17 +114,17 @@ std::size_t ZEQUnicodeView::find(ZEQUnicodeView pattern, std::size_t from) const
 }
 
 std::size_t ZEQUnicodeView::find(char16_t unit, std::size_t from) const {
-  if (from >= size_)
+  if (from >= size())
     return npos;
-  if (latin1_) {
+  if (IsLatin1()) {
     if (unit > 0xFF)
       return npos;
     const auto* units = static_cast<const unsigned char*>(data_);
-    const void* found = std::memchr(units + from, unit, size_ - from);
+    const void* found = std::memchr(units + from, unit, size() - from);
     return found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - units)
                  : npos;
   }
-  return std::u16string_view(static_cast<const char16_t*>(data_), size_).find(unit, from);
+  return std::u16string_view(static_cast<const char16_t*>(data_), size()).find(unit, from);
 }
 
 std::size_t ZEQUnicodeView::rfind(ZEQUnicodeView pattern, std::size_t from) const {
@@ -136,11 +136,11 @@ std::size_t ZEQUnicodeView::rfind(ZEQUnicodeView pattern, std::size_t from) cons
 }
 
 int ZEQUnicodeView::compare(ZEQUnicodeView other) const {
-  if (latin1_ && other.latin1_) {
-    const int order = std::memcmp(data_, other.data_, std::min(size_, other.size_));
+  if (IsLatin1() && other.IsLatin1()) {
+    const int order = std::memcmp(data_, other.data_, std::min(size(), other.size()));
     if (order != 0)
       return order < 0 ? -1 : 1;
-    return size_ < other.size_ ? -1 : (size_ > other.size_ ? 1 : 0);
+    return size() < other.size() ? -1 : (size() > other.size() ? 1 : 0);
   }
   return Visit([&](const auto* a, std::size_t n) {
     return other.Visit([&](const auto* b, std::size_t m) { return CompareUnits(a, n, b, m); });
@@ -148,11 +148,11 @@ int ZEQUnicodeView::compare(ZEQUnicodeView other) const {
 }
 
 bool ZEQUnicodeView::EqualsMixed(ZEQUnicodeView a, ZEQUnicodeView b) {
-  if (!a.latin1_)
+  if (!a.IsLatin1())
     std::swap(a, b);
   const auto* bytes = static_cast<const unsigned char*>(a.data_);
   const auto* units = static_cast<const char16_t*>(b.data_);
-  for (std::size_t i = 0; i < a.size_; ++i)
+  for (std::size_t i = 0; i < a.size(); ++i)
     if (bytes[i] != units[i])
       return false;
   return true;

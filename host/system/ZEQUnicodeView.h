@@ -21,8 +21,7 @@ public:
 
   /// The empty view.
   ZEQUnicodeView() = default;
-  ZEQUnicodeView(const char16_t* units, std::size_t size)
-      : data_(units), size_(size), latin1_(false) {}
+  ZEQUnicodeView(const char16_t* units, std::size_t size) : data_(units), bits_(size) {}
   ZEQUnicodeView(std::u16string_view units) : ZEQUnicodeView(units.data(), units.size()) {}
   /// The units up to the first NUL.
   ZEQUnicodeView(const char16_t* units) : ZEQUnicodeView(std::u16string_view(units)) {}
@@ -31,55 +30,55 @@ public:
   static ZEQUnicodeView Latin1(const unsigned char* units, std::size_t size) {
     ZEQUnicodeView view;
     view.data_ = units;
-    view.size_ = size;
+    view.bits_ = size | Latin1Bit;
     return view;
   }
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return bits_ & ~Latin1Bit; }
+  bool empty() const { return size() == 0; }
   char16_t operator[](std::size_t i) const {
-    return latin1_ ? static_cast<const unsigned char*>(data_)[i]
-                   : static_cast<const char16_t*>(data_)[i];
+    return IsLatin1() ? static_cast<const unsigned char*>(data_)[i]
+                      : static_cast<const char16_t*>(data_)[i];
   }
 
   /// Where the units lie, in either form: views of the same units share it.
   const void* data() const { return data_; }
   /// Whether the units are held a byte each.
-  bool IsLatin1() const { return latin1_; }
+  bool IsLatin1() const { return bits_ & Latin1Bit; }
   /// The units held a byte each, or null when they are UTF-16.
   const unsigned char* Latin1Units() const {
-    return latin1_ ? static_cast<const unsigned char*>(data_) : nullptr;
+    return IsLatin1() ? static_cast<const unsigned char*>(data_) : nullptr;
   }
   /// The UTF-16 units, or null when they are held a byte each.
   const char16_t* Utf16Units() const {
-    return latin1_ ? nullptr : static_cast<const char16_t*>(data_);
+    return IsLatin1() ? nullptr : static_cast<const char16_t*>(data_);
   }
   /// Calls `visit(units, size)` with the units as `const unsigned char*` or
   /// `const char16_t*`, and returns what it returns.
   template <class Visitor> decltype(auto) Visit(Visitor&& visit) const {
-    if (latin1_)
-      return visit(static_cast<const unsigned char*>(data_), size_);
-    return visit(static_cast<const char16_t*>(data_), size_);
+    if (IsLatin1())
+      return visit(static_cast<const unsigned char*>(data_), size());
+    return visit(static_cast<const char16_t*>(data_), size());
   }
 
   // Inline where the form is the one asked for: short names are the most
   // of what is copied.
   /// Whether every unit is below U+0100, so that the view fits the byte form.
-  bool FitsLatin1() const { return latin1_ || Utf16FitsLatin1(); }
+  bool FitsLatin1() const { return IsLatin1() || Utf16FitsLatin1(); }
   /// Writes the units as UTF-16 at `out`, which has room for size() units.
   void CopyTo(char16_t* out) const {
-    if (latin1_)
+    if (IsLatin1())
       Widen(out);
-    else if (size_)
-      std::memcpy(out, data_, size_ * sizeof(char16_t));
+    else if (size())
+      std::memcpy(out, data_, size() * sizeof(char16_t));
   }
   /// Writes the units a byte each at `out`, which has room for size()
   /// bytes; the view must fit the byte form (FitsLatin1).
   void CopyTo(unsigned char* out) const {
-    if (!latin1_)
+    if (!IsLatin1())
       Narrow(out);
-    else if (size_)
-      std::memcpy(out, data_, size_);
+    else if (size())
+      std::memcpy(out, data_, size());
   }
   /// A copy of the units as UTF-16.
   std::u16string ToUtf16() const;
@@ -97,10 +96,10 @@ public:
   int compare(ZEQUnicodeView other) const;
 
   friend bool operator==(ZEQUnicodeView a, ZEQUnicodeView b) {
-    if (a.size_ != b.size_)
+    if (a.size() != b.size())
       return false;
-    if (a.latin1_ == b.latin1_)
-      return a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_ * (a.latin1_ ? 1 : 2)) == 0;
+    if (a.IsLatin1() == b.IsLatin1())
+      return a.size() == 0 || std::memcmp(a.data_, b.data_, a.size() * (a.IsLatin1() ? 1 : 2)) == 0;
     return EqualsMixed(a, b);
   }
   friend bool operator!=(ZEQUnicodeView a, ZEQUnicodeView b) { return !(a == b); }
@@ -113,9 +112,11 @@ private:
   /// Equality of views of equal size held in different forms.
   static bool EqualsMixed(ZEQUnicodeView a, ZEQUnicodeView b);
 
+  /// The size's top bit tells the form, so that a view is two words,
+  /// handed over in registers.
+  static constexpr std::size_t Latin1Bit = ~(~std::size_t(0) >> 1);
   const void* data_ = "";
-  std::size_t size_ = 0;
-  bool latin1_ = true;
+  std::size_t bits_ = Latin1Bit; // the size, and Latin1Bit for units of a byte
 };
 
 #endif
