@@ -206,7 +206,7 @@ void FilledDirectly(benchmark::State& state, int history) {
     const std::u16string_view units = line.text.View();
     items.push_back({QString(reinterpret_cast<const QChar*>(units.data()),
                              static_cast<qsizetype>(units.size())),
-                     line.hasIcon ? bench.Icons().Icon(line.iconName) : QIcon()});
+                     line.HasIcon() ? bench.Icons().Icon(line.IconName()) : QIcon()});
   }
   const int selected = lines->GetSelect();
   FloorCombo combo(bench);
