@@ -80,7 +80,7 @@ private:
 
   Lines lines_;
   /// The icon names this combo looked up last, the newest first.
-  static constexpr std::size_t RecentIcons = 8;
+  static constexpr std::size_t RecentIcons = 16;
   const std::string* recentIcons_[RecentIcons] = {};
   int selected_ = -1;
   int dropDownWidth_ = 0;

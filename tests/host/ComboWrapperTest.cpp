@@ -167,7 +167,7 @@ TEST(ComboWrapperTest, EqualIconNamesShareOneLastingCopy) {
   // More names than a combo remembers, placed in turn, so that names come
   // both from its recent ones and from the shared table.
   std::vector<std::string> names;
-  for (int i = 0; i < 12; ++i)
+  for (int i = 0; i < 20; ++i)
     names.push_back("Type" + std::to_string(i) + "WithALongerNameThanInline");
   names.push_back(""); // a line placed with an empty name still has an icon
   ZEQAfrComboWrapper first;
