@@ -8,27 +8,24 @@
 #include "ZEQPreferenceStorage.h"
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
+#include "ZEQToken.h"
 
 void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrapper& combo,
                        ZEQIImmExtendedSelection* selection) {
   RefreshFloor::Run(&combo, selection);
 
   static const char* const keys[2] = {"MRUName", "MRUNameTYPE"};
+  const ZEQUnicodeChar slash = u'/';
+  const ZEQUnicodeString separator(&slash, 1);
   ZEQListValZEQUnicodeString lists[2];
   for (int k = 0; k < 2; ++k) {
     const ZEQPreferenceValue* value = repository.Find(keys[k]);
     if (!value || value->kind != ZEQPreferenceValue::Text)
       continue;
-    const std::u16string_view units = value->text.View();
-    const std::size_t size = units.size();
-    for (std::size_t at = 0; at < size;) {
-      std::size_t end = units.find(u'/', at);
-      if (end == std::u16string_view::npos)
-        end = size;
-      if (end > at)
-        lists[k].Append(value->text.Substring(at, end - at));
-      at = end + 1;
-    }
+    ZEQToken token(value->text, 0);
+    for (ZEQUnicodeString piece = token.GetNextToken(separator); !piece.IsEmpty();
+         piece = token.GetNextToken(separator))
+      lists[k].Append(std::move(piece));
   }
 
   const ZEQListValZEQUnicodeString& names = lists[0];
@@ -37,8 +34,7 @@ void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrappe
     ZEQString icon;
     if (i <= types.Size()) {
       icon = types[i].ConvertToString();
-      if (icon.View().find("MimeType:") != std::string_view::npos &&
-          !ZEQGetStaticIcon(icon, 16, 1.0))
+      if (types[i].FindPosition("MimeType:") != -1 && !ZEQGetStaticIcon(icon, 16, 1.0))
         continue;
     }
     combo.SetLine(names[i], icon, -1, ZEQAfrComboWrapper::ModeInsert, nullptr);

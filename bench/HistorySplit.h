@@ -14,6 +14,14 @@ class ZEQSysPreferenceRepository;
 /// host's strings can; no copy of the whole text), one line appended per
 /// entry, the last stored first, with its type as icon name, a mime type
 /// shown only when its icon exists, and the loading flag written.
+///
+/// The split uses the host's tokenizer and list, as the module does: they
+/// are the cheapest way the host has (a piece takes its reference on the
+/// stored units from a batch, and a list lets a run of pieces go with one
+/// locked operation), cheaper than cutting each piece with Substring. The
+/// mime type is sought in the stored units with the host's search for a
+/// literal, which looks at eight units at a time: cheaper than a search of
+/// the narrow form.
 class HistorySplit {
 public:
   static void Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrapper& combo,

@@ -12,7 +12,9 @@ class ZEQFrmPLMComponent;
 
 /// The limit of a combo refresh: the same job on this host's own objects
 /// (the components a session selects, laid out and sharing their names and
-/// types as the frame gives them) with nothing the host does not do. Every
+/// types as the frame gives them: side by side in the frame's pool, in the
+/// order they were made) with nothing the host does not do, so that it is
+/// the least work on the host's own layout, whatever that layout is. Every
 /// reference is counted inline on the object itself, every call is direct,
 /// names are read where they lie, the selection is handed out in one list
 /// of the right size, the decision table is the same, the summary is the

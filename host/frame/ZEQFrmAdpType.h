@@ -7,8 +7,9 @@
 
 /// The frame's PLM type: a type handle that knows its modeler name. One
 /// object serves every component of a type (see ZEQFrmTypeTable); its count,
-/// interface pointer and name share a cache line.
-class alignas(64) ZEQFrmAdpType final : public ZEQBaseUnknown, public ZEQIAdpType {
+/// interface pointer and name share a cache line. Its interface is the first
+/// base, so that a call through a type handle needs no adjusting thunk.
+class alignas(64) ZEQFrmAdpType final : public ZEQIAdpType, public ZEQBaseUnknown {
 public:
   // Type names are few and handed out on every judgement: interned, a copy
   // costs no atomic operation.

@@ -3,6 +3,28 @@
 
 #include "HostMonitor.h"
 #include "ZEQFrmAdpType.h"
+#include "ZEQFrmObjectPool.h"
+
+namespace {
+ZEQFrmObjectPool& Pool() {
+  // Never destroyed: objects may outlive statics.
+  static auto* pool = new ZEQFrmObjectPool(sizeof(ZEQFrmPLMComponent));
+  return *pool;
+}
+} // namespace
+
+// The class is final: every object is one cell.
+static_assert(alignof(ZEQFrmPLMComponent) <= ZEQFrmObjectPool::CellAlignment);
+
+void* ZEQFrmPLMComponent::operator new(std::size_t, std::align_val_t) noexcept {
+  if (HostMonitor::Instance().AllocationFails())
+    return nullptr;
+  return Pool().Allocate();
+}
+
+void ZEQFrmPLMComponent::operator delete(void* memory, std::align_val_t) noexcept {
+  Pool().Free(memory);
+}
 
 ZEQFrmPLMComponent::ZEQFrmPLMComponent(const ZEQUnicodeString& displayName, ZEQFrmAdpType* type,
                                        bool hasAlias)
@@ -18,11 +40,14 @@ ZEQFrmPLMComponent::~ZEQFrmPLMComponent() {
 
 HRESULT ZEQFrmPLMComponent::GetAdpType(ZEQIAdpType*& type) {
   HostMonitor::Report("GetAdpType");
+  // Read once: after the count's locked operation, a second read of the
+  // member would wait for it.
+  ZEQFrmAdpType* own = type_;
   type = nullptr;
-  if (!type_)
+  if (!own)
     return E_FAIL;
-  type_->AddRef();
-  type = type_;
+  own->AddRef();
+  type = own;
   return S_OK;
 }
 

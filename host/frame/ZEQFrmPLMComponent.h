@@ -14,8 +14,12 @@ class ZEQFrmAdpType;
 /// A refresh walks thousands of components and touches of each only its
 /// reference count, the interface pointer it calls through and its type, so
 /// these lie in the object's first cache line, and objects start on one.
-class alignas(64) ZEQFrmPLMComponent final : public ZEQBaseUnknown,
-                                             public ZEQIPLMComponent,
+/// Components are made in the frame's pool (ZEQFrmObjectPool), side by side
+/// in the order they are made, so that a walk of a selection is sequential.
+/// The interface a filter calls through is the first base, so that its calls
+/// reach the object's code with no thunk adjusting the object's address.
+class alignas(64) ZEQFrmPLMComponent final : public ZEQIPLMComponent,
+                                             public ZEQBaseUnknown,
                                              public ZEQIAlias {
 public:
   /// Holds one reference to `type` when it is not null.
@@ -33,6 +37,11 @@ public:
 
   const ZEQUnicodeString& DisplayName() const { return displayName_; }
   ZEQFrmAdpType* Type() const { return type_; }
+
+  /// From the frame's pool, through the modeler's allocation faults; null
+  /// when no memory can be had.
+  static void* operator new(std::size_t size, std::align_val_t alignment) noexcept;
+  static void operator delete(void* memory, std::align_val_t alignment) noexcept;
 
 protected:
   void* FindInterface(const IID& iid) override;

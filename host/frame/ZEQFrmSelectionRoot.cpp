@@ -33,8 +33,8 @@ HRESULT ZEQFrmSelectionRoot::GetSelection(ZEQListPtrZEQIPLMComponent& components
     return std::vector<std::string>{std::to_string(components_.size()),
                                     std::to_string(contexts_.size())};
   });
-  auto handOut = [](const std::vector<ZEQFrmPLMComponent*>& from,
-                    ZEQListPtrZEQIPLMComponent& to) {
+  auto handOut = [](const std::vector<ZEQFrmPLMComponent*>& from, ZEQListPtrZEQIPLMComponent& to) {
+    to.Reserve(static_cast<int>(from.size()));
     for (ZEQFrmPLMComponent* c : from) {
       if (c)
         c->AddRef();

@@ -9,9 +9,10 @@
 #include <set>
 
 namespace {
+// Looked up by view: finding a name, known or not, copies nothing.
 struct Icons {
-  std::set<std::string> names;
-  std::map<std::pair<std::string, int>, std::unique_ptr<ZEQPixelImage>> images;
+  std::set<std::string, std::less<>> names;
+  std::map<std::string, std::map<int, std::unique_ptr<ZEQPixelImage>>, std::less<>> images;
 };
 
 Icons& All() {
@@ -30,15 +31,21 @@ bool ZEQStaticIcons::Add(const std::string& name) {
   return true;
 }
 
-bool ZEQStaticIcons::IsKnown(const std::string& name) { return All().names.count(name) != 0; }
+bool ZEQStaticIcons::IsKnown(std::string_view name) {
+  return All().names.count(name) != 0;
+}
 
-ZEQPixelImage* ZEQStaticIcons::Find(const std::string& name, int size) {
+ZEQPixelImage* ZEQStaticIcons::Find(std::string_view name, int size) {
   Icons& all = All();
-  if (!all.names.count(name) || size <= 0)
+  const auto known = all.names.find(name);
+  if (known == all.names.end() || size <= 0)
     return nullptr;
-  auto& image = all.images[{name, size}];
+  auto sizes = all.images.find(name);
+  if (sizes == all.images.end())
+    sizes = all.images.emplace(*known, std::map<int, std::unique_ptr<ZEQPixelImage>>()).first;
+  std::unique_ptr<ZEQPixelImage>& image = sizes->second[size];
   if (!image)
-    image = std::make_unique<ZEQPixelImage>(name, size);
+    image = std::make_unique<ZEQPixelImage>(*known, size);
   return image.get();
 }
 

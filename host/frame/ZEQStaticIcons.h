@@ -3,6 +3,7 @@
 #define ZEQ_STATIC_ICONS_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ZEQPixelImage;
@@ -15,9 +16,9 @@ public:
   /// Makes `name` known. Refused (false) for names that could pass for a
   /// path: empty, holding '/', '\\', a control character, or "..".
   static bool Add(const std::string& name);
-  static bool IsKnown(const std::string& name);
+  static bool IsKnown(std::string_view name);
   /// The image of `name` at `size`, or null when the name is unknown.
-  static ZEQPixelImage* Find(const std::string& name, int size);
+  static ZEQPixelImage* Find(std::string_view name, int size);
   static std::vector<std::string> Names();
   static void Clear();
 };

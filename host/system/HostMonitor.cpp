@@ -8,6 +8,10 @@ HostMonitor& HostMonitor::Instance() {
   return *monitor;
 }
 
+void HostMonitor::ReportWatched(const char* operation) {
+  Instance().Call(operation);
+}
+
 void HostMonitor::Call(const char* operation, std::vector<std::string> arguments) {
   bool fault = false;
   {

@@ -64,8 +64,11 @@ public:
   }
   static void Report(const char* operation) {
     if (Watching())
-      Instance().Call(operation);
+      ReportWatched(operation);
   }
+  /// Report's watched path, kept out of line: an operation called for every
+  /// selected component then carries no frame or temporaries of its own.
+  [[gnu::cold, gnu::noinline]] static void ReportWatched(const char* operation);
 
   // Recording.
   void StartRecording();

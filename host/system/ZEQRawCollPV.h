@@ -14,6 +14,11 @@ public:
 
   int Size() const { return static_cast<int>(slots_.size()); }
   void Append(void* p) { slots_.push_back(p); }
+  /// Makes room for `count` more pointers, so that appending them moves none.
+  void Reserve(int count) {
+    if (count > 0)
+      slots_.reserve(slots_.size() + static_cast<std::size_t>(count));
+  }
   /// Slot `i`, 1 <= i <= Size(); other indexes are a programming error.
   void*& operator[](int i) {
     assert(i >= 1 && i <= Size());

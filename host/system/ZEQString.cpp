@@ -4,32 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-ZEQString::ZEQString(const char* text) : ZEQString() {
-  if (text)
-    Assign(text);
-}
-
-ZEQString::ZEQString(ZEQString&& other) noexcept : ZEQString() {
-  *this = std::move(other);
-}
-
 ZEQString& ZEQString::operator=(const ZEQString& other) {
   if (this != &other)
     Assign(other.View());
-  return *this;
-}
-
-ZEQString& ZEQString::operator=(ZEQString&& other) noexcept {
-  if (this != &other) {
-    heap_ = std::move(other.heap_);
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    if (!heap_)
-      std::memcpy(inline_, other.inline_, size_ + 1);
-    other.size_ = 0;
-    other.capacity_ = InlineRoom;
-    other.inline_[0] = '\0';
-  }
   return *this;
 }
 

@@ -3,6 +3,7 @@
 #define ZEQ_STRING_H
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,14 +18,40 @@ public:
   static constexpr std::size_t InlineRoom = 63;
 
   ZEQString() { inline_[0] = '\0'; }
-  /// A null text gives the empty string.
-  ZEQString(const char* text);
+  /// A null text gives the empty string. Inline, so that a short name is
+  /// measured and copied in place.
+  ZEQString(const char* text) {
+    const std::size_t size = text ? std::strlen(text) : 0;
+    if (size > InlineRoom) {
+      inline_[0] = '\0';
+      Assign(std::string_view(text, size));
+      return;
+    }
+    if (size)
+      std::memcpy(inline_, text, size);
+    inline_[size] = '\0';
+    size_ = size;
+  }
   explicit ZEQString(std::string_view text) : ZEQString() { Assign(text); }
   explicit ZEQString(const std::string& text) : ZEQString() { Assign(text); }
   ZEQString(const ZEQString& other) : ZEQString() { Assign(other.View()); }
-  ZEQString(ZEQString&& other) noexcept;
+  ZEQString(ZEQString&& other) noexcept : ZEQString() { *this = std::move(other); }
   ZEQString& operator=(const ZEQString& other);
-  ZEQString& operator=(ZEQString&& other) noexcept;
+  /// Inline, and the room kept inline copied whole, in a few fixed moves
+  /// instead of a call measured by the text.
+  ZEQString& operator=(ZEQString&& other) noexcept {
+    if (this != &other) {
+      heap_ = std::move(other.heap_);
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      if (!heap_)
+        std::memcpy(inline_, other.inline_, sizeof inline_);
+      other.size_ = 0;
+      other.capacity_ = InlineRoom;
+      other.inline_[0] = '\0';
+    }
+    return *this;
+  }
   ~ZEQString() = default;
 
   /// Appends `text` (a null text appends nothing) and returns this string.

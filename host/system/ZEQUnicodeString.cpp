@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -77,6 +78,31 @@ template <class Unit> std::size_t AsciiLead(const Unit* text, std::size_t n) {
   return i;
 }
 
+/// Writes the `n` units at `units` to `out` as bytes for as long as they are
+/// ASCII; how many were. Eight at a time, the last eight of the text once
+/// fewer are left, so that a short name is a load or two and no loop.
+std::size_t NarrowAsciiLead(const char16_t* units, std::size_t n, char* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (;;) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, notAscii), zero)) != 0xFFFF)
+        break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(eight, eight));
+      if (i + 8 == n)
+        return n;
+      i = std::min(i + 8, n - 8); // the last eight may cover some again
+    }
+  }
+#endif
+  for (; i < n && units[i] < 0x80; ++i)
+    out[i] = static_cast<char>(units[i]);
+  return i;
+}
+
 std::size_t DecodeUtf8Into(const char* data, std::size_t size, char16_t* out,
                            std::size_t* replaced) {
   const auto* s = reinterpret_cast<const unsigned char*>(data);
@@ -131,9 +157,8 @@ std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* repla
   return out;
 }
 
-std::string EncodeUtf8(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
+std::size_t EncodeUtf8Into(std::u16string_view units, char* out) {
+  std::size_t n = 0;
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
@@ -144,20 +169,37 @@ std::string EncodeUtf8(std::u16string_view units) {
       c = Replacement;
     }
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      out[n++] = static_cast<char>(c);
     } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      out[n++] = static_cast<char>(0xC0 | (c >> 6));
+      out[n++] = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      out[n++] = static_cast<char>(0xE0 | (c >> 12));
+      out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out[n++] = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      out[n++] = static_cast<char>(0xF0 | (c >> 18));
+      out[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out[n++] = static_cast<char>(0x80 | (c & 0x3F));
     }
+  }
+  return n;
+}
+
+std::string EncodeUtf8(std::u16string_view units) {
+  // In chunks, so that a long text needs no room for its worst case; a
+  // chunk never ends between the two units of a pair.
+  constexpr std::size_t Chunk = 256;
+  char encoded[MaxUtf8Bytes(Chunk)];
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size();) {
+    std::size_t n = std::min(Chunk, units.size() - i);
+    if (i + n < units.size() && units[i + n - 1] >= 0xD800 && units[i + n - 1] <= 0xDBFF)
+      --n;
+    out.append(encoded, EncodeUtf8Into(units.substr(i, n), encoded));
+    i += n;
   }
   return out;
 }
@@ -321,6 +363,21 @@ ZEQUnicodeString ZEQUnicodeString::Substring(std::size_t begin, std::size_t leng
   return part;
 }
 
+void ZEQUnicodeString::ReleaseAll(ZEQUnicodeString* strings, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count;) {
+    Block* block = strings[i].block_;
+    std::size_t end = i;
+    for (; end < count && strings[end].block_ == block; ++end) {
+      ZEQUnicodeString& text = strings[end];
+      text.DropNarrow();
+      text.block_ = nullptr;
+      text.offset_ = text.size_ = 0;
+    }
+    DropMany(block, static_cast<std::uint32_t>(end - i)); // no more strings than a count holds
+    i = end;
+  }
+}
+
 namespace {
 constexpr std::size_t NarrowHeader = sizeof(std::size_t);
 // Short narrow views (most names and keys) get buffers of one size, which a
@@ -340,8 +397,11 @@ struct NarrowPool {
   char* buffers[PoolSlots > 0 ? PoolSlots : 1];
   int count;
   bool closed;
+  bool emptierMade;
 };
-thread_local NarrowPool pool;
+// The library is loaded with its programs, so its few bytes of thread data
+// can lie in the static block and be reached without a call.
+__attribute__((tls_model("initial-exec"))) thread_local NarrowPool pool;
 
 struct Emptier {
   Emptier() = default;
@@ -370,7 +430,10 @@ void FreeNarrow(char* buffer) noexcept {
   std::size_t capacity = 0;
   std::memcpy(&capacity, buffer, NarrowHeader);
   if (capacity == PooledCapacity && pool.count < PoolSlots && !pool.closed) {
-    static thread_local Emptier emptier; // registered with the first buffer kept
+    if (!pool.emptierMade) { // registered with the first buffer kept
+      static thread_local Emptier emptier;
+      pool.emptierMade = true;
+    }
     pool.buffers[pool.count++] = buffer;
     return;
   }
@@ -379,7 +442,11 @@ void FreeNarrow(char* buffer) noexcept {
 } // namespace
 
 void ZEQUnicodeString::ReleaseNarrow() noexcept {
-  if (char* buffer = narrow_.exchange(nullptr, std::memory_order_acquire))
+  // Only a change to the string or its end lets the view go, and no other
+  // thread may use the string then: no exchange is needed.
+  char* buffer = narrow_.load(std::memory_order_acquire);
+  narrow_.store(nullptr, std::memory_order_relaxed);
+  if (buffer)
     FreeNarrow(buffer);
 }
 
@@ -388,18 +455,32 @@ const char* ZEQUnicodeString::ConvertToChar() const {
     return made + NarrowHeader;
   const std::size_t n = size_;
   const char16_t* units = Data();
-  char* buffer = nullptr;
-  if (zeq_utf::AsciiLead(units, n) == n) { // one allocation, and no string between
-    buffer = NewNarrow(n + 1);
-    char* out = buffer + NarrowHeader;
-    for (std::size_t i = 0; i < n; ++i)
-      out[i] = static_cast<char>(units[i]);
-    out[n] = '\0';
+  // The room an ASCII text needs, pooled when short; narrowed in one pass.
+  char* buffer = NewNarrow(n + 1);
+  const std::size_t ascii = zeq_utf::NarrowAsciiLead(units, n, buffer + NarrowHeader);
+  std::size_t capacity = 0;
+  std::memcpy(&capacity, buffer, NarrowHeader);
+  if (ascii == n) {
+    buffer[NarrowHeader + n] = '\0';
+  } else if (ascii + zeq_utf::MaxUtf8Bytes(n - ascii) < capacity) { // the rest fits too
+    char* rest = buffer + NarrowHeader + ascii;
+    rest[zeq_utf::EncodeUtf8Into(View().substr(ascii), rest)] = '\0';
   } else {
-    const std::string encoded = zeq_utf::EncodeUtf8(View());
-    buffer = NewNarrow(encoded.size() + 1);
-    std::memcpy(buffer + NarrowHeader, encoded.data(), encoded.size());
-    buffer[NarrowHeader + encoded.size()] = '\0';
+    FreeNarrow(buffer);
+    auto take = [&buffer](const char* bytes, std::size_t size) {
+      buffer = NewNarrow(size + 1);
+      std::memcpy(buffer + NarrowHeader, bytes, size);
+      buffer[NarrowHeader + size] = '\0';
+    };
+    // A short text is encoded on the stack: no string between.
+    constexpr std::size_t StackUnits = 128;
+    if (n <= StackUnits) {
+      char encoded[zeq_utf::MaxUtf8Bytes(StackUnits)];
+      take(encoded, zeq_utf::EncodeUtf8Into(View(), encoded));
+    } else {
+      const std::string encoded = zeq_utf::EncodeUtf8(View());
+      take(encoded.data(), encoded.size());
+    }
   }
   // Threads that narrow the same string at once each make a view; the first
   // stored is kept and the others let theirs go.
@@ -415,12 +496,12 @@ const char* ZEQUnicodeString::ConvertToChar() const {
 ZEQString ZEQUnicodeString::ConvertToString() const {
   const std::size_t n = size_;
   const char16_t* units = Data();
-  if (zeq_utf::AsciiLead(units, n) != n)
-    return ZEQString(std::string_view(zeq_utf::EncodeUtf8(View())));
   ZEQString out;
-  char* bytes = out.Resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    bytes[i] = static_cast<char>(units[i]);
+  const std::size_t ascii = zeq_utf::NarrowAsciiLead(units, n, out.Resize(n));
+  if (ascii != n) { // the rest encoded after the ASCII lead, inline when short
+    char* rest = out.Resize(ascii + zeq_utf::MaxUtf8Bytes(n - ascii)) + ascii;
+    out.Resize(ascii + zeq_utf::EncodeUtf8Into(View().substr(ascii), rest));
+  }
   return out;
 }
 
@@ -486,41 +567,35 @@ bool ZEQUnicodeString::EqualsConverted(const char* utf8) const {
   return *this == ZEQUnicodeString(utf8);
 }
 
-int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) const {
-  if (start < 0 || static_cast<std::size_t>(start) > size_)
-    return -1;
-  std::size_t at = View().find(pattern.View(), static_cast<std::size_t>(start));
-  return at == std::u16string_view::npos ? -1 : static_cast<int>(at);
-}
-
-int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int start) const {
-  if (start < 0 || static_cast<std::size_t>(start) > size_)
-    return -1;
-  const std::size_t begin = static_cast<std::size_t>(start);
-  if (length > size_ - begin)
+namespace {
+/// The first position at or after `begin` (<= `size`) where the `length`
+/// units of `pattern` lie in `text`, or -1. Candidates for the first unit
+/// are sought eight at a time, in loads that lie within the text: from the
+/// position reached, or near the end its last eight units, with the lanes
+/// that are no candidates masked off. Names are short, so most are one or
+/// two loads.
+template <class Unit>
+int FindIn(const char16_t* text, std::size_t size, const Unit* pattern, std::size_t length,
+           std::size_t begin) {
+  if (length > size - begin)
     return -1;
   if (length == 0)
-    return start;
-  const char16_t* text = Data();
-  const char16_t first = static_cast<unsigned char>(pattern[0]);
-  const std::size_t last = size_ - length;
+    return static_cast<int>(begin);
+  const char16_t first = static_cast<std::make_unsigned_t<Unit>>(pattern[0]);
+  const std::size_t last = size - length;
   // The rest of the pattern, compared once its first unit is found.
   auto matchesAt = [&](std::size_t at) {
     std::size_t i = 1;
-    while (i < length && text[at + i] == static_cast<unsigned char>(pattern[i]))
+    while (i < length && text[at + i] == static_cast<std::make_unsigned_t<Unit>>(pattern[i]))
       ++i;
     return i == length;
   };
   std::size_t at = begin;
 #if defined(__SSE2__)
-  // Candidates for the first unit are sought eight at a time, in loads that
-  // lie within the text: from `at`, or near the end its last eight units,
-  // with the lanes that are no candidates masked off. Names are short, so
-  // most are one or two loads.
-  if (size_ >= 8) {
+  if (size >= 8) {
     const __m128i spread = _mm_set1_epi16(static_cast<short>(first));
     while (at <= last) {
-      const std::size_t from = std::min<std::size_t>(at, size_ - 8);
+      const std::size_t from = std::min<std::size_t>(at, size - 8);
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
       const std::size_t low = at - from;
       const std::size_t high = std::min<std::size_t>(last - from, 7);
@@ -540,6 +615,19 @@ int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int sta
     if (text[at] == first && matchesAt(at))
       return static_cast<int>(at);
   return -1;
+}
+} // namespace
+
+int ZEQUnicodeString::FindPosition(const ZEQUnicodeString& pattern, int start) const {
+  if (start < 0 || static_cast<std::size_t>(start) > size_)
+    return -1;
+  return FindIn(Data(), size_, pattern.Data(), pattern.size_, static_cast<std::size_t>(start));
+}
+
+int ZEQUnicodeString::FindAscii(const char* pattern, std::size_t length, int start) const {
+  if (start < 0 || static_cast<std::size_t>(start) > size_)
+    return -1;
+  return FindIn(Data(), size_, pattern, length, static_cast<std::size_t>(start));
 }
 
 int ZEQUnicodeString::SearchSubString(const ZEQUnicodeString& pattern, int start, int mode) const {

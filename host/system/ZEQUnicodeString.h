@@ -5,6 +5,7 @@
 #include "ZEQUnicodeChar.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -186,6 +187,48 @@ public:
   /// A copy of the units.
   std::u16string Units() const { return std::u16string(Data(), size_); }
 
+  // References in batches, for the splitters and lists that make and drop
+  // many strings sharing one text's units: a locked operation for a batch
+  // where each string would cost one.
+
+  /// Takes `count` references on the units `text` holds (none for the
+  /// empty text), each to be handed to a part (SubstringHeld) or given back
+  /// (DropShared).
+  static void HoldShared(const ZEQUnicodeString& text, std::uint32_t count) {
+    Block* block = text.block_;
+    if (count && block && block->references.load(std::memory_order_relaxed) != Lasting)
+      block->references.fetch_add(count, std::memory_order_relaxed);
+  }
+  /// Gives back `count` references taken with HoldShared on `text`'s units.
+  static void DropShared(const ZEQUnicodeString& text, std::uint32_t count) noexcept {
+    DropMany(text.block_, count);
+  }
+  /// The `length` units from `begin`, 0 < length <= GetLengthInChar() -
+  /// begin, as Substring gives them, but taking over one reference the
+  /// caller holds (HoldShared) in place of a new one.
+  ZEQUnicodeString SubstringHeld(std::size_t begin, std::size_t length) const noexcept {
+    ZEQUnicodeString part;
+    part.block_ = block_;
+    // Offset and length in one write: a move reads them as one, and could
+    // not be handed two narrower writes without waiting for both to land.
+    struct {
+      std::uint32_t offset, size;
+    } const place = {offset_ + static_cast<std::uint32_t>(begin),
+                     static_cast<std::uint32_t>(length)};
+    static_assert(offsetof(ZEQUnicodeString, size_) ==
+                  offsetof(ZEQUnicodeString, offset_) + sizeof(std::uint32_t));
+    std::memcpy(&part.offset_, &place, sizeof place);
+    return part;
+  }
+  /// Empties the `count` strings at `strings`, giving back the references
+  /// of each run of neighbours that share units in one operation.
+  static void ReleaseAll(ZEQUnicodeString* strings, std::size_t count) noexcept;
+  /// How many strings (and batches held) share `text`'s units; 0 for the
+  /// empty text. For tests and diagnostics: it may change at once.
+  static std::uint32_t ShareCount(const ZEQUnicodeString& text) {
+    return text.block_ ? text.block_->references.load(std::memory_order_relaxed) : 0;
+  }
+
 private:
   /// Shared units: a reference count and a capacity, then the units.
   struct Block {
@@ -207,6 +250,16 @@ private:
     if (references == Lasting)
       return;
     if (references == 1 || block->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      Free(block);
+  }
+  static void DropMany(Block* block, std::uint32_t count) noexcept {
+    if (!block || count == 0)
+      return;
+    const std::uint32_t references = block->references.load(std::memory_order_acquire);
+    if (references == Lasting)
+      return;
+    if (references == count ||
+        block->references.fetch_sub(count, std::memory_order_acq_rel) == count)
       Free(block);
   }
   static Block* Allocate(std::size_t capacity);
@@ -243,6 +296,14 @@ namespace zeq_utf {
 /// Decodes UTF-8 as the class documents; `replaced` counts the U+FFFD made.
 std::u16string DecodeUtf8(const char* data, std::size_t size, std::size_t* replaced = nullptr);
 std::string EncodeUtf8(std::u16string_view units);
+/// The most bytes `units` UTF-16 units encode to: three a unit (a pair
+/// makes four).
+constexpr std::size_t MaxUtf8Bytes(std::size_t units) {
+  return 3 * units;
+}
+/// Encodes `units` into `out`, which has room for MaxUtf8Bytes of them;
+/// returns the bytes written.
+std::size_t EncodeUtf8Into(std::u16string_view units, char* out);
 /// Decodes `size` bytes at `data` into `out`, which has room for `size`
 /// units (never fewer bytes than units); returns the units written.
 std::size_t DecodeUtf8Into(const char* data, std::size_t size, char16_t* out,

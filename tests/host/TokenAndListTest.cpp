@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ std::vector<std::string> Tokens(const char* text, const ZEQUnicodeString& separa
     if (piece.IsEmpty())
       break;
     pieces.push_back(piece.ConvertToChar());
-    if (pieces.size() > 100)
+    if (pieces.size() > 1000)
       break; // a tokenizer that never ends
   }
   for (int i = 0; i < extraCalls; ++i)
@@ -89,12 +90,13 @@ TEST(TokenTest, TellsWhichSeparatorEndedThePiece) {
 
 // Pieces of every length, at every offset of a long text, come out as a
 // plain split gives them: the tokenizer looks for separators several units
-// at a time.
+// at a time, and notes those of many units at once, so pieces and runs of
+// separators cross the edges of what it looked at.
 TEST(TokenTest, LongTextsSplitAsAPlainSplitDoes) {
   for (int length = 1; length <= 9; ++length) {
     std::string text;
     std::vector<std::string> expected;
-    for (int i = 0; text.size() < 60; ++i) {
+    for (int i = 0; text.size() < 300; ++i) {
       std::string piece(static_cast<std::size_t>(length + i % 3), static_cast<char>('a' + i % 26));
       text += piece + (i % 4 == 3 ? "//" : "/");
       expected.push_back(piece);
@@ -228,4 +230,138 @@ TEST(ListTest, ComponentListIsOneBasedAndLeavesReleasingToItsReceiver) {
   EXPECT_EQ(parts.ExtraReferences("bolt"), 1) << "the list releases nothing";
   bolt->Release();
   nut->Release();
+}
+
+// The tokenizer takes its pieces' references in batches and the list gives
+// them back a run at a time; once both are gone each string left holds
+// exactly one reference, however many pieces were cut and wherever the
+// split stopped.
+namespace {
+/// "p0/p1/.../p{n-1}".
+ZEQUnicodeString Pieces(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += (i ? "/p" : "p") + std::to_string(i);
+  return ZEQUnicodeString(text.c_str());
+}
+} // namespace
+
+TEST(TokenTest, ReferencesAreExactOnceTheTokenAndTheListGo) {
+  const ZEQUnicodeString slash = Separator(u'/');
+  // Fewer pieces than a first batch, several batches, and past the largest.
+  for (int n : {1, 3, 17, 100, 5000, 9000}) {
+    SCOPED_TRACE(n);
+    const ZEQUnicodeString text = Pieces(n);
+    ZEQUnicodeString kept; // outlives the token and the list
+    {
+      ZEQListValZEQUnicodeString list;
+      {
+        ZEQToken token(text, 0);
+        for (ZEQUnicodeString piece = token.GetNextToken(slash); !piece.IsEmpty();
+             piece = token.GetNextToken(slash))
+          list.Append(std::move(piece));
+        ASSERT_EQ(list.Size(), n);
+        EXPECT_GE(ZEQUnicodeString::ShareCount(text), static_cast<std::uint32_t>(n + 2))
+            << "the text, its token's copy and every piece";
+      }
+      EXPECT_EQ(ZEQUnicodeString::ShareCount(text), static_cast<std::uint32_t>(n + 1))
+          << "the token gave back what no piece took";
+      EXPECT_EQ(list[n], ("p" + std::to_string(n - 1)).c_str());
+      kept = list[(n + 1) / 2];
+      EXPECT_EQ(ZEQUnicodeString::ShareCount(text), static_cast<std::uint32_t>(n + 2));
+    }
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(text), 2u) << "the list let its run go";
+    EXPECT_EQ(kept, ("p" + std::to_string((n + 1) / 2 - 1)).c_str());
+  }
+}
+
+TEST(TokenTest, ATokenStoppedEarlyOrCopiedGivesBackWhatItHeld) {
+  const ZEQUnicodeString slash = Separator(u'/');
+  const ZEQUnicodeString text = Pieces(40);
+  ZEQUnicodeString first, later, ofCopy;
+  {
+    ZEQToken token(text, 0);
+    first = token.GetNextToken(slash);
+    ZEQToken copy(token); // goes on from where the token stands
+    ofCopy = copy.GetNextToken(slash);
+    later = token.GetNextToken(slash);
+    token = copy; // holds the text again, without the batch it had
+    EXPECT_EQ(token.GetNextToken(slash), "p2");
+  }
+  EXPECT_EQ(first, "p0");
+  EXPECT_EQ(ofCopy, "p1");
+  EXPECT_EQ(later, "p1");
+  EXPECT_EQ(ZEQUnicodeString::ShareCount(text), 4u);
+  first = later = ofCopy = ZEQUnicodeString();
+  EXPECT_EQ(ZEQUnicodeString::ShareCount(text), 1u);
+
+  // Texts without units to share: the empty text and an interned one.
+  const ZEQUnicodeString interned = ZEQUnicodeString::Interned(ZEQUnicodeString("a/b/c"));
+  const std::uint32_t lasting = ZEQUnicodeString::ShareCount(interned);
+  {
+    ZEQToken ofNothing(ZEQUnicodeString(), 0);
+    EXPECT_TRUE(ofNothing.GetNextToken(slash).IsEmpty());
+    ZEQToken ofInterned(interned, 0);
+    ZEQListValZEQUnicodeString list;
+    for (int i = 0; i < 3; ++i)
+      list.Append(ofInterned.GetNextToken(slash));
+    EXPECT_EQ(list[3], "c");
+  }
+  EXPECT_EQ(ZEQUnicodeString::ShareCount(interned), lasting) << "an interned text is never counted";
+}
+
+// A list lets go of what it holds wherever its strings come from: runs of
+// pieces of one text, pieces of others between them, the empty text, texts
+// of their own, narrow views, copies of the list and lists moved.
+TEST(ListTest, RunsOfSharedStringsGoInOneWithTheirNeighbours) {
+  const ZEQUnicodeString slash = Separator(u'/');
+  const ZEQUnicodeString a = Pieces(30), b = Pieces(5);
+  auto fill = [&](ZEQListValZEQUnicodeString& list) {
+    ZEQToken ofA(a, 0), ofB(b, 0);
+    for (int i = 0; i < 30; ++i) {
+      list.Append(ofA.GetNextToken(slash));
+      if (i % 7 == 3)
+        list.Append(ofB.GetNextToken(slash));
+      if (i % 9 == 4)
+        list.Append(ZEQUnicodeString());
+      if (i % 11 == 5)
+        list.Append(ZEQUnicodeString(("own " + std::to_string(i)).c_str()));
+    }
+  };
+  {
+    ZEQListValZEQUnicodeString list;
+    fill(list);
+    EXPECT_STREQ(list[1].ConvertToChar(), "p0");
+    EXPECT_STREQ(list[list.Size()].ConvertToChar(), "p29");
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(a), 31u);
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(b), 5u);
+
+    ZEQListValZEQUnicodeString copy(list);
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(a), 61u);
+    ZEQListValZEQUnicodeString moved(std::move(copy));
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(a), 61u);
+    moved = list; // lets its own go first
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(a), 61u);
+    list.RemoveAll();
+    EXPECT_EQ(list.Size(), 0);
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(a), 31u);
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(b), 5u);
+    list = std::move(moved);
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(a), 31u);
+    EXPECT_EQ(list[2], "p1");
+  }
+  EXPECT_EQ(ZEQUnicodeString::ShareCount(a), 1u);
+  EXPECT_EQ(ZEQUnicodeString::ShareCount(b), 1u);
+
+  // A list that held the last references frees the units (the address
+  // sanitizer build sees a leak or a second free).
+  ZEQListValZEQUnicodeString last;
+  {
+    ZEQUnicodeString gone = Pieces(20);
+    ZEQToken token(gone, 0);
+    for (int i = 0; i < 20; ++i)
+      last.Append(token.GetNextToken(slash));
+  }
+  EXPECT_EQ(ZEQUnicodeString::ShareCount(last[1]), 20u);
+  last.RemoveAll();
 }

@@ -298,6 +298,39 @@ TEST(UnicodeStringTest, UnpairedSurrogatesBecomeReplacementsInTheNarrowView) {
     EXPECT_STREQ(ZEQUnicodeString(c.units).ConvertToChar(), c.narrow) << c.what;
 }
 
+// Narrow forms are encoded in pieces and in place when short: every length
+// around those bounds, with a pair or a lone high surrogate at each place a
+// piece could end, encodes as unit by unit would.
+TEST(UnicodeStringTest, NarrowFormsOfEveryLengthAroundTheirBuffers) {
+  struct Unit {
+    std::u16string units;
+    std::string utf8;
+  } const units[] = {{u"a", "a"},
+                     {u"\u00e9", "\xC3\xA9"},
+                     {u"\u2215", "\xE2\x88\x95"},
+                     {u"\U00010000", "\xF0\x90\x80\x80"},
+                     {std::u16string{char16_t(0xD800)}, "\xEF\xBF\xBD"}};
+  for (std::size_t filler : {0, 1, 2}) {
+    for (std::size_t length : {1, 20, 21, 22, 63, 64, 127, 128, 129, 254, 255, 256, 257, 600}) {
+      std::u16string text;
+      std::string expected;
+      for (std::size_t i = 0; text.size() < length; ++i) {
+        // Mostly the filler, the other units around each place a piece ends.
+        const std::size_t near = text.size() % 128;
+        const Unit& unit = units[near >= 125 || near <= 1 ? i % 5 : filler];
+        text += unit.units;
+        expected += unit.utf8;
+      }
+      SCOPED_TRACE("filler " + std::to_string(filler) + ", " + std::to_string(text.size()) +
+                   " units");
+      const ZEQUnicodeString string(text);
+      EXPECT_EQ(string.ConvertToChar(), expected);
+      EXPECT_EQ(string.ConvertToString().View(), expected);
+      EXPECT_EQ(zeq_utf::EncodeUtf8(text), expected);
+    }
+  }
+}
+
 TEST(UnicodeStringTest, NullAndEmptyInputsGiveTheEmptyString) {
   const char* none = nullptr;
   EXPECT_TRUE(ZEQUnicodeString(none).IsEmpty());
@@ -591,6 +624,12 @@ TEST(StringTest, NarrowStringBasics) {
   EXPECT_NE(ZEQString("Hdr"), ZEQString("hdr"));
   EXPECT_TRUE(ZEQString("") == none) << "a null text compares as empty";
   EXPECT_STREQ(ZEQString("\xC3\xA9").CastToCharPtr(), "\xC3\xA9");
+  // Made in place up to the room kept inline, beyond it on the heap.
+  for (std::size_t length :
+       {std::size_t(1), ZEQString::InlineRoom, ZEQString::InlineRoom + 1, std::size_t(200)}) {
+    const std::string text(length, 'n');
+    EXPECT_EQ(ZEQString(text.c_str()).View(), text) << length;
+  }
 }
 
 TEST(StringTest, NarrowStringKeepsItsTextAcrossGrowthCopiesAndMoves) {
