@@ -16,8 +16,10 @@ const std::string& ZEQAfrComboWrapper::Line::IconName() const {
 const std::string* ZEQAfrComboWrapper::InternIconName(std::string_view name) {
   struct Table {
     std::mutex mutex;
-    std::deque<std::string> names; // never moved once made
-    std::unordered_map<std::string_view, const std::string*> byName; // views into `names`
+    /// The names handed out: a deque never moves what it holds.
+    std::deque<std::string> names;
+    /// Keys view into `names`.
+    std::unordered_map<std::string_view, const std::string*> byName;
   };
   static Table* table = new Table; // lasting, as the names handed out are
   std::lock_guard<std::mutex> lock(table->mutex);

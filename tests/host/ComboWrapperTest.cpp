@@ -175,9 +175,8 @@ TEST(ComboWrapperTest, EqualIconNamesShareOneLastingCopy) {
   for (int round = 0; round < 3; ++round)
     for (const std::string& name : names)
       for (ZEQAfrComboWrapper* combo : {&first, &second})
-        ASSERT_EQ(combo->SetLine(ZEQUnicodeString("x"), ZEQString(name.c_str()), -1, Insert,
-                                 nullptr),
-                  1);
+        ASSERT_EQ(
+            combo->SetLine(ZEQUnicodeString("x"), ZEQString(name.c_str()), -1, Insert, nullptr), 1);
   ASSERT_EQ(first.GetLineCount(), static_cast<int>(3 * names.size()));
   for (int i = 0; i < first.GetLineCount(); ++i) {
     const std::string& name = names[static_cast<std::size_t>(i) % names.size()];
