@@ -33,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -232,6 +233,13 @@ std::vector<QStringView> Split(const ZEQPreferenceValue* value) {
   return pieces;
 }
 
+/// Whether a type's entries are shown, and with which icon.
+struct TypeShown {
+  QStringView type;
+  bool shown;
+  QIcon icon;
+};
+
 // The Qt floor of the whole refresh: from the two stored texts the combo
 // shows, the least a Qt program does to show them: split them, make one
 // item per entry (the last stored first, its type's icon, a mime type shown
@@ -255,14 +263,25 @@ void QtFloor(benchmark::State& state, int history) {
     std::vector<FilledModel::Item> items;
     items.reserve(nameList.size() + 1);
     items.push_back({QStringLiteral("Ready for selection"), QIcon()});
+    // A history names a few types: each is looked into once, and its
+    // lines find it again among them by their view of the stored text.
+    std::vector<TypeShown> types;
     for (std::size_t i = nameList.size(); i-- > 0;) {
       QIcon icon;
       if (i < typeList.size()) {
-        const std::string type = typeList[i].toString().toStdString();
-        // Which mime types are shown is the host's to say, as for the module.
-        if (typeList[i].contains(mimeType) && !ZEQGetStaticIcon(type.c_str(), 16, 1.0))
+        const QStringView view = typeList[i];
+        auto type = std::find_if(types.begin(), types.end(),
+                                 [view](const TypeShown& t) { return t.type == view; });
+        if (type == types.end()) {
+          const std::string name = view.toString().toStdString();
+          // Which mime types are shown is the host's to say, as for the module.
+          const bool shown = !view.contains(mimeType) || ZEQGetStaticIcon(name.c_str(), 16, 1.0);
+          type =
+              types.insert(types.end(), {view, shown, shown ? bench.Icons().Icon(name) : QIcon()});
+        }
+        if (!type->shown)
           continue;
-        icon = bench.Icons().Icon(type);
+        icon = type->icon;
       }
       items.push_back({nameList[i].toString(), icon});
     }
