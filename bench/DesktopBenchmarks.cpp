@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -210,7 +211,7 @@ void FilledDirectly(benchmark::State& state, int history) {
                                                static_cast<qsizetype>(units.size()))
                          : QString(reinterpret_cast<const QChar*>(units.Utf16Units()),
                                    static_cast<qsizetype>(units.size())),
-                     line.hasIcon ? bench.Icons().Icon(line.iconName) : QIcon()});
+                     line.HasIcon() ? bench.Icons().Icon(line.IconName()) : QIcon()});
   }
   const int selected = lines->GetSelect();
   FloorCombo combo(bench);
@@ -243,6 +244,13 @@ std::vector<QAnyStringView> Split(const ZEQPreferenceValue* value) {
   return pieces;
 }
 
+/// Whether a type's entries are shown, and with which icon.
+struct TypeShown {
+  QAnyStringView type;
+  bool shown;
+  QIcon icon;
+};
+
 // The Qt floor of the whole refresh: from the two stored texts the combo
 // shows, the least a Qt program does to show them: split them, make one
 // item per entry (the last stored first, its type's icon, a mime type shown
@@ -266,15 +274,26 @@ void QtFloor(benchmark::State& state, int history) {
     std::vector<FilledModel::Item> items;
     items.reserve(nameList.size() + 1);
     items.push_back({QStringLiteral("Ready for selection"), QIcon()});
+    // A history names a few types: each is looked into once, and its
+    // lines find it again among them by their view of the stored text.
+    std::vector<TypeShown> types;
     for (std::size_t i = nameList.size(); i-- > 0;) {
       QIcon icon;
       if (i < typeList.size()) {
-        const QString typeText = typeList[i].toString();
-        const std::string type = typeText.toStdString();
-        // Which mime types are shown is the host's to say, as for the module.
-        if (typeText.contains(mimeType) && !ZEQGetStaticIcon(type.c_str(), 16, 1.0))
+        const QAnyStringView view = typeList[i];
+        auto type = std::find_if(types.begin(), types.end(),
+                                 [view](const TypeShown& t) { return t.type == view; });
+        if (type == types.end()) {
+          const QString text = view.toString();
+          const std::string name = text.toStdString();
+          // Which mime types are shown is the host's to say, as for the module.
+          const bool shown = !text.contains(mimeType) || ZEQGetStaticIcon(name.c_str(), 16, 1.0);
+          type =
+              types.insert(types.end(), {view, shown, shown ? bench.Icons().Icon(name) : QIcon()});
+        }
+        if (!type->shown)
           continue;
-        icon = bench.Icons().Icon(type);
+        icon = type->icon;
       }
       items.push_back({nameList[i].toString(), icon});
     }

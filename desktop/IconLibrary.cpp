@@ -22,6 +22,15 @@ QIcon IconLibrary::Icon(const std::string& name) {
   return icon;
 }
 
+QIcon IconLibrary::Icon(const std::string* interned) {
+  auto found = byAddress_.constFind(interned);
+  if (found != byAddress_.constEnd())
+    return *found;
+  const QIcon icon = Icon(*interned);
+  byAddress_.insert(interned, icon);
+  return icon;
+}
+
 bool IconLibrary::Has(const std::string& name) {
   return !Icon(name).isNull();
 }

@@ -17,12 +17,16 @@ public:
   explicit IconLibrary(QString folder) : folder_(std::move(folder)) {}
 
   QIcon Icon(const std::string& name);
+  /// The icon of a name held once for the process, as the combo's lines
+  /// hold theirs: found by its address, with no text hashed.
+  QIcon Icon(const std::string* interned);
   /// Whether `name` has a picture.
   bool Has(const std::string& name);
 
 private:
   QString folder_;
   QHash<QString, QIcon> icons_;
+  QHash<const std::string*, QIcon> byAddress_;
 };
 
 #endif

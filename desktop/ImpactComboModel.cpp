@@ -117,11 +117,11 @@ QVariant ImpactComboModel::data(const QModelIndex& index, int role) const {
     // What QComboBox's own separators carry: drawn as a line, not a row.
     return separator ? QStringLiteral("separator") : QVariant();
   case Qt::DecorationRole:
-    return row.hasIcon ? icons_.Icon(row.iconName) : QIcon();
+    return row.HasIcon() ? icons_.Icon(row.icon) : QIcon();
   case IconNameRole:
-    return QString::fromStdString(row.iconName);
+    return QString::fromStdString(row.IconName());
   case HasIconRole:
-    return row.hasIcon;
+    return row.HasIcon();
   default:
     return {};
   }

@@ -89,8 +89,10 @@ ComboView ReplayDriver::ShownCombo() {
     shown.lines.push_back(
         {ZEQUnicodeString(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
                                          static_cast<std::size_t>(text.size()))),
-         combo->itemData(i, ImpactComboModel::HasIconRole).toBool(),
-         combo->itemData(i, ImpactComboModel::IconNameRole).toString().toStdString()});
+         combo->itemData(i, ImpactComboModel::HasIconRole).toBool()
+             ? ComboView::IconNamed(
+                   combo->itemData(i, ImpactComboModel::IconNameRole).toString().toStdString())
+             : nullptr});
   }
   shown.selected = combo->currentIndex();
   return shown;

@@ -11,8 +11,8 @@ void ComboPrinter::Print(const ComboView& combo, std::ostream& out) {
     const ComboView::Line& line = combo.lines[static_cast<std::size_t>(i)];
     out << (combo.selected == i ? '*' : ' ') << ' ' << i << ' '
         << TextEscaper::Quote(ComboView::Utf8(line.text));
-    if (line.hasIcon)
-      out << " icon=" << TextEscaper::Quote(line.iconName);
+    if (line.HasIcon())
+      out << " icon=" << TextEscaper::Quote(line.IconName());
     out << '\n';
   }
 }

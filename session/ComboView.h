@@ -5,6 +5,7 @@
 #include "ZEQUnicodeString.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// What the status bar's combo shows, as a value every front end renders:
@@ -12,12 +13,15 @@
 struct ComboView {
   struct Line {
     ZEQUnicodeString text; ///< shares the frame's units: a copy costs no more than a count
-    bool hasIcon = false;
-    std::string iconName;
+    /// The icon name as the frame holds it, one lasting copy per name (see
+    /// IconNamed), so that equal names are equal pointers; null: no icon.
+    const std::string* icon = nullptr;
 
-    bool operator==(const Line& other) const {
-      return hasIcon == other.hasIcon && iconName == other.iconName && text == other.text;
-    }
+    bool HasIcon() const { return icon != nullptr; }
+    /// The icon name; empty when the line has none.
+    const std::string& IconName() const;
+
+    bool operator==(const Line& other) const { return icon == other.icon && text == other.text; }
     bool operator!=(const Line& other) const { return !(*this == other); }
   };
 
@@ -28,6 +32,8 @@ struct ComboView {
   /// The combo of the status bar's header `header` as it stands; empty
   /// when there is none.
   static ComboView Of(const char* header);
+  /// The icon of a line named `name`, as the frame holds it.
+  static const std::string* IconNamed(std::string_view name);
   /// `text` in UTF-8.
   static std::string Utf8(const ZEQUnicodeString& text);
 };

@@ -3,6 +3,52 @@
 
 #include "HostMonitor.h"
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+const std::string& ZEQAfrComboWrapper::Line::IconName() const {
+  static const std::string none;
+  return icon ? *icon : none;
+}
+
+const std::string* ZEQAfrComboWrapper::InternIconName(std::string_view name) {
+  struct Table {
+    std::mutex mutex;
+    /// The names handed out: a deque never moves what it holds.
+    std::deque<std::string> names;
+    /// Keys view into `names`.
+    std::unordered_map<std::string_view, const std::string*> byName;
+  };
+  static Table* table = new Table; // lasting, as the names handed out are
+  std::lock_guard<std::mutex> lock(table->mutex);
+  auto found = table->byName.find(name);
+  if (found != table->byName.end())
+    return found->second;
+  const std::string& made = table->names.emplace_back(name);
+  try {
+    table->byName.emplace(made, &made);
+  } catch (...) {
+    table->names.pop_back();
+    throw;
+  }
+  return &made;
+}
+
+const std::string* ZEQAfrComboWrapper::IconNamed(std::string_view name) {
+  for (const std::string* recent : recentIcons_) {
+    if (!recent)
+      break;
+    if (recent->size() == name.size() && std::memcmp(recent->data(), name.data(), name.size()) == 0)
+      return recent;
+  }
+  const std::string* interned = InternIconName(name);
+  std::copy_backward(recentIcons_, recentIcons_ + RecentIcons - 1, recentIcons_ + RecentIcons);
+  recentIcons_[0] = interned;
+  return interned;
+}
+
 int ZEQAfrComboWrapper::SetDropDownTextWidth(int width) {
   HostMonitor::Report("ZEQAfrComboWrapper::SetDropDownTextWidth",
                       [&] { return std::vector<std::string>{std::to_string(width)}; });
@@ -41,7 +87,7 @@ int ZEQAfrComboWrapper::SetLine(const ZEQUnicodeString& text, int index, int mod
     return std::vector<std::string>{text.ConvertToChar(), std::to_string(index),
                                     std::to_string(mode)};
   });
-  return Changed(Place(Line{text, false, {}}, index, mode, false));
+  return Changed(Place(Line{text, nullptr}, index, mode, false));
 }
 
 int ZEQAfrComboWrapper::SetLine(const ZEQUnicodeString& text, const ZEQString& iconName, int index,
@@ -50,7 +96,7 @@ int ZEQAfrComboWrapper::SetLine(const ZEQUnicodeString& text, const ZEQString& i
     return std::vector<std::string>{text.ConvertToChar(), "icon=" + iconName.Std(),
                                     std::to_string(index), std::to_string(mode)};
   });
-  return Changed(Place(Line{text, true, iconName.Std()}, index, mode, true));
+  return Changed(Place(Line{text, IconNamed(iconName.View())}, index, mode, true));
 }
 
 int ZEQAfrComboWrapper::Place(Line line, int index, int mode, bool withIcon) {
@@ -74,10 +120,8 @@ int ZEQAfrComboWrapper::Place(Line line, int index, int mode, bool withIcon) {
     }
     Line& existing = lines_[static_cast<std::size_t>(index)];
     existing.text = std::move(line.text);
-    if (withIcon) {
-      existing.hasIcon = true;
-      existing.iconName = std::move(line.iconName);
-    }
+    if (withIcon)
+      existing.icon = line.icon;
     return 1;
   }
   return 0;

@@ -5,9 +5,11 @@
 #include "ZEQString.h"
 #include "ZEQUnicodeString.h"
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class ZEQPixelImage;
 
@@ -22,16 +24,29 @@ class ZEQPixelImage;
 ///
 /// The lines are kept in a double-ended queue: the summary line at the top is
 /// replaced on every refresh, and that must not cost a shift of every history
-/// line below it.
+/// line below it. A line's icon name is held once for the process (see
+/// InternIconName): a history of many lines names a handful of types, and a
+/// pointer per line lets whoever shows the lines compare and copy names
+/// without touching their text.
 class ZEQAfrComboWrapper {
 public:
   enum Mode { ModeInsert = 64, ModeSetText = 128 };
 
   struct Line {
     ZEQUnicodeString text;
-    bool hasIcon = false;
-    std::string iconName;
+    /// The interned icon name; null when the line has no icon.
+    const std::string* icon = nullptr;
+
+    bool HasIcon() const { return icon != nullptr; }
+    /// The icon name; empty when the line has none.
+    const std::string& IconName() const;
   };
+
+  /// The one lasting copy of icon name `name`: equal names give the same
+  /// pointer, valid until the process ends. The names are the types of
+  /// the entries shown, few for any history, so they are never freed.
+  /// Safe to call from any thread.
+  static const std::string* InternIconName(std::string_view name);
 
   int SetDropDownTextWidth(int width);
   /// Removes every line.
@@ -59,7 +74,14 @@ public:
 
 private:
   int Place(Line line, int index, int mode, bool withIcon);
+  /// InternIconName, answered without a lock or a hash when `name` is one
+  /// this combo placed lately, as nearly every history line's is.
+  const std::string* IconNamed(std::string_view name);
+
   Lines lines_;
+  /// The icon names this combo looked up last, the newest first.
+  static constexpr std::size_t RecentIcons = 16;
+  const std::string* recentIcons_[RecentIcons] = {};
   int selected_ = -1;
   int dropDownWidth_ = 0;
   std::function<void()> changeHook_;

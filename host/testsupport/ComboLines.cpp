@@ -13,8 +13,8 @@ std::vector<std::string> ComboLines(const ZEQAfrComboWrapper* combo) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     std::string text = (combo->GetSelect() == static_cast<int>(i) ? "*" : "") +
                        all[i].text.ConvertToString().Std();
-    if (all[i].hasIcon)
-      text += " [" + all[i].iconName + "]";
+    if (all[i].HasIcon())
+      text += " [" + all[i].IconName() + "]";
     lines.push_back(text);
   }
   return lines;

@@ -64,7 +64,7 @@ public:
     calls.push_back("combo");
     ComboView shown;
     for (const char* text : shown_)
-      shown.lines.push_back({ZEQUnicodeString(text), false, ""});
+      shown.lines.push_back({ZEQUnicodeString(text), nullptr});
     return shown;
   }
   // A front end's loop would take in changes here; this one shows a line.
@@ -166,7 +166,7 @@ TEST_F(FrontEndTest, TheImpactCommandReportsOnItsChannelAndRefreshesTheCombo) {
   const ComboView combo = session.Combo();
   ASSERT_EQ(combo.lines.size(), 2u);
   EXPECT_EQ(ComboView::Utf8(combo.lines[1].text), "Bolt");
-  EXPECT_EQ(combo.lines[1].iconName, "Part");
+  EXPECT_EQ(combo.lines[1].IconName(), "Part");
 }
 
 } // namespace

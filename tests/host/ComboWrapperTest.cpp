@@ -23,8 +23,8 @@ std::vector<std::string> Lines(const ZEQAfrComboWrapper& combo) {
   for (int i = 0; i < static_cast<int>(combo.GetLines().size()); ++i) {
     const ZEQAfrComboWrapper::Line& line = combo.GetLine(i);
     std::string text = (combo.GetSelect() == i ? "*" : "") + std::string(line.text.ConvertToChar());
-    if (line.hasIcon)
-      text += " [" + line.iconName + "]";
+    if (line.HasIcon())
+      text += " [" + line.IconName() + "]";
     lines.push_back(text);
   }
   return lines;
@@ -161,4 +161,34 @@ TEST(ComboWrapperTest, ClearingAllLinesDropsTheSelection) {
   EXPECT_THAT(Lines(combo), ElementsAre("C")) << "no selection comes back";
   EXPECT_EQ(combo.SetDropDownTextWidth(50), 1);
   EXPECT_EQ(combo.GetDropDownTextWidth(), 50);
+}
+
+TEST(ComboWrapperTest, EqualIconNamesShareOneLastingCopy) {
+  // More names than a combo remembers, placed in turn, so that names come
+  // both from its recent ones and from the shared table.
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i)
+    names.push_back("Type" + std::to_string(i) + "WithALongerNameThanInline");
+  names.push_back(""); // a line placed with an empty name still has an icon
+  ZEQAfrComboWrapper first;
+  ZEQAfrComboWrapper second;
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& name : names)
+      for (ZEQAfrComboWrapper* combo : {&first, &second})
+        ASSERT_EQ(
+            combo->SetLine(ZEQUnicodeString("x"), ZEQString(name.c_str()), -1, Insert, nullptr), 1);
+  ASSERT_EQ(first.GetLineCount(), static_cast<int>(3 * names.size()));
+  for (int i = 0; i < first.GetLineCount(); ++i) {
+    const std::string& name = names[static_cast<std::size_t>(i) % names.size()];
+    const ZEQAfrComboWrapper::Line& line = first.GetLine(i);
+    ASSERT_TRUE(line.HasIcon()) << i;
+    EXPECT_EQ(line.IconName(), name) << i;
+    EXPECT_EQ(line.icon, second.GetLine(i).icon) << i;
+    EXPECT_EQ(line.icon, ZEQAfrComboWrapper::InternIconName(name)) << i;
+  }
+  // A text set without an icon keeps the line's icon.
+  ASSERT_EQ(first.SetLine(ZEQUnicodeString("y"), 0, SetText), 1);
+  EXPECT_EQ(first.GetLine(0).IconName(), names[0]);
+  ASSERT_EQ(first.SetLine(ZEQUnicodeString("z"), -1, Insert), 1);
+  EXPECT_FALSE(first.GetLine(first.GetLineCount() - 1).HasIcon());
 }

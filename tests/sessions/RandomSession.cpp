@@ -413,7 +413,7 @@ void RandomSession::CheckCombo() {
   auto text = [&](int i) {
     return std::string(lines[static_cast<std::size_t>(i)].text.ConvertToChar());
   };
-  auto isHistory = [&](int i) { return lines[static_cast<std::size_t>(i)].hasIcon; };
+  auto isHistory = [&](int i) { return lines[static_cast<std::size_t>(i)].HasIcon(); };
 
   int firstHistory = 0; // lines before it are the clear-history lines and summaries
   if (clearHistory_ && count > 0) {
@@ -439,7 +439,7 @@ void RandomSession::CheckCombo() {
       Fail("line " + std::to_string(i) + " (\"" + text(i) + "\") stands among the history lines");
       continue;
     }
-    history.push_back(text(i) + " [" + lines[static_cast<std::size_t>(i)].iconName + "]");
+    history.push_back(text(i) + " [" + lines[static_cast<std::size_t>(i)].IconName() + "]");
   }
   // Placed by a refresh of this step: exactly what the module could read.
   const std::vector<std::string> placed =
