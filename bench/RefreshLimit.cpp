@@ -4,6 +4,7 @@
 #include "ZEQFrmAdpType.h"
 #include "ZEQFrmPLMComponent.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -13,16 +14,34 @@ namespace {
 using namespace std::string_view_literals;
 
 // Lengths first: most names differ from most patterns in length already.
+// A name held a byte per unit (all of the benchmark's) is compared as a byte
+// string; one held as UTF-16 unit by unit, so that the limit is right for
+// any name.
+bool Is(std::string_view name, std::string_view pattern) { return name == pattern; }
 bool Contains(std::string_view name, std::string_view pattern) {
   return name.size() >= pattern.size() && name.find(pattern) != std::string_view::npos;
 }
+bool Is(std::u16string_view name, std::string_view pattern) {
+  return name.size() == pattern.size() && std::equal(pattern.begin(), pattern.end(), name.begin());
+}
+bool Contains(std::u16string_view name, std::string_view pattern) {
+  return name.size() >= pattern.size() &&
+         std::search(name.begin(), name.end(), pattern.begin(), pattern.end()) != name.end();
+}
 
-/// A modeler name's units as bytes: the names are ASCII, which the host
-/// holds a byte per unit (a name it held as UTF-16 would read as empty).
-std::string_view Bytes(ZEQUnicodeView name) {
-  const unsigned char* units = name.Latin1Units();
-  return units ? std::string_view(reinterpret_cast<const char*>(units), name.size())
-               : std::string_view();
+template <class Name> bool RejectsName(Name name) {
+  return Is(name, "Simulation"sv) || Is(name, "SIMULATIONS"sv) ||
+         Contains(name, "Simulation Activity"sv) || Contains(name, "Simulation Category"sv) ||
+         Contains(name, "Simulation Document"sv) || Contains(name, "Simulation Folder"sv) ||
+         Is(name.substr(0, 6), "ROQDEC"sv) || Is(name, "OPHFLD_FOLDER_ROOT"sv) ||
+         Is(name, "OPHFLD_FOLDER_REF"sv) || Is(name, "OPHCLG_LIBRARY"sv) ||
+         Is(name, "OPHCLG_CLASS"sv);
+}
+
+bool RejectsName(ZEQUnicodeView name) {
+  if (const unsigned char* bytes = name.Latin1Units())
+    return RejectsName(std::string_view(reinterpret_cast<const char*>(bytes), name.size()));
+  return RejectsName(std::u16string_view(name.Utf16Units(), name.size()));
 }
 
 constexpr std::uintptr_t LineBytes = 64;
@@ -46,13 +65,7 @@ bool RefreshLimit::Rejects(ZEQFrmPLMComponent* component) {
   if (!type)
     return false;
   type->AddRef(); // the handle the host hands out
-  const std::string_view name = Bytes(type->ModelerName().View());
-  const bool rejected =
-      name == "Simulation"sv || name == "SIMULATIONS"sv ||
-      Contains(name, "Simulation Activity"sv) || Contains(name, "Simulation Category"sv) ||
-      Contains(name, "Simulation Document"sv) || Contains(name, "Simulation Folder"sv) ||
-      name.substr(0, 6) == "ROQDEC"sv || name == "OPHFLD_FOLDER_ROOT"sv ||
-      name == "OPHFLD_FOLDER_REF"sv || name == "OPHCLG_LIBRARY"sv || name == "OPHCLG_CLASS"sv;
+  const bool rejected = RejectsName(type->ModelerName().View());
   type->Release();
   return rejected;
 }
