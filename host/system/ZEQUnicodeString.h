@@ -117,8 +117,20 @@ public:
   friend ZEQUnicodeString operator+(const ZEQUnicodeString& a, const ZEQUnicodeString& b);
   friend ZEQUnicodeString operator+(const ZEQUnicodeString& a, const char* b);
 
+  // Lengths first, then the units in place: names are short, and a call
+  // to compare a dozen bytes costs more than the compare.
   friend bool operator==(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
-    return a.size_ == b.size_ && a.View() == b.View();
+    if (a.size_ != b.size_)
+      return false;
+    if (a.size_ == 0)
+      return true;
+    const Block* x = a.GetBlock();
+    const Block* y = b.GetBlock();
+    if (x->IsLatin1() != y->IsLatin1())
+      return a.View() == b.View();
+    if (x->IsLatin1())
+      return EqualUnits(x->Latin1() + a.offset_, y->Latin1() + b.offset_, a.size_);
+    return EqualUnits(x->Utf16() + a.offset_, y->Utf16() + b.offset_, a.size_);
   }
   friend bool operator!=(const ZEQUnicodeString& a, const ZEQUnicodeString& b) { return !(a == b); }
   /// Equality with a UTF-8 text. An ASCII literal is measured and checked
@@ -324,6 +336,13 @@ private:
   void Assign(ZEQUnicodeView units);
   void AssignUtf8(const char* utf8, std::size_t size);
 
+  template <class Unit>
+  static bool EqualUnits(const Unit* a, const Unit* b, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+      if (a[i] != b[i])
+        return false;
+    return true;
+  }
   template <class Unit>
   static bool EqualsAscii(const Unit* units, const char* ascii, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i)
