@@ -30,6 +30,9 @@ struct Bucket {
   std::vector<Subscription> entries;
   int dispatching = 0;
   std::size_t dropped = 0;
+  /// Whether every subscription has the same method, as when each copy of
+  /// one command subscribes: the dispatch then decodes the method once.
+  bool oneMethod = true;
 
   Subscription* Find(int id) {
     auto at = std::lower_bound(entries.begin(), entries.end(), id,
@@ -133,6 +136,8 @@ int AddCallback(ZEQEventSubscriber* subscriber, ZEQEventPublisher* publisher, co
     all.byPublisher[publisher].push_back(bucket);
   }
   int id = all.nextId++;
+  bucket->oneMethod =
+      bucket->oneMethod && (bucket->entries.empty() || bucket->entries.front().method == method);
   bucket->entries.push_back(Subscription{id, subscriber, method, data});
   all.byId.emplace(id, bucket);
   all.bySubscriber[subscriber].push_back(id);
@@ -231,19 +236,28 @@ int ZEQEventPublisher::Publish(const char* event, void* sender, ZEQNotification*
     }
   } dispatch(*bucket);
   const std::size_t due = bucket->entries.size(); // later subscriptions wait
+  if (due == 0)
+    return 0;
   int ran = 0;
-  for (std::size_t i = 0; i < due; ++i) {
-    // Field by field into registers: a callback may grow the entries, and a
-    // whole copy on the stack read back in halves stalls every delivery.
+  // Field by field into registers: a callback may grow the entries, and a
+  // whole copy on the stack read back in halves stalls every delivery.
+  const auto deliver = [&](std::size_t i, ZEQSubscriberMethod method) {
     const Subscription& s = bucket->entries[i];
     ZEQEventSubscriber* const subscriber = s.subscriber;
     if (!subscriber)
-      continue; // dropped by an earlier callback of this dispatch
-    const ZEQSubscriberMethod method = s.method;
+      return; // dropped by an earlier callback of this dispatch
     void* const data = s.data;
     const int id = s.id;
     (subscriber->*method)(event, sender, notification, data, id);
     ++ran;
+  };
+  if (bucket->oneMethod) {
+    const ZEQSubscriberMethod method = bucket->entries.front().method;
+    for (std::size_t i = 0; i < due; ++i)
+      deliver(i, method);
+  } else {
+    for (std::size_t i = 0; i < due; ++i)
+      deliver(i, bucket->entries[i].method);
   }
   return ran;
 }

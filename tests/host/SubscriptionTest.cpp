@@ -41,6 +41,13 @@ public:
     if (then)
       then();
   }
+  /// A second method, logged under the name with " (other)" after it.
+  void OnOther(const char* event, void* sender, ZEQNotification* notification, void* data,
+               int callbackId) {
+    log_.push_back({name_ + " (other)", event, sender, notification, data, callbackId});
+    if (then)
+      then();
+  }
 
   std::function<void()> then;
 
@@ -50,6 +57,7 @@ private:
 };
 
 const ZEQSubscriberMethod OnEvent = static_cast<ZEQSubscriberMethod>(&Listener::OnEvent);
+const ZEQSubscriberMethod OnOther = static_cast<ZEQSubscriberMethod>(&Listener::OnOther);
 
 std::vector<std::string> Names(const std::vector<Delivery>& log) {
   std::vector<std::string> names;
@@ -185,6 +193,29 @@ TEST_F(SubscriptionTest, ACallbackThatDestroysThePublisherEndsTheDispatch) {
   EXPECT_THAT(Names(log), ElementsAre("a"));
   EXPECT_EQ(CountCallbacks(nullptr, nullptr), 0);
   EXPECT_EQ(leaks.NewLiveObjects(), -1) << "the publisher is gone";
+}
+
+TEST_F(SubscriptionTest, EachSubscriptionIsCalledWithItsOwnMethod) {
+  AddCallback(L(0), publisher, "Changed", OnEvent, nullptr);
+  AddCallback(L(1), publisher, "Changed", OnOther, nullptr);
+  AddCallback(L(2), publisher, "Changed", OnEvent, nullptr);
+  EXPECT_EQ(publisher->Publish("Changed", nullptr, nullptr), 3);
+  EXPECT_THAT(Names(log), ElementsAre("a", "b (other)", "c"));
+
+  // One method for all, until a subscription with another comes in during a
+  // dispatch: it waits for the next one, and then gets its own method.
+  log.clear();
+  AddCallback(L(0), other, "Moved", OnEvent, nullptr);
+  AddCallback(L(1), other, "Moved", OnEvent, nullptr);
+  L(0)->then = [this] {
+    L(0)->then = nullptr;
+    AddCallback(L(2), other, "Moved", OnOther, nullptr);
+  };
+  EXPECT_EQ(other->Publish("Moved", nullptr, nullptr), 2);
+  EXPECT_THAT(Names(log), ElementsAre("a", "b"));
+  log.clear();
+  EXPECT_EQ(other->Publish("Moved", nullptr, nullptr), 3);
+  EXPECT_THAT(Names(log), ElementsAre("a", "b", "c (other)"));
 }
 
 TEST_F(SubscriptionTest, ASubscriptionMadeDuringADispatchWaitsForTheNext) {
