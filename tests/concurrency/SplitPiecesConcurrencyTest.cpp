@@ -22,7 +22,7 @@ constexpr int Pieces = 3000;
 ZEQUnicodeString Text() {
   std::string text;
   for (int i = 0; i < Pieces; ++i)
-    text += "Part " + std::to_string(i) + "/";
+    text += "Piece " + std::to_string(i) + "/";
   return ZEQUnicodeString(text.c_str());
 }
 
@@ -50,14 +50,14 @@ TEST(SplitPiecesConcurrencyTest, ThreadsSplittingOneTextLeaveItsCountExact) {
     for (int round = 0; round < 4; ++round) {
       const ZEQListValZEQUnicodeString list = Split(text);
       wrong[t] += list.Size() != Pieces;
-      wrong[t] += !(list[t + 1] == ("Part " + std::to_string(t)).c_str());
+      wrong[t] += !(list[t + 1] == ("Piece " + std::to_string(t)).c_str());
       if (round == 0)
         handedOver[t] = list[Pieces - t]; // outlives its list and its thread
     }
   });
   for (int t = 0; t < Threads; ++t) {
     EXPECT_EQ(wrong[t], 0) << "thread " << t;
-    EXPECT_EQ(handedOver[t], ("Part " + std::to_string(Pieces - 1 - t)).c_str());
+    EXPECT_EQ(handedOver[t], ("Piece " + std::to_string(Pieces - 1 - t)).c_str());
   }
   EXPECT_EQ(ZEQUnicodeString::ShareCount(text), static_cast<std::uint32_t>(1 + Threads));
   handedOver.clear();
@@ -93,7 +93,7 @@ TEST(SplitPiecesConcurrencyTest, PiecesLetGoOnOtherThreadsFreeTheirTextOnce) {
       EXPECT_EQ(wrong[t], 0) << "thread " << t;
     if (keepOne) {
       EXPECT_EQ(ZEQUnicodeString::ShareCount(kept), 1u);
-      EXPECT_EQ(kept, "Part 0");
+      EXPECT_EQ(kept, "Piece 0");
     }
   }
 }
