@@ -146,10 +146,11 @@ public:
     if (length == 0)
       return true;
     // Compared unit by unit in place, which for a literal beats a call.
+    const auto* ascii = reinterpret_cast<const unsigned char*>(b);
     const Block* block = a.GetBlock();
     if (block->IsLatin1())
-      return EqualsAscii(block->Latin1() + a.offset_, b, length);
-    return EqualsAscii(block->Utf16() + a.offset_, b, length);
+      return EqualUnits(block->Latin1() + a.offset_, ascii, length);
+    return EqualUnits(block->Utf16() + a.offset_, ascii, length);
   }
   friend bool operator<(const ZEQUnicodeString& a, const ZEQUnicodeString& b) {
     return a.View() < b.View();
@@ -336,17 +337,12 @@ private:
   void Assign(ZEQUnicodeView units);
   void AssignUtf8(const char* utf8, std::size_t size);
 
-  template <class Unit>
-  static bool EqualUnits(const Unit* a, const Unit* b, std::size_t length) {
+  /// Whether the `length` units at `a` and `b` are the same; either side
+  /// may be bytes (a byte form, or an ASCII literal) or UTF-16.
+  template <class A, class B>
+  static bool EqualUnits(const A* a, const B* b, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i)
       if (a[i] != b[i])
-        return false;
-    return true;
-  }
-  template <class Unit>
-  static bool EqualsAscii(const Unit* units, const char* ascii, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
-      if (units[i] != static_cast<unsigned char>(ascii[i]))
         return false;
     return true;
   }
