@@ -7,14 +7,17 @@
 //     settings folder, this process commits an entry to the history COMMITS
 //     times; the latency of each watcher is from the commit's return to its
 //     printing the combo that holds the entry. The floor is the same number
-//     of bare watchers (this program's `bare` mode: the same notification,
-//     confirmed by `PRAGMA data_version`, and one line printed), on the same
-//     commits. The two alternate, REPETITIONS times.
+//     of bare watchers (this program's `bare` mode), on the same commits. The
+//     two alternate, REPETITIONS times.
 //   live_history_bench idle SECONDS PROGRAM ARGS...
 //     The CPU time PROGRAM (started with ARGS) takes while it sits idle for
 //     SECONDS, as a share of one core.
 //   live_history_bench bare FILE
-//     The floor's watcher: prints a line for each change of FILE.
+//     The floor's watcher: the least a watcher can do to show what another
+//     process recorded. On the same notification, confirmed by
+//     `PRAGMA data_version`, it reads the two stored texts the combo shows
+//     (names and types) on a connection kept open, with a statement kept
+//     prepared, and prints one line per entry.
 #include "PreferenceWatcher.h"
 #include "SqlitePreferenceStorage.h"
 #include "ZEQString.h"
@@ -34,6 +37,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -214,7 +219,7 @@ std::vector<double> Measure(bool bare, const std::string& self, const std::strin
           std::vector<std::string>{host, "-i", "--settings", folder}, std::vector<std::string>{}));
     children.push_back(owned.back().get());
   }
-  const std::string mark = bare ? "changed\n" : "combo: ";
+  const std::string mark = bare ? "history: " : "combo: ";
   std::vector<Clock::time_point> when;
   if (bare) {
     ReadUntil(children, "ready\n", 1, when);
@@ -292,16 +297,65 @@ int Idle(int seconds, const std::vector<std::string>& command) {
   return 0;
 }
 
+/// Prints the history as the combo lists it, the last entry first, each with
+/// its type as icon.
+void PrintHistory(const std::string& names, const std::string& types, std::string& out) {
+  std::vector<std::pair<std::size_t, std::size_t>> typeAt; // start, length
+  for (std::size_t at = 0; at <= types.size();) {
+    const std::size_t end = std::min(types.find('/', at), types.size());
+    typeAt.emplace_back(at, end - at);
+    at = end + 1;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> nameAt;
+  for (std::size_t at = 0; !names.empty() && at <= names.size();) {
+    const std::size_t end = std::min(names.find('/', at), names.size());
+    nameAt.emplace_back(at, end - at);
+    at = end + 1;
+  }
+  out = "history: " + std::to_string(nameAt.size()) + " lines\n";
+  for (std::size_t i = nameAt.size(); i-- > 0;) {
+    out += "  \"";
+    out.append(names, nameAt[i].first, nameAt[i].second);
+    out += "\" icon=\"";
+    if (i < typeAt.size())
+      out.append(types, typeAt[i].first, typeAt[i].second);
+    out += "\"\n";
+  }
+}
+
 int Bare(const std::string& file) {
   PreferenceWatcher watcher(file);
   watcher.Check();
+  sqlite3* db = nullptr;
+  sqlite3_stmt* rows = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_busy_timeout(db, 1000) != SQLITE_OK ||
+      sqlite3_prepare_v2(db,
+                         "SELECT key, text FROM preference WHERE key IN ('MRUName', 'MRUNameTYPE')",
+                         -1, &rows, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("cannot read ") + file + ": " + sqlite3_errmsg(db));
   std::fputs("ready\n", stdout);
   std::fflush(stdout);
-  for (;;)
-    if (watcher.Wait(-1)) {
-      std::fputs("changed\n", stdout);
-      std::fflush(stdout);
+  std::string names, types, out;
+  for (;;) {
+    if (!watcher.Wait(-1))
+      continue;
+    names.clear();
+    types.clear();
+    int rc;
+    while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+      const char* key = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+      const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(rows, 1));
+      (std::strcmp(key, "MRUName") == 0 ? names : types).assign(text ? text : "", bytes);
     }
+    sqlite3_reset(rows);
+    if (rc != SQLITE_DONE)
+      throw std::runtime_error(std::string("cannot read ") + file + ": " + sqlite3_errmsg(db));
+    PrintHistory(names, types, out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
 }
 } // namespace
 
