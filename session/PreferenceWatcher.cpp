@@ -20,12 +20,14 @@ namespace {
 // folder removed.
 constexpr uint32_t Events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
                             IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// A look that found the file locked by a writer is made again this soon,
-// in case the writer's last notification came before it let go.
+// A look that found the file locked by a writer is made again at the
+// writer's next notification, or this soon at the latest: a writer that
+// ends without letting go in its own time tells nothing.
 constexpr int RetryMilliseconds = 20;
-// A writer lets go of its locks a moment after its last notification (the
-// deletion of its journal): a look waits for that in steps this short, and
-// at most for as many of them, rather than for the next retry.
+// A program that writes to the database without the hosts' lock lets go of
+// SQLite's own a moment after its last notification (the deletion of its
+// journal): a look waits for that in steps this short, and at most for as
+// many of them, rather than for the next retry.
 constexpr useconds_t WriterStepMicroseconds = 100;
 constexpr int WriterSteps = 1000;
 
@@ -134,6 +136,8 @@ bool PreferenceWatcher::Drain() {
 }
 
 void PreferenceWatcher::CloseDatabase() {
+  sqlite3_finalize(version_);
+  version_ = nullptr;
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -163,25 +167,26 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
     dbInode_ = info.st_ino;
   }
   if (!settling_) {
-    // The hosts' own lock, which a writer holds until its save has returned;
-    // this process's storage holds it while it settles.
+    // The hosts' own lock, which a writer holds until its save has returned
+    // (this process's storage holds it while it settles): held, the writer
+    // tells when it lets go.
     const int lock = open((file_ + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-    if (lock >= 0) {
-      for (int step = 0;
-           step < WriterSteps && flock(lock, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-           ++step)
-        usleep(WriterStepMicroseconds);
+    const bool held = lock >= 0 && flock(lock, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (lock >= 0)
       close(lock);
+    if (held) {
+      retry_ = true;
+      return seen_;
     }
   }
   sqlite3_busy_handler(db_, settling_ ? nullptr : &WaitForWriter, nullptr);
-  sqlite3_stmt* statement = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &statement, nullptr);
+  int rc =
+      version_ ? SQLITE_OK : sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &version_, nullptr);
   if (rc == SQLITE_OK)
-    rc = sqlite3_step(statement);
+    rc = sqlite3_step(version_);
   if (rc == SQLITE_ROW)
-    state.version = sqlite3_column_int64(statement, 0);
-  sqlite3_finalize(statement);
+    state.version = sqlite3_column_int64(version_, 0);
+  sqlite3_reset(version_);
   if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
     // A writer is at work: what it commits is seen at the next look.
     retry_ = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 /// Notices that another process committed to a preference database file.
 ///
@@ -15,7 +16,9 @@ struct sqlite3;
 /// connection of the watcher's own, so that a read or a write that changed
 /// nothing does not count. The storage tells the watcher of this process's
 /// own loads and saves while it still holds the write lock (Settle), so
-/// those never count either, and a change is reported once. Without inotify,
+/// those never count either, and a change is reported once. A look that finds
+/// a writer holding the hosts' lock waits for the writer's last notification,
+/// given once it lets go, and looks again. Without inotify,
 /// or while the folder is missing, the file is looked at about once a second.
 /// Nothing runs between two looks: an idle process stays idle.
 class PreferenceWatcher {
@@ -80,6 +83,7 @@ private:
   dev_t folderDevice_ = 0; // of the folder watched
   ino_t folderInode_ = 0;
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* version_ = nullptr; // PRAGMA data_version, kept prepared
   dev_t dbDevice_ = 0;
   ino_t dbInode_ = 0;
   State seen_;

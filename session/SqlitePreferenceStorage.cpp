@@ -6,12 +6,13 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -62,6 +63,13 @@ struct Statement {
   ~Statement() { sqlite3_finalize(statement); }
 };
 
+/// Resets a statement kept prepared, whatever happens, so that it holds no
+/// read open.
+struct Reset {
+  sqlite3_stmt* statement;
+  ~Reset() { sqlite3_reset(statement); }
+};
+
 enum class ReadResult { Done, Damaged, Failed };
 
 bool IsDamage(int rc) {
@@ -82,14 +90,21 @@ std::string IntegersText(const std::vector<int>& integers) {
 // "1 2 3" back into integers; false for anything else, the empty text
 // included (a stored array has at least one element).
 bool ParseIntegers(const std::string& text, std::vector<int>& integers) {
-  std::istringstream in(text);
-  long long value;
-  while (in >> value) {
-    if (value < INT32_MIN || value > INT32_MAX)
+  const char* at = text.c_str();
+  const char* const end = at + text.size();
+  for (;;) {
+    while (at < end && std::isspace(static_cast<unsigned char>(*at)))
+      ++at;
+    if (at == end)
+      return !integers.empty();
+    char* next = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(at, &next, 10);
+    if (next == at || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
       return false;
     integers.push_back(static_cast<int>(value));
+    at = next;
   }
-  return in.eof() && !integers.empty();
 }
 
 /// Receives the key of a value stored past the size limit (empty when the
@@ -187,54 +202,62 @@ ReadResult CheckSchema(sqlite3* db, std::string& why, bool& table) {
   return ReadResult::Damaged;
 }
 
-/// Reads every row into `values`. A text equal to the one `previous` holds
-/// under its key is taken from there, sharing its units: a save that reads
-/// back what it holds keeps one copy of each text.
-ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, const ZEQPreferenceValues& previous,
+/// Gives a statement kept prepared on the connection; null with SQLite's
+/// code when it cannot be prepared.
+using Prepare = std::function<sqlite3_stmt*(const char* sql, int& rc)>;
+
+/// Reads every row into `values`, after SQLite's check of the whole file
+/// with `checkWhole`; the schema is checked again only with `checkSchema`,
+/// else `table` tells whether it holds the table. A text equal to the one
+/// `previous` holds under its key is taken from there, sharing its units: a
+/// save that reads back what it holds keeps one copy of each text.
+ReadResult ReadAll(sqlite3* db, const Prepare& prepare, bool checkWhole, bool checkSchema,
+                   ZEQPreferenceValues& values, const ZEQPreferenceValues& previous,
                    std::string& why, const Oversize& oversize, bool& table) {
   auto fail = [&](int rc) {
     why = sqlite3_errmsg(db);
     return IsDamage(rc) ? ReadResult::Damaged : ReadResult::Failed;
   };
-  // The check of the table's CHECK constraint would load every value whole,
-  // whatever its size; the rows are read as they are below.
-  Statement check;
-  int rc = sqlite3_exec(db, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.statement, nullptr);
-  if (rc != SQLITE_OK)
+  int rc = SQLITE_OK;
+  if (!checkWhole) {
+    // Damage in what the rows below do not reach is left to the next load
+    // or save.
+  } else if (sqlite3_stmt* check = prepare("PRAGMA quick_check", rc)) {
+    const Reset done{check};
+    rc = sqlite3_step(check);
+    if (rc != SQLITE_ROW)
+      return fail(rc);
+    const unsigned char* verdict = sqlite3_column_text(check, 0);
+    if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) {
+      why = "the integrity check failed";
+      return ReadResult::Damaged;
+    }
+  } else {
     return fail(rc);
-  rc = sqlite3_step(check.statement);
-  const int restored =
-      sqlite3_exec(db, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_ROW)
-    return fail(rc);
-  if (restored != SQLITE_OK)
-    return fail(restored);
-  const unsigned char* verdict = sqlite3_column_text(check.statement, 0);
-  if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) {
-    why = "the integrity check failed";
-    return ReadResult::Damaged;
   }
-  const ReadResult schema = CheckSchema(db, why, table);
-  if (schema != ReadResult::Done || !table)
-    return schema;
+  if (checkSchema) {
+    const ReadResult schema = CheckSchema(db, why, table);
+    if (schema != ReadResult::Done)
+      return schema;
+  }
+  if (!table)
+    return ReadResult::Done;
 
-  Statement rows;
-  rc = sqlite3_prepare_v2(db, Rows, -1, &rows.statement, nullptr);
-  if (rc != SQLITE_OK)
+  sqlite3_stmt* rows = prepare(Rows, rc);
+  if (!rows)
     return fail(rc);
+  const Reset done{rows};
   ColumnReader keys(db, "key"), texts(db, "text"), integers(db, "integers");
   std::string key, bytes;
   // Reads the value of `column` (a text, a blob or a number) into `bytes`;
   // false when it is left out for its size.
   auto value = [&](ColumnReader& reader, int column, const std::string& named) -> int {
-    const std::string type = Column(rows.statement, 2 + column);
+    const std::string type = Column(rows, 2 + column);
     if (type == "integer" || type == "real") {
-      bytes = Column(rows.statement, 4 + column);
+      bytes = Column(rows, 4 + column);
       return SQLITE_OK;
     }
-    const sqlite3_int64 row = sqlite3_column_int64(rows.statement, 0);
+    const sqlite3_int64 row = sqlite3_column_int64(rows, 0);
     int code = reader.Seek(row);
     if (code != SQLITE_OK)
       return code;
@@ -244,20 +267,20 @@ ReadResult ReadAll(sqlite3* db, ZEQPreferenceValues& values, const ZEQPreference
     }
     return reader.Read(bytes);
   };
-  while ((rc = sqlite3_step(rows.statement)) == SQLITE_ROW) {
-    if (Column(rows.statement, 1) != "text") {
+  while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+    if (Column(rows, 1) != "text") {
       why = "a key is not a text";
       return ReadResult::Damaged;
     }
-    int got = keys.Seek(sqlite3_column_int64(rows.statement, 0));
+    int got = keys.Seek(sqlite3_column_int64(rows, 0));
     if (got == SQLITE_OK && keys.Bytes() > ZEQSysPreferenceRepository::MaxTextBytes) {
       oversize(std::string(), keys.Bytes());
       continue;
     }
     if (got != SQLITE_OK || (got = keys.Read(key)) != SQLITE_OK)
       return fail(got);
-    const bool isText = Column(rows.statement, 2) != "null";
-    if (!isText && Column(rows.statement, 3) == "null") {
+    const bool isText = Column(rows, 2) != "null";
+    if (!isText && Column(rows, 3) == "null") {
       why = "the integers of a key are unreadable";
       return ReadResult::Damaged;
     }
@@ -431,17 +454,28 @@ private:
   bool cancelled_ = false;
 };
 
-namespace {
 /// Lets go of the lock file's lock, whatever happens; the file stays open
 /// for the next load or save.
-struct Unlock {
-  int fd;
+class SqlitePreferenceStorage::Unlock {
+public:
+  Unlock(SqlitePreferenceStorage& storage, bool locked) : storage_(storage), locked_(locked) {}
   ~Unlock() {
-    if (fd >= 0)
-      flock(fd, LOCK_UN);
+    if (!locked_)
+      return;
+    flock(storage_.lockFd_, LOCK_UN);
+    // The last notification a holder of the lock gives: a watcher that found
+    // it held waits for this, not for a time.
+    const int told = open((storage_.path_ + ".lock").c_str(), O_WRONLY | O_CLOEXEC);
+    if (told >= 0)
+      close(told);
   }
+  Unlock(const Unlock&) = delete;
+  Unlock& operator=(const Unlock&) = delete;
+
+private:
+  SqlitePreferenceStorage& storage_;
+  const bool locked_;
 };
-} // namespace
 
 std::unique_ptr<SqlitePreferenceStorage> SqlitePreferenceStorage::Make(const std::string& folder,
                                                                        const std::string& name,
@@ -512,14 +546,40 @@ int SqlitePreferenceStorage::LockFile() {
 }
 
 void SqlitePreferenceStorage::Disconnect() {
-  sqlite3_finalize(version_);
-  sqlite3_finalize(upsert_);
-  version_ = upsert_ = nullptr;
+  for (const auto& kept : statements_)
+    sqlite3_finalize(kept.second);
+  statements_.clear();
   sqlite3_close_v2(db_);
   db_ = nullptr;
   storedKnown_ = false;
   hasTable_ = false;
+  schemaKnown_ = false;
   stored_.clear();
+}
+
+sqlite3_stmt* SqlitePreferenceStorage::Prepared(const char* sql, int& rc) {
+  for (const auto& kept : statements_)
+    if (kept.first == sql) {
+      rc = SQLITE_OK;
+      return kept.second;
+    }
+  sqlite3_stmt* statement = nullptr;
+  rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+  if (rc != SQLITE_OK)
+    return nullptr;
+  statements_.emplace_back(sql, statement);
+  return statement;
+}
+
+int SqlitePreferenceStorage::Run(const char* sql) {
+  int rc = SQLITE_OK;
+  sqlite3_stmt* statement = Prepared(sql, rc);
+  if (!statement)
+    return rc;
+  const Reset done{statement};
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 void SqlitePreferenceStorage::Tighten(const std::string& path, mode_t most) {
@@ -580,6 +640,11 @@ int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
     rc = SQLITE_ERROR;
   if (rc == SQLITE_OK)
     rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  // The integrity check would check the table's CHECK rule by loading every
+  // value whole, whatever its size; the reader checks each row itself, and
+  // the host's own writes always keep the rule.
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(db_, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK && stat(path_.c_str(), &info) != 0) {
     why = std::strerror(errno);
     Disconnect();
@@ -598,7 +663,8 @@ int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
 
 SqlitePreferenceStorage::Outcome
 SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& values,
-                                  const ZEQPreferenceValues& previous, std::string& why) {
+                                  const ZEQPreferenceValues& previous, std::string& why,
+                                  bool checkWhole) {
   values.clear();
   int rc = Connect(change != nullptr, why);
   if (rc != SQLITE_OK) {
@@ -606,32 +672,38 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
       why += wait_->Said();
     return IsDamage(rc) ? Outcome::Damaged : Outcome::Failed;
   }
-  auto exec = [&](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); };
+  // Every statement is kept prepared on the connection: a read after each
+  // commit another program makes compiles none.
   auto fail = [&](bool damage) {
     why = sqlite3_errmsg(db_);
     if (wait_)
       why += wait_->Said();
-    exec("ROLLBACK");
+    Run("ROLLBACK");
     storedKnown_ = false;
     hasTable_ = false;
+    schemaKnown_ = false;
     return damage ? Outcome::Damaged : Outcome::Failed;
   };
   // One transaction for the read and the writes: what a change is computed
   // from is what is stored until it is committed.
-  rc = exec(change ? "BEGIN IMMEDIATE" : "BEGIN");
+  rc = Run(change ? "BEGIN IMMEDIATE" : "BEGIN");
   if (rc != SQLITE_OK)
     return fail(IsDamage(rc));
   // Changed by no other connection since this one last read or wrote it,
   // the file holds what this one knows.
-  if (!version_)
-    rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &version_, nullptr);
-  if (rc != SQLITE_OK || (rc = sqlite3_step(version_)) != SQLITE_ROW) {
-    sqlite3_reset(version_);
-    return fail(IsDamage(rc));
+  long long dataVersion = 0;
+  long long schemaVersion = 0;
+  for (auto [sql, read] : {std::pair<const char*, long long*>{"PRAGMA data_version", &dataVersion},
+                           {"PRAGMA schema_version", &schemaVersion}}) {
+    sqlite3_stmt* pragma = Prepared(sql, rc);
+    if (!pragma)
+      return fail(IsDamage(rc));
+    const Reset done{pragma};
+    if ((rc = sqlite3_step(pragma)) != SQLITE_ROW)
+      return fail(IsDamage(rc));
+    *read = sqlite3_column_int64(pragma, 0);
   }
-  const long long dataVersion = sqlite3_column_int64(version_, 0);
-  sqlite3_reset(version_);
-  if (storedKnown_ && dataVersion == dataVersion_) {
+  if (storedKnown_ && dataVersion == dataVersion_ && (checked_ || !checkWhole)) {
     values = stored_;
   } else {
     Oversize oversize = [&](const std::string& key, std::size_t bytes) {
@@ -640,8 +712,13 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
               (key.empty() ? "in a key" : "under the key " + key) + ", more than the limit of " +
               std::to_string(ZEQSysPreferenceRepository::MaxTextBytes) + "; that key is left out");
     };
+    // The schema is looked at again only when it changed (its version counts
+    // every change of it) since it was last found to be the host's.
+    const bool checkSchema = !schemaKnown_ || schemaVersion != schemaVersion_;
     std::string readWhy;
-    ReadResult read = ReadAll(db_, values, previous, readWhy, oversize, hasTable_);
+    const Prepare prepare = [this](const char* sql, int& code) { return Prepared(sql, code); };
+    ReadResult read = ReadAll(db_, prepare, checkWhole, checkSchema, values, previous, readWhy,
+                              oversize, hasTable_);
     if (read != ReadResult::Done) {
       values.clear();
       Outcome outcome = fail(read == ReadResult::Damaged);
@@ -650,14 +727,19 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
         why += wait_->Said();
       return outcome;
     }
+    schemaKnown_ = true;
+    schemaVersion_ = schemaVersion;
+    checked_ = checkWhole;
   }
   if (change) {
     std::set<std::string> changed;
     (*change)(values, changed);
-    if (!hasTable_ && exec(CreateTable.c_str()) != SQLITE_OK)
+    if (!hasTable_ &&
+        sqlite3_exec(db_, CreateTable.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
       return fail(false);
     hasTable_ = true;
-    if (!upsert_ && sqlite3_prepare_v2(db_, Upsert, -1, &upsert_, nullptr) != SQLITE_OK)
+    sqlite3_stmt* upsert = Prepared(Upsert, rc);
+    if (!upsert)
       return fail(false);
     for (const std::string& key : changed) {
       auto found = values.find(key);
@@ -667,17 +749,17 @@ SqlitePreferenceStorage::Transact(const Change* change, ZEQPreferenceValues& val
       const bool isText = value.kind == ZEQPreferenceValue::Text;
       const std::string text =
           isText ? zeq_utf::EncodeUtf8(value.text.View()) : IntegersText(value.integers);
-      sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-      sqlite3_bind_null(upsert_, isText ? 3 : 2);
-      sqlite3_bind_text(upsert_, isText ? 2 : 3, text.data(), static_cast<int>(text.size()),
+      sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      sqlite3_bind_null(upsert, isText ? 3 : 2);
+      sqlite3_bind_text(upsert, isText ? 2 : 3, text.data(), static_cast<int>(text.size()),
                         SQLITE_STATIC);
-      rc = sqlite3_step(upsert_);
-      sqlite3_reset(upsert_);
+      rc = sqlite3_step(upsert);
+      sqlite3_reset(upsert);
       if (rc != SQLITE_DONE)
         return fail(false);
     }
   }
-  if (exec("COMMIT") != SQLITE_OK)
+  if (Run("COMMIT") != SQLITE_OK)
     return fail(false);
   stored_ = values;
   storedKnown_ = true;
@@ -717,7 +799,7 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   // Without a lock file of the user's (a folder no one may write), nothing
   // can be made or moved aside here: the file is read as it is.
   const bool locked = wait.Lock(why, false);
-  Unlock unlock{locked ? lockFd_ : -1};
+  const Unlock unlock(*this, locked);
   if (!locked && lockFd_ >= 0)
     return failed(why);
   auto settled = [&] {
@@ -754,7 +836,7 @@ bool SqlitePreferenceStorage::Reload(ZEQPreferenceValues& values) {
     ZEQPreferenceValues previous;
     previous.swap(values);
     std::string why;
-    if (Transact(nullptr, values, previous, why) == Outcome::Done) {
+    if (Transact(nullptr, values, previous, why, false) == Outcome::Done) {
       failure_.clear();
       return true;
     }
@@ -777,7 +859,7 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     WarnSaveFailed(why);
     return false;
   }
-  Unlock unlock{lockFd_};
+  const Unlock unlock(*this, true);
   if (!folderChecked_) {
     folderChecked_ = true;
     Tighten(folder_, FolderMode);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -41,9 +43,11 @@ struct sqlite3_stmt;
 /// file of the user's open to others is closed to them, with one notice.
 ///
 /// The connection and the lock file stay open between saves; the lock is
-/// taken for each load and save only. A save reads the stored rows again only
-/// when another connection has changed the file since this one last read or
-/// wrote it.
+/// taken for each load and save only, and once it is let go the lock file is
+/// opened for writing and closed, which a watcher of the folder is told of.
+/// The statements are kept prepared on the connection. A save reads the
+/// stored rows again only when another connection has changed the file since
+/// this one last read or wrote it.
 class SqlitePreferenceStorage : public ZEQPreferenceStorage {
 public:
   /// Receives one line of warning, without line end.
@@ -77,9 +81,11 @@ public:
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
   /// Reads without the lock file, SQLite's own lock keeping the read whole,
-  /// so that many hosts taking in another's save do not queue for it;
-  /// anything but a clean read (no file, damage, SQLite's lock held) is left
-  /// to Load, which decides under the lock.
+  /// so that many hosts taking in another's save do not queue for it; the
+  /// rows are read and checked, and the schema when it changed, but not the
+  /// whole file, which the next load or save checks before it trusts what
+  /// was read. Anything but a clean read (no file, damage, SQLite's lock
+  /// held) is left to Load, which decides under the lock.
   bool Reload(ZEQPreferenceValues& values) override;
   std::string Failure() const override { return failure_; }
   void SetWaiting(bool waiting) override { waiting_ = waiting; }
@@ -94,19 +100,28 @@ public:
 
 private:
   class LockWait;
+  class Unlock;
   enum class Outcome { Done, Damaged, Failed };
 
   SqlitePreferenceStorage(std::string folder, std::string name, Warn warn, int waitMilliseconds);
   /// Reads every row into `values` (sharing the texts that `previous` holds
   /// equal); with `change`, inside a write transaction that also writes what
-  /// `change` made.
+  /// `change` made. With `checkWhole`, what is read has passed SQLite's check
+  /// of the whole file (read again when it has not); without, only the rows
+  /// are read and checked.
   Outcome Transact(const Change* change, ZEQPreferenceValues& values,
-                   const ZEQPreferenceValues& previous, std::string& why);
+                   const ZEQPreferenceValues& previous, std::string& why, bool checkWhole = true);
   /// The connection to the file at the path now, opened when there is none
   /// or it is to another file; SQLite's code, with `why` set, when it cannot
   /// be.
   int Connect(bool write, std::string& why);
   void Disconnect();
+  /// The statement `sql` (a text that lives as long as the program) kept
+  /// prepared on the connection; null with SQLite's code in `rc` when it
+  /// cannot be prepared.
+  sqlite3_stmt* Prepared(const char* sql, int& rc);
+  /// Runs the statement `sql` kept prepared to its end; SQLite's code.
+  int Run(const char* sql);
   /// The lock file, opened when it is not open; -1 with errno set when it
   /// cannot be opened for writing.
   int LockFile();
@@ -145,10 +160,13 @@ private:
   // file's data version then: unchanged, a save need not read it again.
   ZEQPreferenceValues stored_;
   bool storedKnown_ = false;
+  bool checked_ = false; // stored_ was read after the check of the whole file
   long long dataVersion_ = 0;
   bool hasTable_ = false; // known to hold the preference table
-  sqlite3_stmt* version_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;
+  // The schema version when the schema was last found to be the host's.
+  bool schemaKnown_ = false;
+  long long schemaVersion_ = 0;
+  std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "SqlitePreferenceStorage.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +15,11 @@
 #include <set>
 #include <string>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -117,4 +122,35 @@ TEST_F(PreferenceWatcherTest, TellsEachChangeAnotherWriterMadeOnceWhenNotified) 
 
 TEST_F(PreferenceWatcherTest, TellsEachChangeAnotherWriterMadeOnceWhenPolling) {
   Follow(PreferenceWatcher::Mode::Poll);
+}
+
+// A look that finds a host holding the hosts' lock tells nothing and waits
+// for the holder's notification, which comes the moment it lets go: never a
+// wait for a time while the writer finishes.
+TEST_F(PreferenceWatcherTest, AWriterHoldingTheLockIsWaitedForUntilItTellsItLetGo) {
+  ASSERT_TRUE(Save(*Storage(), "K", "0"));
+  PreferenceWatcher watcher(file_);
+  ASSERT_TRUE(watcher.Check());
+  // Read-only, so that closing it is not told.
+  const int lock = open((file_ + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  // A commit made meanwhile (by a program that takes no lock of the hosts').
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE preference SET text = '1'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_FALSE(watcher.Wait(0)) << "the holder is not done";
+  EXPECT_GT(watcher.WaitMilliseconds(), 0) << "and looked at again in case it never tells";
+  close(lock);
+  // Any host's load or save ends by telling that it let go.
+  auto other = Storage();
+  ZEQPreferenceValues values;
+  ASSERT_TRUE(other->Load(values));
+  pollfd told = {watcher.Descriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&told, 1, 0), 1) << "the load told that it let go";
+  EXPECT_TRUE(watcher.Wait(0));
+  EXPECT_FALSE(watcher.Check()) << "told once";
+  EXPECT_EQ(watcher.WaitMilliseconds(), -1);
 }

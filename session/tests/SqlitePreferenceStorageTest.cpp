@@ -464,3 +464,29 @@ TEST_F(SqlitePreferenceStorageTest, AReloadReadsPastAHeldLockFileAndLeavesDamage
   close(lock);
   EXPECT_FALSE(fs::exists(folder_ + "/Prefs.sqlite3.damaged")) << "moved aside only under the lock";
 }
+
+// A reload after another program's commit reads and checks the rows only; a
+// damage only the check of the whole file finds (here the key's index) is
+// found by the next save before it trusts what was read, and moved aside.
+TEST_F(SqlitePreferenceStorageTest, AReloadChecksTheRowsAndTheNextSaveTheWholeFile) {
+  ASSERT_TRUE(Save(*Storage(), Values({{"K", "theirs"}})));
+  auto mine = SqlitePreferenceStorage::Make(
+      folder_, "Prefs", [this](const std::string& w) { warnings_.push_back(w); });
+  ZEQPreferenceValues values;
+  ASSERT_TRUE(mine->Load(values));
+  ASSERT_TRUE(Save(*Storage(), Values({{"K", "again"}})));
+  {
+    // The index is the third page; the table's rows are on the second.
+    std::fstream file(folder_ + "/Prefs.sqlite3", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(2 * 4096);
+    file << std::string(4096, '\xFF');
+  }
+  ASSERT_TRUE(mine->Reload(values));
+  EXPECT_EQ(Text(values, "K"), "again");
+  EXPECT_EQ(Files(), std::vector<std::string>{"Prefs.sqlite3"}) << "nothing moved aside";
+
+  ASSERT_TRUE(Save(*mine, Values({{"L", "mine"}})));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Prefs.sqlite3", "Prefs.sqlite3.damaged"}));
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("damaged"), std::string::npos) << warnings_[0];
+}
