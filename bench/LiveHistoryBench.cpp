@@ -5,8 +5,8 @@
 //   live_history_bench latency ZEQ-HOST [COMMITS] [REPETITIONS]
 //     With 2, 8 and 16 zeq-host processes waiting (`wait line`) on one
 //     settings folder, this process commits an entry to the history COMMITS
-//     times; the latency of each watcher is from the commit's return to its
-//     printing the combo that holds the entry. The floor is the same number
+//     times; the latency of each watcher is from the commit to its printing
+//     the combo that holds the entry. The floor is the same number
 //     of bare watchers (this program's `bare` mode), on the same commits. The
 //     two alternate, REPETITIONS times.
 //   live_history_bench idle SECONDS PROGRAM ARGS...
@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -109,12 +110,20 @@ struct Child {
     read.append(buffer, static_cast<std::size_t>(got));
     return true;
   }
-  std::size_t Count(const std::string& mark) const {
-    std::size_t count = 0;
-    for (std::size_t at = read.find(mark); at != std::string::npos; at = read.find(mark, at + 1))
+  /// How many times `mark` was printed so far. What was looked at once is
+  /// not looked at again: the time this takes counts in the latencies.
+  std::size_t Count(const std::string& mark) {
+    auto& [from, count] = marks[mark];
+    for (std::size_t at = read.find(mark, from); at != std::string::npos;
+         at = read.find(mark, at + 1)) {
       ++count;
+      from = at + 1;
+    }
+    if (read.size() >= mark.size())
+      from = std::max(from, read.size() - mark.size() + 1);
     return count;
   }
+  std::map<std::string, std::pair<std::size_t, std::size_t>> marks; // looked at up to, count
 };
 
 /// Reads the children until each has printed `mark` `count` times; the
@@ -207,6 +216,11 @@ std::vector<double> Measure(bool bare, const std::string& self, const std::strin
     std::cerr << "warning: " << w << '\n';
   });
   Commit(*storage, "seed"); // the file exists before the watchers start
+  // The latencies count from the moment the commit is made, while the
+  // committer still holds the hosts' lock: what it does after (letting go,
+  // telling so, its own bookkeeping) is part of what a watcher waits for.
+  Clock::time_point committed;
+  storage->SetSettled([&] { committed = Clock::now(); });
   const std::string file = folder + "/ROQImpactCombo.sqlite3";
   std::vector<std::unique_ptr<Child>> owned;
   std::vector<Child*> children;
@@ -237,7 +251,6 @@ std::vector<double> Measure(bool bare, const std::string& self, const std::strin
     // Every watcher is idle in its wait when the commit comes.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Commit(*storage, name);
-    const Clock::time_point committed = Clock::now();
     ReadUntil(children, mark, static_cast<std::size_t>(k + (bare ? 1 : 2)), when);
     for (const Clock::time_point& shown : when)
       latencies.push_back(std::chrono::duration<double, std::milli>(shown - committed).count());

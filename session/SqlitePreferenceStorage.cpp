@@ -56,6 +56,14 @@ const char* const Rows =
     " CASE WHEN typeof(text) IN ('integer', 'real') THEN CAST(text AS TEXT) END,"
     " CASE WHEN typeof(integers) IN ('integer', 'real') THEN CAST(integers AS TEXT) END"
     " FROM preference";
+// The same with the values themselves: for a file no larger than the limit,
+// whose every value is therefore within it.
+const char* const RowsWithValues =
+    "SELECT rowid, typeof(key), typeof(text), typeof(integers),"
+    " CASE WHEN typeof(text) IN ('integer', 'real') THEN CAST(text AS TEXT) END,"
+    " CASE WHEN typeof(integers) IN ('integer', 'real') THEN CAST(integers AS TEXT) END,"
+    " key, text, integers"
+    " FROM preference";
 
 /// Finalizes the statement, whatever happens.
 struct Statement {
@@ -206,6 +214,17 @@ ReadResult CheckSchema(sqlite3* db, std::string& why, bool& table) {
 /// code when it cannot be prepared.
 using Prepare = std::function<sqlite3_stmt*(const char* sql, int& rc)>;
 
+/// The size of the database file as the connection's transaction sees it;
+/// -1 when it cannot be told.
+sqlite3_int64 FileBytes(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  sqlite3_int64 bytes = -1;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods || file->pMethods->xFileSize(file, &bytes) != SQLITE_OK)
+    return -1;
+  return bytes;
+}
+
 /// Reads every row into `values`, after SQLite's check of the whole file
 /// with `checkWhole`; the schema is checked again only with `checkSchema`,
 /// else `table` tells whether it holds the table. A text equal to the one
@@ -243,12 +262,25 @@ ReadResult ReadAll(sqlite3* db, const Prepare& prepare, bool checkWhole, bool ch
   if (!table)
     return ReadResult::Done;
 
-  sqlite3_stmt* rows = prepare(Rows, rc);
+  // No value is larger than the file that holds it: within the limit, the
+  // values come with the rows, else each is measured through a blob handle
+  // before it is read.
+  const sqlite3_int64 fileBytes = FileBytes(db);
+  const bool withValues = fileBytes >= 0 && static_cast<std::uint64_t>(fileBytes) <=
+                                                ZEQSysPreferenceRepository::MaxTextBytes;
+  sqlite3_stmt* rows = prepare(withValues ? RowsWithValues : Rows, rc);
   if (!rows)
     return fail(rc);
   const Reset done{rows};
   ColumnReader keys(db, "key"), texts(db, "text"), integers(db, "integers");
   std::string key, bytes;
+  // The value of `column` (0 key, 1 text, 2 integers) as the row holds it.
+  auto held = [&](int column, std::string& into) {
+    const void* data = sqlite3_column_blob(rows, 6 + column);
+    into.assign(data ? static_cast<const char*>(data) : "",
+                static_cast<std::size_t>(sqlite3_column_bytes(rows, 6 + column)));
+    return sqlite3_errcode(db) == SQLITE_NOMEM ? SQLITE_NOMEM : SQLITE_OK;
+  };
   // Reads the value of `column` (a text, a blob or a number) into `bytes`;
   // false when it is left out for its size.
   auto value = [&](ColumnReader& reader, int column, const std::string& named) -> int {
@@ -257,6 +289,8 @@ ReadResult ReadAll(sqlite3* db, const Prepare& prepare, bool checkWhole, bool ch
       bytes = Column(rows, 4 + column);
       return SQLITE_OK;
     }
+    if (withValues)
+      return held(1 + column, bytes);
     const sqlite3_int64 row = sqlite3_column_int64(rows, 0);
     int code = reader.Seek(row);
     if (code != SQLITE_OK)
@@ -272,12 +306,19 @@ ReadResult ReadAll(sqlite3* db, const Prepare& prepare, bool checkWhole, bool ch
       why = "a key is not a text";
       return ReadResult::Damaged;
     }
-    int got = keys.Seek(sqlite3_column_int64(rows, 0));
-    if (got == SQLITE_OK && keys.Bytes() > ZEQSysPreferenceRepository::MaxTextBytes) {
-      oversize(std::string(), keys.Bytes());
-      continue;
+    int got = SQLITE_OK;
+    if (withValues) {
+      got = held(0, key);
+    } else {
+      got = keys.Seek(sqlite3_column_int64(rows, 0));
+      if (got == SQLITE_OK && keys.Bytes() > ZEQSysPreferenceRepository::MaxTextBytes) {
+        oversize(std::string(), keys.Bytes());
+        continue;
+      }
+      if (got == SQLITE_OK)
+        got = keys.Read(key);
     }
-    if (got != SQLITE_OK || (got = keys.Read(key)) != SQLITE_OK)
+    if (got != SQLITE_OK)
       return fail(got);
     const bool isText = Column(rows, 2) != "null";
     if (!isText && Column(rows, 3) == "null") {
@@ -831,8 +872,8 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
 }
 
 bool SqlitePreferenceStorage::Reload(ZEQPreferenceValues& values) {
-  struct stat info;
-  if (!wait_ && stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+  // A file that is missing or not a file fails to connect, and is Load's.
+  if (!wait_) {
     ZEQPreferenceValues previous;
     previous.swap(values);
     std::string why;
