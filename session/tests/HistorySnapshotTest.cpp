@@ -141,6 +141,7 @@ TEST_F(HistorySnapshotTest, EveryGroupTheClearTookComesBackBeneathWhatWasRecorde
 TEST_F(HistorySnapshotTest, AGroupThatCannotBePutBackFailsTheUndo) {
   Record(Repository(), "MRUName", {"Pump"});
   Record(Repository(), "NoHost", {"Gear"});
+  Record(Repository(), "MultiSelection", {"Nut"});
   const HistorySnapshot taken = HistorySnapshot::Take();
   ZEQSysPreferenceRepository::SetLocked("NoHostUUID", true);
   EXPECT_FALSE(taken.Restore());
