@@ -9,7 +9,7 @@
 //    work plus splitting the two stored texts the combo shows;
 //  - a later refresh with 1,000 history lines, beside one with 10;
 //  - one window activation among 1,000 windows with the impact tool, beside
-//    one refresh and beside a tight loop of the same callback calls;
+//    one refresh and beside a tight loop of the same member calls;
 //  - MetaObject() once the meta-class exists, beside a plain acquire load,
 //    on 1 thread and, where 8 cores are free, on 8.
 // Repetitions run interleaved; bench/run-benchmarks.sh prints the table.
@@ -195,18 +195,31 @@ void ActivationRefresh(benchmark::State& state) {
 }
 
 // The same deliveries as a tight loop: each copy's activation callback
-// called as a subscriber's method, as the module subscribed it, in
-// subscription order, with the same arguments.
+// called through the member pointer it subscribed, in subscription order,
+// with the same arguments and an identifier of its own, a dropped one
+// skipped. No host can do less: the module is loaded at run time, so its
+// method reaches the host as a value, never as a call the compiler sees.
+// The pointer is hidden from the compiler once, below; were it not, the
+// loop would call the callback directly, which a host cannot.
 void ActivationLoop(benchmark::State& state) {
   ManyWindows host;
   const char* event = ZEQFrmWindow::WINDOW_ACTIVATED();
-  std::vector<ZEQEventSubscriber*> subscribers(host.Copies().begin(), host.Copies().end());
-  const auto method =
+  struct Delivery {
+    ZEQEventSubscriber* subscriber;
+    int id;
+  };
+  std::vector<Delivery> deliveries;
+  for (ZEQPLMToolbarImpactBottomToolbarHeader* copy : host.Copies())
+    deliveries.push_back({copy, static_cast<int>(deliveries.size()) + 1});
+  auto subscribed =
       static_cast<ZEQSubscriberMethod>(&ZEQPLMToolbarImpactBottomToolbarHeader::WindowActivatedCB);
+  benchmark::DoNotOptimize(subscribed);
+  const ZEQSubscriberMethod method = subscribed; // a value from here on, free to sit in registers
   for (auto _ : state) {
     ZEQFrmWindow* window = host.Next();
-    for (ZEQEventSubscriber* subscriber : subscribers)
-      (subscriber->*method)(event, window, nullptr, nullptr, 0);
+    for (const Delivery& delivery : deliveries)
+      if (delivery.subscriber)
+        (delivery.subscriber->*method)(event, window, nullptr, nullptr, delivery.id);
   }
   if (!host.Complete())
     state.SkipWithError("a window has no copy of the combo header");
