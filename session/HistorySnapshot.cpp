@@ -39,7 +39,7 @@ bool HistorySnapshot::Restore() const {
   const auto groups = groups_;
   const int saved =
       repository->UpdatePreferences([groups, refused](ZEQSysPreferenceRepository& stored) {
-        *refused = false; // run again at the next save when the storage failed
+        *refused = false; // each run, as one kept for the next save, tells afresh
         for (std::size_t g = 0; g < groups.size(); ++g) {
           // A group the clear found empty has nothing to put back.
           if (groups[g].empty())
