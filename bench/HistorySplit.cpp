@@ -11,14 +11,15 @@
 #include "ZEQToken.h"
 
 void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrapper& combo,
-                       ZEQIImmExtendedSelection* selection) {
+                       ZEQIImmExtendedSelection* selection, bool allTexts) {
   RefreshFloor::Run(&combo, selection);
 
-  static const char* const keys[2] = {"MRUName", "MRUNameTYPE"};
+  static const char* const keys[5] = {"MRUName", "MRUNameTYPE", "MRUNameUUID",
+                                      "MRUNameContextName", "MRUNameContextUUID"};
   const ZEQUnicodeChar slash = u'/';
   const ZEQUnicodeString separator(&slash, 1);
-  ZEQListValZEQUnicodeString lists[2];
-  for (int k = 0; k < 2; ++k) {
+  ZEQListValZEQUnicodeString lists[5];
+  for (int k = 0; k < (allTexts ? 5 : 2); ++k) {
     const ZEQPreferenceValue* value = repository.Find(keys[k]);
     if (!value || value->kind != ZEQPreferenceValue::Text)
       continue;

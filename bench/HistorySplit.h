@@ -22,10 +22,14 @@ class ZEQSysPreferenceRepository;
 /// mime type is sought in the stored units with the host's search for a
 /// literal, which looks at eight units at a time: cheaper than a search of
 /// the narrow form.
+///
+/// With `allTexts`, it splits the five stored texts of the history, as its
+/// read takes them, though the combo shows two: for information, how much
+/// of the first refresh that read is.
 class HistorySplit {
 public:
   static void Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrapper& combo,
-                  ZEQIImmExtendedSelection* selection);
+                  ZEQIImmExtendedSelection* selection, bool allTexts = false);
 };
 
 #endif

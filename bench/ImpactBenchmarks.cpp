@@ -6,10 +6,11 @@
 //    (the same job on the host's own objects, with nothing the host does not
 //    do), and the read-only bound that memory bandwidth sets;
 //  - the first refresh placing N history entries, beside the refresh's fixed
-//    work plus splitting the two stored texts the combo shows;
+//    work plus splitting the two stored texts the combo shows (and, for
+//    information, all five the history's read takes);
 //  - a later refresh with 1,000 history lines, beside one with 10;
 //  - one window activation among 1,000 windows with the impact tool, beside
-//    one refresh and beside a tight loop of the same callback calls;
+//    one refresh and beside a tight loop of the same member calls;
 //  - MetaObject() once the meta-class exists, beside a plain acquire load,
 //    on 1 thread and, where 8 cores are free, on 8.
 // Repetitions run interleaved; bench/run-benchmarks.sh prints the table.
@@ -120,11 +121,11 @@ void HistoryModule(benchmark::State& state, int entries) {
     state.SkipWithError("the history was not placed");
 }
 
-void HistoryBaseline(benchmark::State& state, int entries) {
+void HistoryBaseline(benchmark::State& state, int entries, bool allTexts) {
   BenchSession session(0, entries);
   for (auto _ : state) {
     BenchSession::ResetLoadingStatus(); // as the module's run does
-    HistorySplit::Run(*BenchSession::Repository(), *session.Combo(), session.Root());
+    HistorySplit::Run(*BenchSession::Repository(), *session.Combo(), session.Root(), allTexts);
   }
   if (session.Combo()->GetLineCount() != entries + 1)
     state.SkipWithError("the history was not placed");
@@ -195,18 +196,31 @@ void ActivationRefresh(benchmark::State& state) {
 }
 
 // The same deliveries as a tight loop: each copy's activation callback
-// called as a subscriber's method, as the module subscribed it, in
-// subscription order, with the same arguments.
+// called through the member pointer it subscribed, in subscription order,
+// with the same arguments and an identifier of its own, a dropped one
+// skipped. No host can do less: the module is loaded at run time, so its
+// method reaches the host as a value, never as a call the compiler sees.
+// The pointer is hidden from the compiler once, below; were it not, the
+// loop would call the callback directly, which a host cannot.
 void ActivationLoop(benchmark::State& state) {
   ManyWindows host;
   const char* event = ZEQFrmWindow::WINDOW_ACTIVATED();
-  std::vector<ZEQEventSubscriber*> subscribers(host.Copies().begin(), host.Copies().end());
-  const auto method =
+  struct Delivery {
+    ZEQEventSubscriber* subscriber;
+    int id;
+  };
+  std::vector<Delivery> deliveries;
+  for (ZEQPLMToolbarImpactBottomToolbarHeader* copy : host.Copies())
+    deliveries.push_back({copy, static_cast<int>(deliveries.size()) + 1});
+  auto subscribed =
       static_cast<ZEQSubscriberMethod>(&ZEQPLMToolbarImpactBottomToolbarHeader::WindowActivatedCB);
+  benchmark::DoNotOptimize(subscribed);
+  const ZEQSubscriberMethod method = subscribed; // a value from here on, free to sit in registers
   for (auto _ : state) {
     ZEQFrmWindow* window = host.Next();
-    for (ZEQEventSubscriber* subscriber : subscribers)
-      (subscriber->*method)(event, window, nullptr, nullptr, 0);
+    for (const Delivery& delivery : deliveries)
+      if (delivery.subscriber)
+        (delivery.subscriber->*method)(event, window, nullptr, nullptr, delivery.id);
   }
   if (!host.Complete())
     state.SkipWithError("a window has no copy of the combo header");
@@ -247,7 +261,9 @@ void Register(bool eightThreads) {
   for (int n : Histories) {
     benchmark::RegisterBenchmark(Name("history", "module", n).c_str(), HistoryModule, n)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(Name("history", "split", n).c_str(), HistoryBaseline, n)
+    benchmark::RegisterBenchmark(Name("history", "split", n).c_str(), HistoryBaseline, n, false)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(Name("history", "split-all", n).c_str(), HistoryBaseline, n, true)
         ->Unit(benchmark::kMicrosecond);
   }
   for (int n : {10, 1000})
@@ -309,6 +325,11 @@ int main(int argc, char** argv) {
   lines.push_back({"first refresh, per entry from 10 to 1,000: module / split slope",
                    Name("history", "module", 1000), Name("history", "split", 1000), 1.3,
                    Name("history", "module", 10), Name("history", "split", 10)});
+  // For information: the same slope beside splitting all five stored texts,
+  // which the history's read takes, though the combo shows two.
+  lines.push_back({"first refresh, per entry: module / split slope of all five texts",
+                   Name("history", "module", 1000), Name("history", "split-all", 1000), 0,
+                   Name("history", "module", 10), Name("history", "split-all", 10)});
   lines.push_back({"later refresh: 1,000 history lines / 10", Name("later", "module", 1000),
                    Name("later", "module", 10), 1.5});
   lines.push_back({"activation, " + Count(Windows) + " windows: / (refresh + 20 ns a window)",

@@ -529,7 +529,9 @@ void MainWindow::ComboActivated(int line) {
   });
   // The frame's combo is the truth: a pick it did not follow is undone.
   SyncCombo();
-  if (!picked || !taken || taken->IsEmpty() || comboModel_->HistoryCount() > 0)
+  // Offered and counted for the lines the user saw go; the groups the combo
+  // does not show come back with them.
+  if (!picked || !taken || taken->Entries().empty() || comboModel_->HistoryCount() > 0)
     return;
   const int count = static_cast<int>(taken->Entries().size());
   cleared_ = std::move(taken);

@@ -8,8 +8,9 @@
 #include <memory>
 
 namespace {
-// The group the combo shows, and the flags that make it place it again.
-const char* const HistoryBase = "MRUName";
+// The groups the clear-history line empties, the one the combo shows first;
+// and the flags that make the combo place the history again.
+const char* const Groups[] = {"MRUName", "NoHost", "MultiSelection"};
 const char* const LoadingStatus = "LoadingStatus";
 const char* const PromptStatus = "PromptStatus";
 
@@ -21,9 +22,11 @@ ZEQSysPreferenceRepository* Repository() {
 HistorySnapshot HistorySnapshot::Take() {
   HistorySnapshot snapshot;
   if (ZEQSysPreferenceRepository* repository = Repository()) {
-    ImpactHistory history;
-    history.Read(*repository, HistoryBase);
-    snapshot.entries_ = history.Entries();
+    for (std::size_t g = 0; g < snapshot.groups_.size(); ++g) {
+      ImpactHistory history;
+      history.Read(*repository, Groups[g]);
+      snapshot.groups_[g] = history.Entries();
+    }
   }
   return snapshot;
 }
@@ -33,17 +36,24 @@ bool HistorySnapshot::Restore() const {
   if (!repository)
     return false;
   auto refused = std::make_shared<bool>(false);
-  const std::vector<HistoryEntry> entries = entries_;
+  const auto groups = groups_;
   const int saved =
-      repository->UpdatePreferences([entries, refused](ZEQSysPreferenceRepository& stored) {
-        ImpactHistory since;
-        since.Read(stored, HistoryBase);
-        ImpactHistory restored;
-        for (const HistoryEntry& entry : entries)
-          restored.Record(entry);
-        for (const HistoryEntry& entry : since.Entries())
-          restored.Record(entry);
-        *refused = !restored.Write(stored, HistoryBase);
+      repository->UpdatePreferences([groups, refused](ZEQSysPreferenceRepository& stored) {
+        *refused = false; // each run, as one kept for the next save, tells afresh
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+          // A group the clear found empty has nothing to put back.
+          if (groups[g].empty())
+            continue;
+          ImpactHistory since;
+          since.Read(stored, Groups[g]);
+          ImpactHistory restored;
+          for (const HistoryEntry& entry : groups[g])
+            restored.Record(entry);
+          for (const HistoryEntry& entry : since.Entries())
+            restored.Record(entry);
+          if (!restored.Write(stored, Groups[g]))
+            *refused = true;
+        }
         // As every writer of the history: the combo's next refresh places it again.
         const int reset = 0;
         stored.WritePreference(LoadingStatus, &reset, 1);

@@ -4,21 +4,22 @@
 
 #include "HistoryEntry.h"
 
+#include <array>
 #include <vector>
 
-/// The impact history the combo shows, as the preference repository holds
-/// it at one moment: what a line of the combo stands for, and what the
-/// clear-history line takes away, so that the user can put it back.
+/// The impact history as the preference repository holds it at one moment:
+/// the group the combo shows, which tells what a line of the combo stands
+/// for, and the two groups the clear-history line empties with it, so that
+/// the user can put back everything a clear took.
 class HistorySnapshot {
 public:
   /// The entries held now; none without the repository.
   static HistorySnapshot Take();
 
-  /// Oldest first.
-  const std::vector<HistoryEntry>& Entries() const { return entries_; }
-  bool IsEmpty() const { return entries_.empty(); }
+  /// The entries the combo shows, oldest first.
+  const std::vector<HistoryEntry>& Entries() const { return groups_[0]; }
 
-  /// Puts the entries back, in one transaction against what is stored at
+  /// Puts every group back, in one transaction against what is stored at
   /// that moment: entries recorded since (by this host or another) stay the
   /// most recent, and a component is not listed twice. True when saved;
   /// false when there is no repository, it refused a write, or the storage
@@ -26,7 +27,7 @@ public:
   bool Restore() const;
 
 private:
-  std::vector<HistoryEntry> entries_;
+  std::array<std::vector<HistoryEntry>, 3> groups_;
 };
 
 #endif

@@ -892,6 +892,17 @@ void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
   Start();
   Run("prefs set MRUName Pump/Valve");
   Run("prefs set MRUNameTYPE Part/Part");
+  // The groups the combo does not show, which a clear empties as well.
+  const std::pair<std::string, std::string> hidden[] = {
+      {"NoHost", "Gear"},
+      {"NoHostUUID", "g"},
+      {"MultiSelection", "Nut/Shaft"},
+      {"MultiSelectionContextName", "Engine/Pump"}};
+  auto stored = [this](const std::pair<std::string, std::string>& key) {
+    return out_.str().find(key.first + " = \"" + key.second + "\"") != std::string::npos;
+  };
+  for (const auto& key : hidden)
+    Run("prefs set " + key.first + " " + key.second);
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
   ImpactComboBox* combo = window_->Combo();
@@ -942,6 +953,9 @@ void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
   QVERIFY2(window_->statusBar()->currentMessage().contains("History cleared (2 entries)"),
            qPrintable(window_->statusBar()->currentMessage()));
   QVERIFY(window_->UndoClearAction()->isEnabled());
+  out_.str("");
+  Run("prefs show");
+  QVERIFY(stored({"NoHost", ""}) && stored({"MultiSelection", ""}));
   // An entry recorded after the clear stays, the most recent.
   Click(document, "Bolt");
   window_->ImpactAction()->trigger();
@@ -958,6 +972,8 @@ void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
   Run("prefs show");
   QVERIFY2(out_.str().find("MRUName = \"Pump/Valve/Bolt\"") != std::string::npos,
            out_.str().c_str());
+  for (const auto& key : hidden)
+    QVERIFY2(stored(key), key.first.c_str());
 }
 
 void DesktopTest::EveryShortcutOfTheMenusWorksAndNoneIsAmbiguous() {
@@ -1281,6 +1297,7 @@ void DesktopTest::AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile() {
     Click(engine, part);
     window_->ImpactAction()->trigger();
   }
+  Run("prefs set NoHost Gear"); // a group the combo does not show
   ImpactComboBox* combo = window_->Combo();
   QCOMPARE(combo->count(), 5);
   combo->setFocus();
@@ -1301,13 +1318,14 @@ void DesktopTest::AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile() {
   };
   QCOMPARE(host("load\nstart\ncomponent engine name=Engine type=Product\n"
                 "component valve name=Valve type=Part\nwindow open E\n"
-                "select E valve in engine\nimpact\n"),
+                "select E valve in engine\nimpact\nprefs set NoHost Crank\n"),
            QByteArray("impact: 1 component: Valve in Engine\n"));
 
   window_->UndoClearAction()->trigger();
   // Put back beneath what was recorded since, in the file as in the combo.
   const QByteArray stored = host("prefs show\n");
   QVERIFY2(stored.contains("MRUName = \"Bolt/Shaft/Valve\""), stored.constData());
+  QVERIFY2(stored.contains("NoHost = \"Gear/Crank\""), stored.constData());
   QCOMPARE(Lines(combo).mid(3), (QStringList{"Valve [Part]", "Shaft [Part]", "Bolt [Part]"}));
 }
 

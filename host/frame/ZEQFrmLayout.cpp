@@ -41,12 +41,19 @@ void ZEQFrmLayout::AddWindow(ZEQFrmWindow* window) {
   window->AddRef();
 }
 
-void ZEQFrmLayout::Activated(ZEQFrmWindow* window) {
-  std::uint64_t& at = activatedAt_[window];
-  if (at)
-    activations_.erase(at);
+void ZEQFrmLayout::Activated(std::uint64_t& at) {
+  if (at && at == activationCount_)
+    return; // already the most recent
+  // The window's record moves to the end: its node is reused, so that an
+  // activation allocates nothing.
+  auto node = at ? activations_.extract(at) : decltype(activations_)::node_type();
   at = ++activationCount_;
-  activations_.emplace(at, window);
+  if (node) {
+    node.key() = at;
+    activations_.insert(activations_.end(), std::move(node));
+  } else {
+    activations_.emplace_hint(activations_.end(), at, current_);
+  }
 }
 
 bool ZEQFrmLayout::Activate(ZEQFrmWindow* window) {
@@ -57,10 +64,11 @@ bool ZEQFrmLayout::Activate(ZEQFrmWindow* window) {
 }
 
 bool ZEQFrmLayout::MakeCurrent(ZEQFrmWindow* window) {
-  if (!Knows(window))
+  auto known = window ? activatedAt_.find(window) : activatedAt_.end();
+  if (known == activatedAt_.end())
     return false;
   current_ = window;
-  Activated(window);
+  Activated(known->second);
   return true;
 }
 

@@ -284,6 +284,7 @@ TEST_F(FrameTest, ClosingTheCurrentWindowActivatesTheMostRecentlyActivatedOther)
   ASSERT_EQ(layout->GetCurrentWindow(), d);
   Frame().ActivateWindow(c);
   Frame().ActivateWindow(a);
+  Frame().ActivateWindow(a); // already the most recent: the order stands
   // Activations, oldest first: B, D, C, A. The one to come back is neither
   // the first nor the last opened.
   Watch();
