@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 namespace {
-// What a writer does last, after SQLite has let go of the file: the journal
-// is deleted (the commit), the lock file is closed; a file moved in, a
-// folder removed.
-constexpr uint32_t Events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+// What a writer does last: the journal is deleted (the commit), the lock
+// file's times are touched once the hosts' lock is let go, a file written is
+// closed; a file moved in, a folder removed.
+constexpr uint32_t Events = IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
                             IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // A look that found the file locked by a writer is made again at the
 // writer's next notification, or this soon at the latest: a writer that

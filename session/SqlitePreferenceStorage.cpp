@@ -504,11 +504,10 @@ public:
     if (!locked_)
       return;
     flock(storage_.lockFd_, LOCK_UN);
-    // The last notification a holder of the lock gives: a watcher that found
-    // it held waits for this, not for a time.
-    const int told = open((storage_.path_ + ".lock").c_str(), O_WRONLY | O_CLOEXEC);
-    if (told >= 0)
-      close(told);
+    // The last notification a holder of the lock gives (the lock file's
+    // times touched): a watcher that found it held waits for this, not for
+    // a time.
+    futimens(storage_.lockFd_, nullptr);
   }
   Unlock(const Unlock&) = delete;
   Unlock& operator=(const Unlock&) = delete;

@@ -43,8 +43,8 @@ struct sqlite3_stmt;
 /// file of the user's open to others is closed to them, with one notice.
 ///
 /// The connection and the lock file stay open between saves; the lock is
-/// taken for each load and save only, and once it is let go the lock file is
-/// opened for writing and closed, which a watcher of the folder is told of.
+/// taken for each load and save only, and once it is let go the lock file's
+/// times are touched, which a watcher of the folder is told of.
 /// The statements are kept prepared on the connection. A save reads the
 /// stored rows again only when another connection has changed the file since
 /// this one last read or wrote it.
