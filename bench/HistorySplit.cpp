@@ -14,8 +14,8 @@ void HistorySplit::Run(ZEQSysPreferenceRepository& repository, ZEQAfrComboWrappe
                        ZEQIImmExtendedSelection* selection, bool allTexts) {
   RefreshFloor::Run(&combo, selection);
 
-  static const char* const keys[5] = {"MRUName", "MRUNameTYPE", "MRUNameUUID",
-                                      "MRUNameContextName", "MRUNameContextUUID"};
+  static const char* const keys[5] = {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
+                                      "MRUNameContextUUID"};
   const ZEQUnicodeChar slash = u'/';
   const ZEQUnicodeString separator(&slash, 1);
   ZEQListValZEQUnicodeString lists[5];
