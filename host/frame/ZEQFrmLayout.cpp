@@ -41,7 +41,7 @@ void ZEQFrmLayout::AddWindow(ZEQFrmWindow* window) {
   window->AddRef();
 }
 
-void ZEQFrmLayout::Activated(std::uint64_t& at) {
+void ZEQFrmLayout::Activated(ZEQFrmWindow* window, std::uint64_t& at) {
   if (at && at == activationCount_)
     return; // already the most recent
   // The window's record moves to the end: its node is reused, so that an
@@ -52,7 +52,7 @@ void ZEQFrmLayout::Activated(std::uint64_t& at) {
     node.key() = at;
     activations_.insert(activations_.end(), std::move(node));
   } else {
-    activations_.emplace_hint(activations_.end(), at, current_);
+    activations_.emplace_hint(activations_.end(), at, window);
   }
 }
 
@@ -68,7 +68,7 @@ bool ZEQFrmLayout::MakeCurrent(ZEQFrmWindow* window) {
   if (known == activatedAt_.end())
     return false;
   current_ = window;
-  Activated(known->second);
+  Activated(window, known->second);
   return true;
 }
 

@@ -56,8 +56,8 @@ private:
   bool Knows(ZEQFrmWindow* window) const;
   void PublishDeleted(ZEQFrmWindow* window);
   void Forget(ZEQFrmWindow* window);
-  /// Records the current window as the most recent; `at` is its entry.
-  void Activated(std::uint64_t& at);
+  /// Records `window` as the most recently activated; `at` is its entry.
+  void Activated(ZEQFrmWindow* window, std::uint64_t& at);
 
   // Windows are found by identity and by name, and the most recent
   // activation, at once: a frame may hold thousands of windows.
