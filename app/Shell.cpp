@@ -4,6 +4,7 @@
 #include "ComboView.h"
 #include "CommandError.h"
 #include "CommandInterrupt.h"
+#include "EndingSignals.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
 #include "JournalCompletion.h"
@@ -265,6 +266,10 @@ int Shell::Run() {
     resize.emplace(KeyWaitMask);
     cancel.emplace();
     rl_catch_signals = 0;
+    // A kill at the prompt must not leave the terminal without its line mode.
+    termios found;
+    if (tcgetattr(STDIN_FILENO, &found) == 0)
+      EndingSignals::RestoreOnEnd(STDIN_FILENO, found);
     rl_getc_function = ReadKey;
     rl_readline_name = "zeq-host";
     Active = this;
@@ -336,6 +341,7 @@ int Shell::Run() {
   resize.reset();
   interruptSignal.reset();
   if (style_.terminal) {
+    EndingSignals::Forget();
     Active = nullptr;
     rl_attempted_completion_function = nullptr;
     rl_getc_function = previousKeys;

@@ -395,3 +395,35 @@ TEST(ShellTerminal, ALinkOrAFifoInTheHistorysPlaceIsToldOnceAndLeftAlone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShellTerminal, CtrlCCancelsAWaitForALineAndTheShellGoesOn) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+  ASSERT_TRUE(shell.Type("load\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("start\r")) << shell.Screen();
+  // Once the line's end is echoed the line is read: the Ctrl-C lands in the
+  // wait, not on the line being typed.
+  ASSERT_TRUE(shell.TypeUntil("wait line Never timeout=3600\r", "timeout=3600\r\n"))
+      << shell.Screen();
+  ASSERT_TRUE(shell.Type(CtrlC)) << shell.Screen();
+  EXPECT_NE(shell.Screen().find("error: the wait was cancelled (Ctrl-C)"), std::string::npos)
+      << shell.Screen();
+  ASSERT_TRUE(shell.Type("window open Next.doc\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0) << shell.Screen();
+  EXPECT_NE(shell.Screen().find("| window \"Next.doc\""), std::string::npos) << shell.Screen();
+}
+
+TEST(ShellTerminal, EndedBySignalAtThePromptTheShellLeavesTheTerminalInLineMode) {
+  for (const int number : {SIGTERM, SIGHUP}) {
+    ScratchFolder scratch;
+    TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+    ASSERT_TRUE(shell.Type("load\r")) << shell.Screen();
+    shell.Signal(number);
+    EXPECT_EQ(shell.Finish(""), 128 + number) << shell.Screen();
+    EXPECT_TRUE(shell.InLineMode()) << strsignal(number);
+  }
+}
+
+} // namespace
