@@ -202,7 +202,8 @@ bool Shell::ReadLine(std::string& line) {
       // A history that cannot be kept is told once; the shell goes on.
       std::string problem;
       if (!style_.historyFile.empty() &&
-          !ShellHistory::Keep(style_.historyFile, line, HistoryLimit, problem))
+          !ShellHistory::Keep(style_.historyFile, line, HistoryLimit,
+                              style_.historyWaitMilliseconds, problem))
         RefuseHistory(problem);
     }
     return true;
@@ -278,7 +279,13 @@ int Shell::Run() {
     rl_basic_word_break_characters = " \t\n";
     stifle_history(HistoryLimit);
     std::string problem;
-    if (!style_.historyFile.empty() && !ShellHistory::Load(style_.historyFile, problem)) {
+    std::string told;
+    const bool claimed =
+        style_.historyFile.empty() || ShellHistory::ClaimFolder(style_.historyFile, told, problem);
+    if (!told.empty())
+      err_ << "warning: " << TextEscaper::EscapeControls(told) << '\n';
+    if (!claimed ||
+        (!style_.historyFile.empty() && !ShellHistory::Load(style_.historyFile, problem))) {
       RefuseHistory(problem);
       style_.historyFile.clear(); // a file that must not be read is not written either
     }

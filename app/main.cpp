@@ -12,6 +12,7 @@
 #include "SessionSetup.h"
 #include "Shell.h"
 #include "ShellFrontEnd.h"
+#include "ShellHistory.h"
 #include "StandardOutput.h"
 #include "StreamOutput.h"
 #include "TextEscaper.h"
@@ -77,6 +78,13 @@ std::string HistoryFile() {
   return folder + "/history";
 }
 
+// The history's lock is waited for as long as the preferences' locks are:
+// $ZEQ_SETTINGS_WAIT_MS, which the set-up has checked, else the default.
+int HistoryWait() {
+  const char* text = std::getenv("ZEQ_SETTINGS_WAIT_MS");
+  return text && *text ? std::atoi(text) : ShellHistory::DefaultLockWaitMilliseconds;
+}
+
 // Colours for a person at a terminal: --color=always or never decides;
 // otherwise both outputs must be terminals, NO_COLOR unset or empty, and the
 // terminal not a dumb one.
@@ -131,6 +139,7 @@ int RunProgram(int argc, char** argv) try {
     style.failureStatus = !isatty(STDIN_FILENO);
     if (terminal)
       style.historyFile = HistoryFile();
+    style.historyWaitMilliseconds = HistoryWait();
     return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
   }
   return Finish(session, JournalReplay::Run(interpreter,
