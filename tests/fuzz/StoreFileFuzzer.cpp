@@ -37,18 +37,6 @@
 namespace {
 const char* const Name = "ROQImpactCombo";
 
-// A folder of the fuzzer's own, emptied before each input.
-const std::string& Folder() {
-  static const std::string folder = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeq-store-fuzz-XXXXXX";
-    if (!mkdtemp(path.data()))
-      std::abort();
-    return path;
-  }();
-  return folder;
-}
-
 void Empty(const std::string& folder) {
   DIR* entries = opendir(folder.c_str());
   if (!entries)
@@ -57,6 +45,28 @@ void Empty(const std::string& folder) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
       unlink((folder + "/" + entry->d_name).c_str());
   closedir(entries);
+}
+
+const std::string& Folder();
+
+void RemoveFolder() {
+  Empty(Folder());
+  rmdir(Folder().c_str());
+}
+
+// A folder of the fuzzer's own, emptied before each input and removed at
+// the end.
+const std::string& Folder() {
+  static const std::string folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeq-store-fuzz-XXXXXX";
+    if (!mkdtemp(path.data()))
+      std::abort();
+    return path;
+  }();
+  static const bool removed = std::atexit(RemoveFolder) == 0;
+  (void)removed;
+  return folder;
 }
 
 bool Exists(const std::string& path) {
@@ -119,10 +129,11 @@ std::string Verdict(const std::string& path) {
       sqlite3_finalize(statement);
       return text;
     };
-    verdict = first("PRAGMA integrity_check");
-    if (verdict == "ok" &&
-        first("SELECT count(*) = count(DISTINCT key) FROM preference NOT INDEXED") != "1")
-      verdict = "a key has two rows";
+    // First, as a save through an index short of a row makes the second.
+    const std::string twice =
+        first("SELECT key FROM preference NOT INDEXED GROUP BY key HAVING count(*) > 1");
+    verdict = twice.rfind("cannot run", 0) != 0 ? "two rows under the key " + twice
+                                                : first("PRAGMA integrity_check");
   }
   sqlite3_close(db);
   return verdict;
@@ -239,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Found("next-session-not-read", next->Failure(), data, size);
   const std::string verdict = Verdict(file);
   if (verdict != "ok")
-    Found(verdict == "a key has two rows" ? "two-rows-under-one-key" : "left-failing-full-check",
+    Found(verdict.rfind("two rows", 0) == 0 ? "two-rows-under-one-key" : "left-failing-full-check",
           verdict, data, size);
   return 0;
 }
