@@ -4,6 +4,7 @@
 #include "ComboView.h"
 #include "CommandError.h"
 #include "CommandInterrupt.h"
+#include "EndingSignals.h"
 #include "HostSession.h"
 #include "JournalCommand.h"
 #include "JournalCompletion.h"
@@ -201,7 +202,8 @@ bool Shell::ReadLine(std::string& line) {
       // A history that cannot be kept is told once; the shell goes on.
       std::string problem;
       if (!style_.historyFile.empty() &&
-          !ShellHistory::Keep(style_.historyFile, line, HistoryLimit, problem))
+          !ShellHistory::Keep(style_.historyFile, line, HistoryLimit,
+                              style_.historyWaitMilliseconds, problem))
         RefuseHistory(problem);
     }
     return true;
@@ -265,6 +267,10 @@ int Shell::Run() {
     resize.emplace(KeyWaitMask);
     cancel.emplace();
     rl_catch_signals = 0;
+    // A kill at the prompt must not leave the terminal without its line mode.
+    termios found;
+    if (tcgetattr(STDIN_FILENO, &found) == 0)
+      EndingSignals::RestoreOnEnd(STDIN_FILENO, found);
     rl_getc_function = ReadKey;
     rl_readline_name = "zeq-host";
     Active = this;
@@ -273,7 +279,13 @@ int Shell::Run() {
     rl_basic_word_break_characters = " \t\n";
     stifle_history(HistoryLimit);
     std::string problem;
-    if (!style_.historyFile.empty() && !ShellHistory::Load(style_.historyFile, problem)) {
+    std::string told;
+    const bool claimed =
+        style_.historyFile.empty() || ShellHistory::ClaimFolder(style_.historyFile, told, problem);
+    if (!told.empty())
+      err_ << "warning: " << TextEscaper::EscapeControls(told) << '\n';
+    if (!claimed ||
+        (!style_.historyFile.empty() && !ShellHistory::Load(style_.historyFile, problem))) {
       RefuseHistory(problem);
       style_.historyFile.clear(); // a file that must not be read is not written either
     }
@@ -336,6 +348,7 @@ int Shell::Run() {
   resize.reset();
   interruptSignal.reset();
   if (style_.terminal) {
+    EndingSignals::Forget();
     Active = nullptr;
     rl_attempted_completion_function = nullptr;
     rl_getc_function = previousKeys;

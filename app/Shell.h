@@ -2,6 +2,8 @@
 #ifndef ZEQ_HOST_SHELL_H
 #define ZEQ_HOST_SHELL_H
 
+#include "ShellHistory.h"
+
 #include <istream>
 #include <ostream>
 #include <string>
@@ -27,6 +29,8 @@ public:
     /// On a terminal, the file the line history is read from and kept in
     /// (at most HistoryLimit lines); empty: none is kept.
     std::string historyFile;
+    /// How long a line waits for the lock of the history's folder.
+    int historyWaitMilliseconds = ShellHistory::DefaultLockWaitMilliseconds;
   };
   static constexpr int HistoryLimit = 1000;
 

@@ -3,7 +3,10 @@
 
 #include "RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +14,9 @@
 #include <editline/readline.h>
 #include <fcntl.h>
 #include <histedit.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +58,85 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
   closedir(entries);
 }
 
+std::string FolderOf(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? "" : file.substr(0, slash + 1);
+}
+
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// The folder open as the lock is taken on it, when it is the user's alone;
+// -1 with `problem` set when it is not.
+int OpenOwnFolder(const std::string& folder, std::string& problem) {
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    problem = std::strerror(errno);
+    if (fd >= 0)
+      close(fd);
+    return -1;
+  }
+  if (info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+    close(fd);
+    problem = info.st_uid != geteuid()
+                  ? "its folder belongs to another user (uid " + std::to_string(info.st_uid) + ")"
+                  : "its folder is open to other users (mode " + Octal(info.st_mode) + ")";
+    return -1;
+  }
+  return fd;
+}
+
+// Takes the lock on `folder`, waiting at most `milliseconds`; another user
+// who got in before the folder was closed may hold it for good. A Ctrl-C
+// pending or typed meanwhile ends the wait.
+bool Lock(int folder, int milliseconds, std::string& problem) {
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  int interrupts = -1;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  int step = 1;
+  bool locked = false;
+  for (;;) {
+    if (flock(folder, LOCK_EX | LOCK_NB) == 0) {
+      locked = true;
+      break;
+    }
+    if (errno == EINTR)
+      continue;
+    if (errno != EWOULDBLOCK) {
+      problem = std::strerror(errno);
+      break;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      problem = "another program has held the lock of its folder for " +
+                std::to_string(milliseconds) + " ms";
+      break;
+    }
+    if (interrupts < 0)
+      interrupts = signalfd(-1, &interrupt, SFD_CLOEXEC | SFD_NONBLOCK);
+    // flock tells no one of its release: look again soon, then less often.
+    pollfd ready = {interrupts, POLLIN, 0};
+    const int got = poll(&ready, 1, static_cast<int>(std::min<long long>(left, step)));
+    step = std::min(step * 2, 100);
+    signalfd_siginfo taken;
+    if (got > 0 && read(interrupts, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken)) {
+      problem = "the wait for the lock of its folder was cancelled (Ctrl-C)";
+      break;
+    }
+  }
+  if (interrupts >= 0)
+    close(interrupts);
+  return locked;
+}
+
 std::string Reason(const std::string& file, const std::string& problem) {
   return problem == "it is a symbolic link"
              ? problem + ", which is not followed; " + file + " is left alone"
@@ -73,16 +157,48 @@ bool ShellHistory::Load(const std::string& file, std::string& problem) {
   return true;
 }
 
-bool ShellHistory::Keep(const std::string& file, const std::string& line, int limit,
-                        std::string& problem) {
-  const std::size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
-  const int lock = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock < 0) {
+bool ShellHistory::ClaimFolder(const std::string& file, std::string& told, std::string& problem) {
+  told.clear();
+  const std::string folder = FolderOf(file);
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
     problem = std::strerror(errno);
+    if (fd >= 0)
+      close(fd);
     return false;
   }
-  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  const std::string shown = folder.empty() ? "." : folder.substr(0, folder.size() - 1);
+  bool claimed = true;
+  if (info.st_uid != geteuid()) {
+    problem = "its folder " + shown + " belongs to another user (uid " +
+              std::to_string(info.st_uid) + "), who could read or change it";
+    claimed = false;
+  } else if ((info.st_mode & 077) != 0) {
+    // On the folder opened, so that it is the one checked.
+    if (fchmod(fd, info.st_mode & 0700) == 0) {
+      told = "the history folder " + shown + " was open to other users (mode " +
+             Octal(info.st_mode) + "); it is now " + Octal(info.st_mode & 0700) +
+             ", as it holds your history";
+    } else {
+      problem = "its folder " + shown + " is open to other users (mode " + Octal(info.st_mode) +
+                ") and cannot be closed to them: " + std::strerror(errno);
+      claimed = false;
+    }
+  }
+  close(fd);
+  return claimed;
+}
+
+bool ShellHistory::Keep(const std::string& file, const std::string& line, int limit,
+                        int waitMilliseconds, std::string& problem) {
+  const std::string folder = FolderOf(file);
+  const int lock = OpenOwnFolder(folder, problem);
+  if (lock < 0)
+    return false;
+  if (!Lock(lock, waitMilliseconds, problem)) {
+    close(lock);
+    return false;
   }
   bool kept = false;
   HistEvent event;

@@ -4,11 +4,15 @@
 // preferences in SQLite.
 #include "CommandError.h"
 #include "CommandLine.h"
+#include "EndingSignals.h"
 #include "HostSession.h"
 #include "JournalInterpreter.h"
 #include "JournalReplay.h"
+#include "OutputBuffer.h"
 #include "SessionSetup.h"
 #include "Shell.h"
+#include "ShellFrontEnd.h"
+#include "ShellHistory.h"
 #include "StandardOutput.h"
 #include "StreamOutput.h"
 #include "TextEscaper.h"
@@ -74,6 +78,13 @@ std::string HistoryFile() {
   return folder + "/history";
 }
 
+// The history's lock is waited for as long as the preferences' locks are:
+// $ZEQ_SETTINGS_WAIT_MS, which the set-up has checked, else the default.
+int HistoryWait() {
+  const char* text = std::getenv("ZEQ_SETTINGS_WAIT_MS");
+  return text && *text ? std::atoi(text) : ShellHistory::DefaultLockWaitMilliseconds;
+}
+
 // Colours for a person at a terminal: --color=always or never decides;
 // otherwise both outputs must be terminals, NO_COLOR unset or empty, and the
 // terminal not a dumb one.
@@ -100,7 +111,6 @@ int Finish(const HostSession& session, int status) {
 // inside the handlers below, the resources read at start included: no
 // exception leaves the program unannounced.
 int RunProgram(int argc, char** argv) try {
-  std::ios::sync_with_stdio(false);
   CommandLine line;
   if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
           "zeq-host", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
@@ -119,7 +129,8 @@ int RunProgram(int argc, char** argv) try {
   options.guide = shell || line.echo;
   StreamOutput output(std::cout, std::cerr);
   HostSession session(options, output);
-  JournalInterpreter interpreter(session);
+  ShellFrontEnd shellFrontEnd(session);
+  JournalInterpreter interpreter(session, shell ? &shellFrontEnd : nullptr);
   if (shell) {
     Shell::Style style;
     style.terminal = terminal;
@@ -128,6 +139,7 @@ int RunProgram(int argc, char** argv) try {
     style.failureStatus = !isatty(STDIN_FILENO);
     if (terminal)
       style.historyFile = HistoryFile();
+    style.historyWaitMilliseconds = HistoryWait();
     return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
   }
   return Finish(session, JournalReplay::Run(interpreter,
@@ -143,6 +155,14 @@ int RunProgram(int argc, char** argv) try {
 } // namespace
 
 int main(int argc, char** argv) {
-  const int status = RunProgram(argc, argv);
-  return StandardOutput::Close("zeq-host", status, std::cout, std::cerr);
+  // Reading is faster apart from C's streams; the output keeps its own
+  // buffer, which a terminal sees line by line and a signal never loses.
+  std::ios::sync_with_stdio(false);
+  OutputBuffer output(STDOUT_FILENO, isatty(STDOUT_FILENO));
+  std::streambuf* const before = std::cout.rdbuf(&output);
+  EndingSignals::Install();
+  const int status =
+      StandardOutput::Close("zeq-host", RunProgram(argc, argv), std::cout, std::cerr);
+  std::cout.rdbuf(before);
+  return status;
 }

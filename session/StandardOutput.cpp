@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "StandardOutput.h"
 
+#include "OutputBuffer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,11 +12,14 @@
 
 int StandardOutput::Close(const char* program, int status, std::ostream& out, std::ostream& err) {
   // A stream that failed earlier keeps no errno: the reason is known only
-  // when the failing write is this flush.
+  // when the failing write is this flush, or when the stream's buffer kept
+  // it, whichever write it was.
   const bool failedBefore = out.bad();
   errno = 0;
   out.flush();
   int reason = !failedBefore && out.bad() ? errno : 0;
+  if (const auto* kept = dynamic_cast<const OutputBuffer*>(out.rdbuf()))
+    reason = kept->Failure() ? kept->Failure() : reason;
   bool failed = out.bad();
   if (std::fflush(stdout) != 0) {
     failed = true;

@@ -14,6 +14,22 @@ std::string Hex(const char* format, unsigned value) {
 } // namespace
 
 namespace {
+// Characters that show nothing yet change what a terminal shows around them:
+// zero widths, marks and overrides of direction, the byte-order mark.
+bool Invisible(unsigned point) {
+  return point == 0xAD || (point >= 0x200B && point <= 0x200F) ||
+         (point >= 0x2028 && point <= 0x202E) || (point >= 0x2060 && point <= 0x206F) ||
+         point == 0xFEFF || (point >= 0xFFF9 && point <= 0xFFFB);
+}
+
+unsigned CodePoint(const unsigned char* data, std::size_t length) {
+  if (length == 2)
+    return (data[0] & 0x1Fu) << 6 | (data[1] & 0x3Fu);
+  if (length == 3)
+    return (data[0] & 0x0Fu) << 12 | (data[1] & 0x3Fu) << 6 | (data[2] & 0x3Fu);
+  return 0; // none of four bytes is told apart
+}
+
 std::string Render(const std::string& text, bool quotes) {
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
   std::string out;
@@ -42,6 +58,8 @@ std::string Render(const std::string& text, bool quotes) {
       }
     } else if (length == 2 && c == 0xC2 && data[i + 1] < 0xA0) {
       out += Hex("\\u%04X", data[i + 1]); // C1 control: U+0080 to U+009F
+    } else if (Invisible(CodePoint(data + i, length))) {
+      out += Hex("\\u%04X", CodePoint(data + i, length));
     } else {
       out.append(text, i, length);
     }

@@ -10,9 +10,11 @@ class TextEscaper {
 public:
   /// `text` with '"' and '\' escaped as \" and \\, line feed and tab as \n
   /// and \t, other C0 controls and DEL as \xHH, C1 controls as \u0080 to
-  /// \u009F, and each byte that is not well-formed UTF-8 as \xHH.
+  /// \u009F, the characters that show nothing (zero widths, marks and
+  /// overrides of direction, the byte-order mark U+FEFF) as \uHHHH, and each
+  /// byte that is not well-formed UTF-8 as \xHH.
   static std::string Escape(const std::string& text);
-  /// Only the control characters and the ill-formed bytes escaped, for
+  /// Only the control and invisible characters and the ill-formed bytes escaped, for
   /// messages that quote their data themselves.
   static std::string EscapeControls(const std::string& text);
   /// Escape, within double quotes.

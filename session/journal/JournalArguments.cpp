@@ -11,6 +11,23 @@ namespace {
 std::string Quoted(const std::string& text) {
   return TextEscaper::QuoteShortened(text);
 }
+
+// The one way the language writes a number: [-]DIGITS, and with
+// `fraction` [-]DIGITS[.DIGITS].
+bool Decimal(const std::string& text, bool fraction) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  const auto digits = [&text, &i] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      ++i;
+    return i > from;
+  };
+  if (!digits())
+    return false;
+  if (fraction && i < text.size() && text[i] == '.' && (++i, !digits()))
+    return false;
+  return i == text.size();
+}
 } // namespace
 
 JournalArguments::JournalArguments(const Words& args, std::size_t from,
@@ -67,13 +84,18 @@ const std::string& JournalArguments::Identifier(const JournalWord& word, const c
 long long JournalArguments::Number(const JournalWord& word, long long low, long long high,
                                    const char* what) {
   const std::string& text = word.text;
-  std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
-  bool digits = i < text.size() && !word.isOption;
-  for (std::size_t k = i; k < text.size(); ++k)
-    digits = digits && text[k] >= '0' && text[k] <= '9';
+  const bool digits = !word.isOption && Decimal(text, false);
   errno = 0;
   long long value = digits ? std::strtoll(text.c_str(), nullptr, 10) : 0;
   if (!digits || errno == ERANGE || value < low || value > high)
     throw CommandError("bad number " + Quoted(text) + ": " + what);
   return value;
+}
+
+double JournalArguments::Seconds(const std::string& text, double high, const char* what) {
+  // Checked first, so that strtod reads nothing but decimal digits.
+  const double value = Decimal(text, true) ? std::strtod(text.c_str(), nullptr) : -1;
+  if (value < 0 || !(value <= high))
+    throw CommandError("bad timeout " + Quoted(text) + ": " + what);
+  return value + 0.0; // -0 is 0, and is told so
 }

@@ -29,8 +29,13 @@ public:
   static const std::string& Plain(const JournalWord& word, const char* usage);
   /// An identifier the journal chooses: any text but the empty one.
   static const std::string& Identifier(const JournalWord& word, const char* usage);
+  /// Every number of the language is written in decimal: an optional '-',
+  /// then digits, nothing else ("+1", "0x10", "1e3", " 1" are refused).
   /// A whole number from `low` to `high`; `what` says which.
   static long long Number(const JournalWord& word, long long low, long long high, const char* what);
+  /// A number of seconds from 0 to `high`, which may go on with '.' and
+  /// digits (2.5); `text` is an option's value. `what` says which.
+  static double Seconds(const std::string& text, double high, const char* what);
 
 private:
   std::map<std::string, std::string> values_;

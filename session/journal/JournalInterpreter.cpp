@@ -245,14 +245,8 @@ void JournalInterpreter::Wait(const Words& args) {
   const std::string& text = A::Plain(args[1], usage);
   const A options(args, 2, *JournalLanguage::FormOf(*running_, "line"), usage);
   double seconds = 10;
-  if (options.Has("timeout")) {
-    const std::string& given = options.Value("timeout");
-    char* end = nullptr;
-    errno = 0;
-    seconds = given.empty() || given[0] == '-' ? -1 : std::strtod(given.c_str(), &end);
-    if (seconds < 0 || errno || !end || *end || !(seconds <= 3600))
-      throw CommandError("bad timeout " + Quoted(given) + ": S is seconds, from 0 to 3600");
-  }
+  if (options.Has("timeout"))
+    seconds = A::Seconds(options.Value("timeout"), 3600, "S is seconds, from 0 to 3600");
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(seconds));

@@ -21,6 +21,13 @@ std::string TooLong(std::size_t size) {
          "; it is refused as a whole";
 }
 
+// The stream keeps no reason of its own: `error` is the errno its failed
+// write left.
+std::string CopyFailure(int error) {
+  return std::string("cannot keep a copy of the journal") +
+         (error ? std::string(": ") + std::strerror(error) : std::string());
+}
+
 // A file of its own in the temporary folder, already gone from it, open
 // for writing and reading back; null when none can be made.
 std::unique_ptr<std::fstream> AnonymousFile(std::string& problem) {
@@ -28,7 +35,7 @@ std::unique_ptr<std::fstream> AnonymousFile(std::string& problem) {
   std::string path = std::string(folder && *folder ? folder : "/tmp") + "/zeq-journal-XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0) {
-    problem = std::string("cannot keep a copy of the journal: ") + std::strerror(errno);
+    problem = CopyFailure(errno);
     return nullptr;
   }
   auto file = std::make_unique<std::fstream>(path, std::ios::in | std::ios::out | std::ios::binary |
@@ -36,7 +43,7 @@ std::unique_ptr<std::fstream> AnonymousFile(std::string& problem) {
   unlink(path.c_str());
   close(fd);
   if (!*file) {
-    problem = "cannot keep a copy of the journal";
+    problem = CopyFailure(errno);
     return nullptr;
   }
   return file;
@@ -52,8 +59,9 @@ bool CheckAll(std::istream& in, std::ostream* copy, JournalReader::Problem& prob
   if (copy)
     *copy << "\xEF\xBB\xBF";
   while (reader.Next(line, problem)) {
+    errno = 0;
     if (copy && !(*copy << line.text << "\r\n")) {
-      problem = {0, "cannot keep a copy of the journal"};
+      problem = {0, CopyFailure(errno)};
       return false;
     }
   }
@@ -175,8 +183,9 @@ bool JournalReader::Open(const std::string& path, std::istream& standardInput,
   }
   if (!CheckAll(*source, copy.get(), problem))
     return false;
+  errno = 0;
   if (!copy->flush()) {
-    problem = {0, "cannot keep a copy of the journal"};
+    problem = {0, CopyFailure(errno)};
     return false;
   }
   copy->seekg(0);

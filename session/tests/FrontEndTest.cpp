@@ -128,13 +128,53 @@ TEST_F(FrontEndTest, WaitLineLooksAtWhatTheFrontEndShowsAndLetsItsLoopRun) {
 
 TEST_F(FrontEndTest, LinesThatFailTheirChecksNeverReachIt) {
   Run({"load", "start", "component bolt", "window open a", "window open n editor=no"});
-  for (const char* line : {"window activate z", "window close z", "select a nut", "select z bolt",
-                           "select n bolt", "pick 9", "pick -1", "combo extra", "wait",
-                           "wait line", "wait lines x", "wait line x timeout",
-                           "wait line x timeout=-1", "wait line x timeout=1e9",
-                           "wait line x timeout=soon", "wait line x after=1"})
+  for (const char* line :
+       {"window activate z", "window close z", "select a nut", "select z bolt", "select n bolt",
+        "pick 9", "pick -1", "combo extra", "wait", "wait line", "wait lines x",
+        "wait line x timeout", "wait line x timeout=-1", "wait line x timeout=1e9",
+        "wait line x timeout=soon", "wait line x after=1"})
     EXPECT_THROW(interpreter.Execute(JournalCommand::Parse(line)), CommandError) << line;
   EXPECT_TRUE(frontEnd.calls.empty());
+}
+
+// One way to write a number, for every number of the language: decimal,
+// with a fraction only where seconds are counted.
+TEST_F(FrontEndTest, EveryNumberIsWrittenInDecimalAlone) {
+  Run({"load", "start"});
+  struct NumberCase {
+    const char* line;
+    const char* told; // the start of the error; null for none
+  };
+  const NumberCase cases[] = {
+      {"pick 0", "the combo has no line 0"}, // read, and then looked for
+      {"pick +0", "bad number \"+0\""},
+      {"pick 0x0", "bad number \"0x0\""},
+      {"pick \" 0\"", "bad number \" 0\""},
+      {"pick 0.0", "bad number \"0.0\""},
+      {"prefs set-int K -7", nullptr},
+      {"prefs set-int K 1e3", "bad number \"1e3\""},
+      {"prefs set-int K -", "bad number \"-\""},
+      {"prefs set-int K +7", "bad number \"+7\""},
+      {"wait line x timeout=0", "no line \"x\""},
+      {"wait line x timeout=0.0", "no line \"x\""},
+      {"wait line x timeout=0x10", "bad timeout \"0x10\""},
+      {"wait line x timeout=+0", "bad timeout \"+0\""},
+      {"wait line x timeout=1e1", "bad timeout \"1e1\""},
+      {"wait line x timeout=.5", "bad timeout \".5\""},
+      {"wait line x timeout=5.", "bad timeout \"5.\""},
+      {"wait line x timeout=-0", "no line \"x\" in the combo after 0 s"},
+      {"wait line x timeout=\" 1\"", "bad timeout \" 1\""},
+      {"wait line x timeout=3601", "bad timeout \"3601\""},
+  };
+  for (const NumberCase& c : cases) {
+    try {
+      interpreter.Execute(JournalCommand::Parse(c.line));
+      EXPECT_EQ(c.told, nullptr) << c.line;
+    } catch (const CommandError& error) {
+      ASSERT_NE(c.told, nullptr) << c.line << ": " << error.what();
+      EXPECT_EQ(std::string(error.what()).rfind(c.told, 0), 0u) << c.line << ": " << error.what();
+    }
+  }
 }
 
 TEST_F(FrontEndTest, TypedOperationsAreCheckedAsTheirCommandsAre) {

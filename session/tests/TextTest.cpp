@@ -74,6 +74,19 @@ const EscapeCase EscapeCases[] = {
     {"C1 control sequence introducer", "\xC2\x9B", "\\u009B"},
     {"no-break space is text", "\xC2\xA0", "\xC2\xA0"},
     {"ill-formed bytes", "a\xFF\xC0", "a\\xFF\\xC0"},
+    {"a byte-order mark inside",
+     "lo\xEF\xBB\xBF"
+     "ad",
+     "lo\\uFEFF"
+     "ad"},
+    {"zero width and a direction override",
+     "a\xE2\x80\x8B"
+     "b\xE2\x80\xAE",
+     "a\\u200Bb\\u202E"},
+    {"a soft hyphen",
+     "a\xC2\xAD"
+     "b",
+     "a\\u00ADb"},
     {"division slash stays",
      "A\xE2\x88\x95"
      "B",

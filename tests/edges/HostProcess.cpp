@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #ifndef ZEQ_HOST_PROGRAM
@@ -332,7 +333,7 @@ HostResult LiveHost::Finish() {
 }
 
 TerminalHost::TerminalHost(const std::vector<std::string>& args, const std::string& folder,
-                           const Environment& extra) {
+                           const Environment& extra, bool prompts) {
   Command command(args, folder, extra);
   winsize size = {};
   size.ws_row = 24;
@@ -342,7 +343,19 @@ TerminalHost::TerminalHost(const std::vector<std::string>& args, const std::stri
     throw std::runtime_error("forkpty failed");
   if (pid_ == 0)
     command.Exec();
-  ReadUntilPrompt();
+  if (prompts)
+    ReadUntilPrompt();
+}
+
+void TerminalHost::Signal(int number) {
+  kill(pid_, number);
+}
+
+bool TerminalHost::InLineMode() const {
+  // A pseudo-terminal's two ends share one set of settings.
+  termios settings;
+  return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ICANON) &&
+         (settings.c_lflag & ECHO);
 }
 
 TerminalHost::~TerminalHost() {

@@ -80,8 +80,9 @@ private:
 /// zeq-host -i on a pseudo-terminal: what a user at a terminal sees.
 class TerminalHost {
 public:
+  /// With `prompts`, reads the screen until the shell's first prompt.
   TerminalHost(const std::vector<std::string>& args, const std::string& folder,
-               const Environment& extra);
+               const Environment& extra, bool prompts = true);
   ~TerminalHost();
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -100,6 +101,14 @@ public:
   /// Types `keys`, reads `bytes` more of the screen (none: not a byte), and
   /// kills the shell with SIGKILL there, as a crash would; then waits.
   int KillAfter(const std::string& keys, std::size_t bytes);
+  /// Reads the screen until it shows `text` past what was read before; false
+  /// when it ended or stayed silent for a minute.
+  bool Shows(const std::string& text) { return ReadUntil(text); }
+  /// Sends `number` to the program, as another process would.
+  void Signal(int number);
+  /// Whether the terminal edits lines itself and echoes them, as a shell
+  /// that ended must leave it.
+  bool InLineMode() const;
   /// Every byte the terminal received.
   const std::string& Screen() const { return screen_; }
 

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 using namespace zeq_edges;
@@ -117,6 +120,24 @@ TEST_F(InvalidJournals, AreRefusedWholeWithOneLineThatNamesThem) {
       ExpectRefused(RunHost({"--settings", settings_, "-"}, c.content, scratch_.Path()), "<stdin>",
                     c);
   }
+}
+
+// A journal from a pipe is checked into a copy first: a temporary folder
+// that takes no more bytes (a file size limit stands in for a full disk,
+// which a test cannot make) refuses it with the reason.
+TEST_F(InvalidJournals, AJournalWhoseCopyCannotBeKeptIsRefusedWithTheReason) {
+  const std::string journal = Before + std::string(200000, '#') + "\nprefs show\n";
+  const HostResult run =
+      RunHostPrepared({"--settings", settings_, "-"}, journal, scratch_.Path(), {}, [] {
+        const rlimit small = {4096, 4096};
+        return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &small) == 0;
+      });
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.ErrLines(),
+            std::vector<std::string>{
+                "<stdin>: error: cannot keep a copy of the journal: File too large"});
+  EXPECT_TRUE(ReadFile(settings_ + "/" + RepositoryFile) == stored_) << "the repository changed";
 }
 
 // The shell carries out each line as it comes: a bad one is refused alone.

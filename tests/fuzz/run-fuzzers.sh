@@ -5,7 +5,9 @@
 # ZEQ_FUZZ_SECONDS, 60 by default. The journals and catalogs of the project
 # are the first inputs. Only clang has libFuzzer: without it this says so
 # and skips. A fuzzer that finds a fault fails the run and leaves the input
-# that shows it in build/fuzz/.
+# that shows it in build/fuzz/. The store fuzzer reports the files the store
+# neither reads correctly nor moves aside (store-finding-KIND in build/fuzz/),
+# and fails the run on them only with ZEQ_STORE_FUZZ_STRICT=1.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${ZEQ_FUZZ_SECONDS:-60}"
@@ -30,7 +32,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZEQ_BUILD_FUZZERS=ON -DZEQ_BUILD_DESKTOP=OFF -DZEQ_BUILD_BENCHMARKS=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $sanitizers -fno-omit-frame-pointer" \
   "-DCMAKE_EXE_LINKER_FLAGS=$sanitizers" "-DCMAKE_SHARED_LINKER_FLAGS=$sanitizers" >/dev/null
-fuzzers=(journalreader_fuzzer journalstream_fuzzer catalogreader_fuzzer session_fuzzer)
+fuzzers=(journalreader_fuzzer journalstream_fuzzer catalogreader_fuzzer session_fuzzer
+  storefile_fuzzer)
 cmake --build "$build" -j "$(nproc)" --target "${fuzzers[@]}" >/dev/null
 
 # First inputs: the demo's journals for the journal readers, the shipped
@@ -55,6 +58,10 @@ for fuzzer in "${fuzzers[@]}"; do
     printf '\177\374\n\000' >"$corpus/word-past-the-limit"
   fi
   program="$(find "$build" -type f -name "$fuzzer" -perm -u+x | head -n 1)"
+  if [ "$fuzzer" = storefile_fuzzer ]; then
+    # Good stores, as the storage writes them: a few keys, and a history.
+    ZEQ_STORE_FUZZ_SEEDS="$corpus" "$program"
+  fi
   echo "fuzzing $fuzzer for ${seconds}s"
   if ! (cd "$build" && "$OLDPWD/$program" -max_total_time="$seconds" -rss_limit_mb=4096 \
     -print_final_stats=1 "$OLDPWD/$corpus" >"$fuzzer.log" 2>&1); then
@@ -64,5 +71,8 @@ for fuzzer in "${fuzzers[@]}"; do
   else
     grep -E '^stat::number_of_executed_units' "$build/$fuzzer.log" || true
   fi
+  # Files the store neither reads correctly nor moves aside: reported here,
+  # and a fault only with ZEQ_STORE_FUZZ_STRICT=1, which aborts on the first.
+  grep -E '^store finding' "$build/$fuzzer.log" || true
 done
 exit "$status"

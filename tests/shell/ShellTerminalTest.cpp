@@ -8,10 +8,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -366,7 +369,7 @@ TEST(ShellTerminal, ALinkOrAFifoInTheHistorysPlaceIsToldOnceAndLeftAlone) {
     const std::string state = scratch / "state";
     const std::string file = state + "/zeq-host/history";
     const std::string target = scratch / "someone-elses-file";
-    ASSERT_EQ(system(("mkdir -p '" + state + "/zeq-host'").c_str()), 0);
+    ASSERT_EQ(system(("mkdir -p -m 0700 '" + state + "/zeq-host'").c_str()), 0);
     WriteFile(target, "not a history\n");
     ASSERT_EQ(chmod(target.c_str(), 0644), 0);
     ASSERT_EQ(c.link ? symlink(target.c_str(), file.c_str()) : mkfifo(file.c_str(), 0600), 0);
@@ -392,6 +395,145 @@ TEST(ShellTerminal, ALinkOrAFifoInTheHistorysPlaceIsToldOnceAndLeftAlone) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(Entries(state + "/zeq-host"), std::vector<std::string>{"history"});
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShellTerminal, CtrlCCancelsAWaitForALineAndTheShellGoesOn) {
+  ScratchFolder scratch;
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+  ASSERT_TRUE(shell.Type("load\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("start\r")) << shell.Screen();
+  // Once the line's end is echoed the line is read: the Ctrl-C lands in the
+  // wait, not on the line being typed.
+  ASSERT_TRUE(shell.TypeUntil("wait line Never timeout=3600\r", "timeout=3600\r\n"))
+      << shell.Screen();
+  ASSERT_TRUE(shell.Type(CtrlC)) << shell.Screen();
+  EXPECT_NE(shell.Screen().find("error: the wait was cancelled (Ctrl-C)"), std::string::npos)
+      << shell.Screen();
+  ASSERT_TRUE(shell.Type("window open Next.doc\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0) << shell.Screen();
+  EXPECT_NE(shell.Screen().find("| window \"Next.doc\""), std::string::npos) << shell.Screen();
+}
+
+TEST(ShellTerminal, EndedBySignalAtThePromptTheShellLeavesTheTerminalInLineMode) {
+  for (const int number : {SIGTERM, SIGHUP}) {
+    ScratchFolder scratch;
+    TerminalHost shell({"-i", "--memory"}, scratch.Path(), {});
+    ASSERT_TRUE(shell.Type("load\r")) << shell.Screen();
+    shell.Signal(number);
+    EXPECT_EQ(shell.Finish(""), 128 + number) << shell.Screen();
+    EXPECT_TRUE(shell.InLineMode()) << strsignal(number);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The history's folder, made as an earlier version or another user left it.
+std::string HistoryFolder(const ScratchFolder& scratch, mode_t mode) {
+  const std::string folder = scratch / "state/zeq-host";
+  if (mkdir((scratch / "state").c_str(), 0700) != 0 || mkdir(folder.c_str(), 0700) != 0 ||
+      chmod(folder.c_str(), mode) != 0)
+    ADD_FAILURE() << "cannot make " << folder;
+  return folder;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(ShellTerminal, AHistoryFolderOpenToOthersIsClosedToThemWithOneLine) {
+  ScratchFolder scratch;
+  const std::string folder = HistoryFolder(scratch, 0777);
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + scratch / "state"});
+  ASSERT_TRUE(shell.Type("combo\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0) << shell.Screen();
+  EXPECT_NE(shell.Screen().find("warning: the history folder " + folder +
+                                " was open to other users (mode 0777); it is now 0700"),
+            std::string::npos)
+      << shell.Screen();
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  EXPECT_EQ(Lines(ReadFile(folder + "/history")).back(), "quit");
+}
+
+// Another program holding the folder's lock costs a line of history, never
+// the shell: the wait ends at its limit, or at once on Ctrl-C.
+TEST(ShellTerminal, AHistoryLockHeldElsewhereEndsItsWaitAtItsLimitOrOnCtrlC) {
+  struct LockCase {
+    const char* what;
+    const char* wait; // ZEQ_SETTINGS_WAIT_MS
+    bool ctrlC;
+    const char* told;
+  };
+  const LockCase cases[] = {
+      {"the limit", "50", false, "another program has held the lock of its folder for 50 ms"},
+      {"Ctrl-C", "600000", true, "the wait for the lock of its folder was cancelled (Ctrl-C)"},
+  };
+  for (const LockCase& c : cases) {
+    ScratchFolder scratch;
+    const std::string folder = HistoryFolder(scratch, 0700);
+    TerminalHost shell(
+        {"-i", "--memory"}, scratch.Path(),
+        {"XDG_STATE_HOME=" + scratch / "state", std::string("ZEQ_SETTINGS_WAIT_MS=") + c.wait});
+    ASSERT_TRUE(shell.Type("load\r")) << shell.Screen();
+    ASSERT_TRUE(shell.Type("start\r")) << shell.Screen();
+    const int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0) << c.what;
+    if (c.ctrlC) {
+      // Once the line's end is echoed the line is read: the Ctrl-C lands in
+      // the wait for the lock.
+      ASSERT_TRUE(shell.TypeUntil("window open Lost.doc\r", "Lost.doc\r\n")) << shell.Screen();
+      ASSERT_TRUE(shell.Type(CtrlC)) << c.what << "\n" << shell.Screen();
+    } else {
+      ASSERT_TRUE(shell.Type("window open Lost.doc\r")) << c.what << "\n" << shell.Screen();
+    }
+    EXPECT_NE(shell.Screen().find("warning: cannot keep the history in " + folder +
+                                  "/history: " + c.told),
+              std::string::npos)
+        << c.what << "\n"
+        << shell.Screen();
+    close(held);
+    // The line was carried out all the same, and the next is kept.
+    ASSERT_TRUE(shell.Type("window open Kept.doc\r")) << c.what << "\n" << shell.Screen();
+    EXPECT_EQ(shell.Finish("quit\r"), 0) << c.what << "\n" << shell.Screen();
+    EXPECT_NE(shell.Screen().find("| window \"Lost.doc\""), std::string::npos) << shell.Screen();
+    const std::string history = ReadFile(folder + "/history");
+    EXPECT_EQ(history.find("Lost.doc"), std::string::npos) << c.what << "\n" << history;
+    EXPECT_NE(history.find("Kept.doc"), std::string::npos) << c.what << "\n" << history;
+  }
+}
+
+// A folder of another user's: whatever they do with it (hold its lock, read
+// the lines), the shell keeps nothing there and says so once.
+TEST(ShellTerminal, AHistoryFolderOfAnotherUserIsRefusedWithOneLine) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "making a folder of another user needs root";
+  const passwd* other = getpwnam("nobody");
+  if (!other)
+    GTEST_SKIP() << "there is no user nobody to own the folder";
+  ScratchFolder scratch;
+  const std::string folder = HistoryFolder(scratch, 0777);
+  ASSERT_EQ(chown(folder.c_str(), other->pw_uid, other->pw_gid), 0);
+  const int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  TerminalHost shell({"-i", "--memory"}, scratch.Path(), {"XDG_STATE_HOME=" + scratch / "state"});
+  ASSERT_TRUE(shell.Type("combo\r")) << shell.Screen();
+  ASSERT_TRUE(shell.Type("combo\r")) << shell.Screen();
+  EXPECT_EQ(shell.Finish("quit\r"), 0) << shell.Screen();
+  close(held);
+  const std::string warning = "warning: cannot keep the history in " + folder +
+                              "/history: its folder " + folder + " belongs to another user (uid " +
+                              std::to_string(other->pw_uid) + ")";
+  const std::size_t first = shell.Screen().find(warning);
+  EXPECT_NE(first, std::string::npos) << shell.Screen();
+  EXPECT_EQ(shell.Screen().find("warning:", first + 1), std::string::npos) << shell.Screen();
+  EXPECT_FALSE(zeq_edges::Exists(folder + "/history"));
+  EXPECT_EQ(ModeOf(folder), 0777u); // not the user's to change
 }
 
 } // namespace
