@@ -31,8 +31,9 @@ bash "$here/run-deb-test.sh" "$build" "$source" "$work/packages"
 
 other=$work/another/build-folder
 build_in "$other"
-"$cmake" --install "$build" --prefix "$work/first" >/dev/null
-"$cmake" --install "$other" --prefix "$work/second" >/dev/null
+# To the same prefix, which the pkg-config file names.
+DESTDIR=$work/first "$cmake" --install "$build" --prefix /usr >/dev/null
+DESTDIR=$work/second "$cmake" --install "$other" --prefix /usr >/dev/null
 differ=$(diff -rq "$work/first" "$work/second") ||
   fail "builds in two folders install different files: $differ"
 echo "out-of-tree test: builds in $build and $other install the same bytes"
