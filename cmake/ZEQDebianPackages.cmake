@@ -64,6 +64,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZEQ_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SOURCE zeq-host)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+if(ZEQ_HOMEPAGE_URL)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZEQ_HOMEPAGE_URL})
+endif()
 set(CPACK_STRIP_FILES ON)
 # Dependencies on system libraries come from dpkg-shlibdeps, which finds the
 # host libraries where they are built; the packages depend on the one that

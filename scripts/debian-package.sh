@@ -26,15 +26,17 @@ if [[ ! $maintainer =~ ^[^\<\>@]+\ \<[^\<\>\ ]+@[^\<\>\ ]+\>$ ]]; then
 fi
 jobs=${ZEQ_PACKAGE_JOBS:-$(nproc)}
 
-version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 work=$(mktemp -d "${TMPDIR:-/tmp}/zeq-debian.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-tree=$work/zeq-host-$version
+tree=$work/zeq-host
 mkdir "$tree"
 git -C "$root" archive --format=tar HEAD | tar -x -C "$tree"
 for file in control changelog; do
   sed -i "s|@ZEQ_PACKAGE_MAINTAINER@|$maintainer|" "$tree/debian/$file"
 done
+version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
+mv "$tree" "$tree-$version"
+tree=$tree-$version
 
 # Source first, then the binaries (which dh_auto_test tests) from the same tree.
 (cd "$tree" && dpkg-buildpackage -us -uc -S -d && dpkg-buildpackage -us -uc -b "-j$jobs")
