@@ -151,6 +151,7 @@ dpkg --force-not-root --force-depends --root="$root" -i "${debs[@]}" >"$work/dpk
   fail "dpkg -i failed: $(cat "$work/dpkg.log")"
 
 libs=$(PKG_CONFIG_PATH=$root$lib/pkgconfig pkg-config --libs zeq-host)
+libs=${libs% }
 [ "$libs" = "-lZEQFrame -lZEQSystem" ] ||
   fail "pkg-config --libs zeq-host gives '$libs', not the system's library folder left out"
 
