@@ -21,9 +21,10 @@ if(ZEQ_DPKG_BUILDFLAGS)
     separate_arguments(flags UNIX_COMMAND "${flags}")
     set(zeq_${kind} ${flags})
   endforeach()
-  # The build type chooses optimisation and debug information, and the
-  # project maps its own folders out of what it builds.
-  list(FILTER zeq_CXXFLAGS EXCLUDE REGEX "^-O|^-g|^-f(file|debug|macro)-prefix-map=")
+  # The build type chooses optimisation and debug information. The prefix
+  # map dpkg-buildflags gives (the folder it runs in, made ".") stays, as a
+  # package build has it.
+  list(FILTER zeq_CXXFLAGS EXCLUDE REGEX "^-O|^-g")
 else()
   # The same set, for a machine without dpkg.
   set(zeq_CPPFLAGS -D_FORTIFY_SOURCE=2)

@@ -12,10 +12,24 @@ if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE AND EXISTS /e
 endif()
 include(GNUInstallDirs)
 
+# The libraries' interface version, kept apart from the project's: it goes
+# up with each change that breaks a program or module built against them,
+# in any release, and only then (scripts/check-abi.sh holds it to that). It
+# is the SONAME's number and the library package's. A build may set it only
+# to try out the next one, as the co-installation test does.
+if(NOT DEFINED ZEQ_SOVERSION)
+  set(ZEQ_SOVERSION 0)
+endif()
+
 # What is installed comes in the parts a distribution ships apart, each
-# named as its Debian package: each program, the libraries with the
-# modules and their data, and what building against them takes.
-set(ZEQ_LIBRARY_COMPONENT libzeq-host${PROJECT_VERSION_MAJOR})
+# named as its Debian package: each program, the libraries, the modules
+# the programs load, the data they read, and what building against the
+# libraries takes. Only the libraries' package carries their version in its
+# name, so it holds nothing whose name stays from one version to the next:
+# two of them install side by side.
+set(ZEQ_LIBRARY_COMPONENT libzeq-host${ZEQ_SOVERSION})
+set(ZEQ_MODULES_COMPONENT zeq-host-modules)
+set(ZEQ_DATA_COMPONENT zeq-host-data)
 set(ZEQ_DEVELOPMENT_COMPONENT libzeq-host-dev)
 
 set(ZEQ_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/zeq-host/modules)
@@ -69,8 +83,9 @@ endfunction()
 # against it is told rather than left to find out from their errors.
 function(zeq_install_host_library target name)
   target_compile_features(${target} PUBLIC cxx_std_17)
-  set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${name})
+  set_target_properties(${target} PROPERTIES
+    VERSION ${ZEQ_SOVERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}
+    SOVERSION ${ZEQ_SOVERSION} EXPORT_NAME ${name})
   add_library(ZEQHost::${name} ALIAS ${target})
   zeq_strip_build_paths(${target})
   target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${ZEQ_INSTALL_INCLUDEDIR}>)
@@ -88,7 +103,7 @@ function(zeq_install_module target)
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${ZEQ_LIBRARIES_FROM_MODULE}")
   zeq_strip_build_paths(${target})
   install(TARGETS ${target} LIBRARY DESTINATION ${ZEQ_INSTALL_MODULEDIR}
-    COMPONENT ${ZEQ_LIBRARY_COMPONENT})
+    COMPONENT ${ZEQ_MODULES_COMPONENT})
 endfunction()
 
 # A host program: it finds its libraries from where it lies, in the build

@@ -16,8 +16,10 @@ foreach(file ${zeq_resource_files})
   list(APPEND zeq_resource_copies ${copy})
 endforeach()
 add_custom_target(zeq_resources DEPENDS ${zeq_resource_copies})
+# Everything below share/zeq-host is the data package's (the SQL of a
+# database backend too, as resources/postgresql/).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/ DESTINATION ${ZEQ_INSTALL_RESOURCEDIR}
-  COMPONENT ${ZEQ_LIBRARY_COMPONENT})
+  COMPONENT ${ZEQ_DATA_COMPONENT})
 
 # Manual pages are installed compressed, as man reads them and as a
 # distribution ships them (-n: no name or time in the file, so that each
@@ -79,11 +81,20 @@ install(FILES ${PROJECT_BINARY_DIR}/ZEQHostConfig.cmake
   ${PROJECT_BINARY_DIR}/ZEQHostConfigVersion.cmake DESTINATION ${ZEQ_INSTALL_CMAKEDIR}
   COMPONENT ${ZEQ_DEVELOPMENT_COMPONENT})
 
-# pkg-config, its prefix found from where the .pc file lies.
-zeq_relative_path(ZEQ_PREFIX_FROM_PKGCONFIG ${CMAKE_INSTALL_LIBDIR}/pkgconfig .)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/zeq-host.pc.in ${PROJECT_BINARY_DIR}/zeq-host.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/zeq-host.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+# pkg-config, its prefix the one installed to (as --prefix gives it at
+# install time), plain and absolute: pkg-config leaves out the system's own
+# folders only when a path is spelt as they are, so a prefix found from the
+# file's folder ("${pcfiledir}/../../..") put -I/usr/include and the like
+# back in. A prefix moved afterwards is told with --define-variable=prefix=.
+set(ZEQ_PKGCONFIG_PREFIX @ZEQ_PKGCONFIG_PREFIX@)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zeq-host.pc.in ${PROJECT_BINARY_DIR}/zeq-host.pc.in @ONLY)
+install(CODE "
+  cmake_path(SET ZEQ_PKGCONFIG_PREFIX NORMALIZE \"\${CMAKE_INSTALL_PREFIX}\")
+  string(REGEX REPLACE \"(.)/$\" \"\\\\1\" ZEQ_PKGCONFIG_PREFIX \"\${ZEQ_PKGCONFIG_PREFIX}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/zeq-host.pc.in\" \"${PROJECT_BINARY_DIR}/pkgconfig/zeq-host.pc\" @ONLY)"
   COMPONENT ${ZEQ_DEVELOPMENT_COMPONENT})
+install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zeq-host.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT ${ZEQ_DEVELOPMENT_COMPONENT})
 
 if(PROJECT_IS_TOP_LEVEL)
   include(ZEQDebianPackages)

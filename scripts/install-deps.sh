@@ -29,6 +29,8 @@ needs=(
   "appstream:checks zeq-desktop's metainfo (appstreamcli validate)"
   "dpkg-dev:dpkg-shlibdeps and dpkg-buildflags: the packages' dependencies, hardening flags"
   "lintian:checks the Debian packages the build makes (a packaging test)"
+  "debhelper:builds the Debian packages from debian/ (scripts/debian-package.sh, CI)"
+  "abigail-tools:holds the host libraries to their SONAME (abidw, abidiff: scripts/check-abi.sh)"
 )
 
 list() {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -40,14 +41,26 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-std::string StressFile() {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/data/UTF-8-test.txt",
-                   std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// The decoder stress file of tests/host/data, named by CTest: a path taken
+// from the source's own name would follow the build's file-prefix maps.
+// Run without it the tests skip, saying so; a file named but unreadable, or
+// not the stress file, fails them.
+class Utf8StressFileTest : public testing::Test {
+protected:
+  void SetUp() override {
+    const char* path = std::getenv("ZEQ_UTF8_STRESS_FILE");
+    if (path == nullptr || *path == '\0')
+      GTEST_SKIP() << "ZEQ_UTF8_STRESS_FILE names no stress file (CTest sets it)";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read the stress file " << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    file = text.str();
+    ASSERT_GT(file.size(), 20000u) << path << " is too short to be the stress file";
+  }
+
+  std::string file;
+};
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -148,9 +161,7 @@ std::string SpelledBytes(const std::string& line) {
 
 } // namespace
 
-TEST(Utf8StressFileTest, EveryLineDecodesAndComesBackUnchanged) {
-  std::string file = StressFile();
-  ASSERT_GT(file.size(), 20000u) << "the stress file is missing";
+TEST_F(Utf8StressFileTest, EveryLineDecodesAndComesBackUnchanged) {
   std::vector<std::string> lines = SplitLines(file);
   ASSERT_EQ(lines[lines.size() - 2].substr(0, 7), "THE END");
   for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -172,8 +183,8 @@ TEST(Utf8StressFileTest, EveryLineDecodesAndComesBackUnchanged) {
   EXPECT_TRUE(zeq_utf::IsValidUtf8(file.data(), file.size()));
 }
 
-TEST(Utf8StressFileTest, EachTestLineDecodesAsTheFileShowsIt) {
-  std::vector<std::string> lines = SplitLines(StressFile());
+TEST_F(Utf8StressFileTest, EachTestLineDecodesAsTheFileShowsIt) {
+  std::vector<std::string> lines = SplitLines(file);
   const std::regex labelled(R"(^(\d+\.\d+(\.\d+)?)\s)");
   const std::regex byCodePoint(R"((\d) bytes? +\(U-([0-9A-F]{8})\))");
   std::set<std::string> checked, expected;
@@ -207,6 +218,7 @@ TEST(Utf8StressFileTest, EachTestLineDecodesAsTheFileShowsIt) {
     checked.insert(label);
   }
   // The blocks whose quote spans lines have a test of their own.
+  EXPECT_FALSE(expected.empty()) << "the stress file holds no test line";
   for (const std::string& label : expected) {
     if (label.rfind("3.1.9", 0) != 0 && label.rfind("3.2.", 0) != 0) {
       EXPECT_TRUE(checked.count(label)) << label << " was not checked";
@@ -214,8 +226,7 @@ TEST(Utf8StressFileTest, EachTestLineDecodesAsTheFileShowsIt) {
   }
 }
 
-TEST(Utf8StressFileTest, LonelyBytesAcrossLinesEachBecomeOneReplacement) {
-  std::string file = StressFile();
+TEST_F(Utf8StressFileTest, LonelyBytesAcrossLinesEachBecomeOneReplacement) {
   // The blocks whose quote spans lines: the bytes, each followed by what
   // the file puts after it, and how many replacements the block shows.
   struct Block {
@@ -695,9 +706,7 @@ TEST(UnicodeStringTest, Utf8EqualsTheTextItDecodesTo) {
 
 // The decoder stress file, shifted so that each of its bytes in turn falls
 // at a piece's end, compares equal to its whole decoding and to nothing else.
-TEST(UnicodeStringTest, Utf8EqualsTheStressFileAtEveryPieceBoundary) {
-  const std::string file = StressFile();
-  ASSERT_GT(file.size(), 20000u) << "the stress file is missing";
+TEST_F(Utf8StressFileTest, Utf8EqualsTheStressFileAtEveryPieceBoundary) {
   for (std::size_t shift = 0; shift < 256; ++shift) {
     const std::string bytes = std::string(shift, 'a') + file;
     std::u16string units = Decode(bytes);

@@ -16,20 +16,27 @@ fail() {
 }
 
 rm -rf "$out"
+if ! grep -q '^set(CPACK_DEBIAN_PACKAGE_MAINTAINER "..*")$' "$build/CPackConfig.cmake" 2>/dev/null; then
+  echo "deb test: skipped, the build has no package maintainer (ZEQ_PACKAGE_MAINTAINER, README)"
+  exit 77
+fi
 "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -B "$out" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$work/cpack.log")"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 arch=$(dpkg --print-architecture)
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
-packages=(zeq-host libzeq-host0 libzeq-host-dev)
+packages=(zeq-host libzeq-host0 zeq-host-modules zeq-host-data libzeq-host-dev)
 [ -e "$build/bin/zeq-desktop" ] && packages+=(zeq-desktop)
+arch_of() { if [ "$1" = zeq-host-data ]; then echo all; else echo "$arch"; fi; }
 made=$(cd "$out" && ls -- *.deb | sort)
-wanted=$(for package in "${packages[@]}"; do echo "${package}_${version}_$arch.deb"; done | sort)
+wanted=$(for package in "${packages[@]}"; do
+  echo "${package}_${version}_$(arch_of "$package").deb"
+done | sort)
 [ "$made" = "$wanted" ] || fail "cpack made
 $made
 instead of
 $wanted"
-deb() { echo "$out/${1}_${version}_$arch.deb"; }
+deb() { echo "$out/${1}_${version}_$(arch_of "$1").deb"; }
 files() { dpkg-deb -c "$(deb "$1")" | awk '{print substr($6, 2)}' | grep -v '/$'; }
 
 # What each package holds, and what it must not.
@@ -40,9 +47,10 @@ declare -A holds=(
     /usr/share/doc/zeq-host/examples/first-session.journal"
   [zeq-desktop]="/usr/bin/zeq-desktop /usr/share/man/man1/zeq-desktop.1.gz
     /usr/share/doc/zeq-desktop/examples/engine.json"
-  [libzeq-host0]="$lib/libZEQSystem.so.0 $lib/libZEQFrame.so.0
-    $lib/zeq-host/modules/libZEQImmToolbarImpact.so $lib/zeq-host/modules/libZEQImmROQServices.so
-    /usr/share/zeq-host/icons.list"
+  [libzeq-host0]="$lib/libZEQSystem.so.0 $lib/libZEQFrame.so.0"
+  [zeq-host-modules]="$lib/zeq-host/modules/libZEQImmToolbarImpact.so
+    $lib/zeq-host/modules/libZEQImmROQServices.so"
+  [zeq-host-data]="/usr/share/zeq-host/icons.list"
   [libzeq-host-dev]="/usr/include/zeq-host/ZEQOMModule.h $lib/libZEQSystem.so $lib/libZEQFrame.so
     $lib/pkgconfig/zeq-host.pc $lib/cmake/ZEQHost/ZEQHostConfig.cmake"
 )
@@ -56,6 +64,13 @@ for package in "${packages[@]}"; do
     fail "$package holds a library link, which belongs in libzeq-host-dev"
   fi
   grep -E '\.[1-9]$' <<<"$list" && fail "$package holds a manual page left uncompressed"
+  # The library package holds only what is named by its version,
+  # so that the next one installs beside it.
+  if [ "$package" = libzeq-host0 ]; then
+    others=$(grep -vE "^($lib/lib[^/]+\.so\.0(\.[0-9.]+)?|/usr/share/(doc|lintian/overrides)/libzeq-host0(/.*)?)$" \
+      <<<"$list" || true)
+    [ -z "$others" ] || fail "libzeq-host0 holds what the next version would too: $others"
+  fi
 done
 # Together they hold just what an install of the build does.
 DESTDIR=$work/staged "${CMAKE:-cmake}" --install "$build" --prefix /usr >/dev/null
@@ -72,11 +87,22 @@ if integration=$(grep -E '^/usr/share/(applications|metainfo|icons)/' <<<"$insta
   done <<<"$integration"
 fi
 
+# pkg-config gets plain paths below /usr, which it leaves out where they are
+# the system's own.
+pc=$(dpkg-deb --fsys-tarfile "$(deb libzeq-host-dev)" | tar -xO ".$lib/pkgconfig/zeq-host.pc")
+grep -qx 'prefix=/usr' <<<"$pc" || fail "zeq-host.pc does not name the prefix /usr: $pc"
 control() { dpkg-deb -f "$(deb "$1")" "$2"; }
-for package in zeq-host zeq-desktop libzeq-host-dev; do
+for package in zeq-host zeq-desktop libzeq-host-dev zeq-host-modules; do
   [[ " ${packages[*]} " == *" $package "* ]] || continue
   [[ $(control "$package" Depends) == *"libzeq-host0 (= $version)"* ]] ||
     fail "$package does not depend on libzeq-host0 (= $version): $(control "$package" Depends)"
+done
+for package in zeq-host zeq-desktop; do
+  [[ " ${packages[*]} " == *" $package "* ]] || continue
+  for needed in zeq-host-modules zeq-host-data; do
+    [[ $(control "$package" Depends) == *"$needed (= $version)"* ]] ||
+      fail "$package does not depend on $needed (= $version): $(control "$package" Depends)"
+  done
 done
 for library in libc6 libsqlite3 libedit; do
   [[ $(control zeq-host Depends) == *"$library"* ]] ||
@@ -90,7 +116,7 @@ fi
 # dpkg's trigger, and no maintainer script.
 dpkg-deb -e "$(deb libzeq-host0)" "$work/control"
 for library in libZEQSystem libZEQFrame; do
-  grep -qx "$library 0 libzeq-host0 (= $version)" "$work/control/shlibs" ||
+  grep -qx "$library 0 libzeq-host0 (>= $version)" "$work/control/shlibs" ||
     fail "the shlibs file does not name $library: $(cat "$work/control/shlibs")"
 done
 grep -qx 'activate-noawait ldconfig' "$work/control/triggers" ||
@@ -123,6 +149,11 @@ debs=()
 for package in "${packages[@]}"; do debs+=("$(deb "$package")"); done
 dpkg --force-not-root --force-depends --root="$root" -i "${debs[@]}" >"$work/dpkg.log" 2>&1 ||
   fail "dpkg -i failed: $(cat "$work/dpkg.log")"
+
+libs=$(PKG_CONFIG_PATH=$root$lib/pkgconfig pkg-config --libs zeq-host)
+libs=${libs% }
+[ "$libs" = "-lZEQFrame -lZEQSystem" ] ||
+  fail "pkg-config --libs zeq-host gives '$libs', not the system's library folder left out"
 
 replay() {
   local host=$1 settings=$2

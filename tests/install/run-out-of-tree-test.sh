@@ -16,9 +16,12 @@ fail() {
   echo "out-of-tree test: $*" >&2
   exit 1
 }
+# The packages made here stay in the test, so a maintainer of its own will do.
 build_in() {
   "$cmake" -S "$source" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEQ_BUILD_TESTS=OFF \
-    -DCMAKE_CXX_COMPILER="$cxx" >"$work/configure.log" 2>&1 ||
+    -DCMAKE_CXX_COMPILER="$cxx" \
+    -DZEQ_PACKAGE_MAINTAINER="Out-of-tree test <out-of-tree-test@zeq-host.invalid>" \
+    >"$work/configure.log" 2>&1 ||
     fail "configure in $1 failed: $(cat "$work/configure.log")"
   "$cmake" --build "$1" -j "$(nproc)" >"$work/build.log" 2>&1 ||
     fail "build in $1 failed: $(tail -n 30 "$work/build.log")"
@@ -31,8 +34,9 @@ bash "$here/run-deb-test.sh" "$build" "$source" "$work/packages"
 
 other=$work/another/build-folder
 build_in "$other"
-"$cmake" --install "$build" --prefix "$work/first" >/dev/null
-"$cmake" --install "$other" --prefix "$work/second" >/dev/null
+# To the same prefix, which the pkg-config file names.
+DESTDIR=$work/first "$cmake" --install "$build" --prefix /usr >/dev/null
+DESTDIR=$work/second "$cmake" --install "$other" --prefix /usr >/dev/null
 differ=$(diff -rq "$work/first" "$work/second") ||
   fail "builds in two folders install different files: $differ"
 echo "out-of-tree test: builds in $build and $other install the same bytes"
