@@ -16,6 +16,11 @@ ImpactComboBox::ImpactComboBox(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::currentTextChanged, this, &ImpactComboBox::UpdateToolTip);
 }
 
+void ImpactComboBox::Choose(int line) {
+  setCurrentIndex(line);
+  emit Chosen(line);
+}
+
 void ImpactComboBox::SetDescription(const QString& description) {
   description_ = description;
   setAccessibleDescription(description);

@@ -17,6 +17,8 @@ public:
 
   /// What the box is for, after the current line in its tooltip.
   void SetDescription(const QString& description);
+  /// Chooses `line` as a choice in the open list does (Chosen).
+  void Choose(int line);
 
 signals:
   /// The user chose `line` in the open list.

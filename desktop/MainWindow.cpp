@@ -14,6 +14,7 @@
 #include "ScreenFit.h"
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
+#include "WidgetFrontEnd.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -74,10 +75,6 @@ std::vector<ProductFile::Component> SessionComponents(const HostSession& session
   return tree;
 }
 
-QString FromHost(const ZEQUnicodeString& text) {
-  return QString::fromStdU16String(text.Units());
-}
-
 // The product files among dropped or pasted data.
 QStringList LocalFiles(const QMimeData* data) {
   QStringList files;
@@ -94,16 +91,10 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
     : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
       combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
       report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)),
-      waitIndicator_(new StoreWaitIndicator(*this)) {
+      waitIndicator_(new StoreWaitIndicator(*this)),
+      widgets_(std::make_unique<WidgetFrontEnd>(session, *this)) {
   setObjectName("MainWindow");
   setAcceptDrops(true);
-  showError = [this](const QString& summary, const QString& details) {
-    // Centred on the window: a parent that is not shown yet gives Qt no
-    // place to centre on.
-    QMessageBox box(QMessageBox::Warning, ProgramTitle, summary, QMessageBox::Ok, this);
-    box.setInformativeText(details);
-    box.exec();
-  };
 
   area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -127,7 +118,6 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
     // A list longer than it shows says so, as a scroll bar always there.
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
-  comboModel_->historyToolTip = [this](int row) { return HistoryToolTip(row); };
   combo_->setAccessibleName(DesktopTexts::Text("Combo.Name", "Impact"));
   combo_->SetDescription(DesktopTexts::Text("Combo.ToolTip",
                                             "What is selected, and the components analysed for "
@@ -221,6 +211,17 @@ void MainWindow::UpdateTitle() {
                           : ProgramTitle);
 }
 
+void MainWindow::ShowError(const QString& summary, const QString& details) {
+  emit ErrorShown(summary, details);
+  if (!errorBoxes_)
+    return;
+  // Centred on the window: a parent that is not shown yet gives Qt no
+  // place to centre on.
+  QMessageBox box(QMessageBox::Warning, ProgramTitle, summary, QMessageBox::Ok, this);
+  box.setInformativeText(details);
+  box.exec();
+}
+
 MainWindow::~MainWindow() {
   // Whatever the session still tells must not reach a window that is gone.
   session_.SetObserver(nullptr);
@@ -245,7 +246,6 @@ void MainWindow::MakeActions() {
   undoClear_ = new QAction(DesktopTexts::Text("Action.UndoClear", "&Undo Clear History"), this);
   undoClear_->setObjectName("UndoClearAction");
   undoClear_->setShortcut(QKeySequence::Undo);
-  undoClear_->setEnabled(false);
   connect(undoClear_, &QAction::triggered, this, &MainWindow::UndoClear);
   quit_ = new QAction(DesktopTexts::Text("Action.Quit", "&Quit"), this);
   quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // the platform may list none
@@ -371,13 +371,16 @@ void MainWindow::UpdateEnabled() {
   cascade_->setEnabled(open > 0);
   next_->setEnabled(open > 1);
   previous_->setEnabled(open > 1);
+  const bool undoable = session_.ClearedCount() > 0;
+  undoClear_->setEnabled(undoable);
+  undoButton_->setVisible(undoable);
 }
 
 void MainWindow::Call(const std::function<void()>& call) {
   try {
     call();
   } catch (const CommandError& error) {
-    showError(DesktopTexts::Text("Call.Failed", "That could not be done."),
+    ShowError(DesktopTexts::Text("Call.Failed", "That could not be done."),
               QString::fromUtf8(error.what()));
   }
 }
@@ -425,7 +428,7 @@ bool MainWindow::OpenProduct(const QString& path) {
     // to be opened again once mended.
     if (!QFileInfo::exists(full))
       recent_->Forget(full);
-    showError(DesktopTexts::Text("Open.Failed", "The product /p1 cannot be opened.",
+    ShowError(DesktopTexts::Text("Open.Failed", "The product /p1 cannot be opened.",
                                  {QFileInfo(path).fileName()}),
               error);
     statusBar()->showMessage(error);
@@ -473,23 +476,20 @@ bool MainWindow::OpenProduct(const QString& path) {
 }
 
 void MainWindow::RunImpact() {
-  const int before = report_->blockCount();
+  const int reports = reportCount_;
   const int warnings = warningCount_;
   Call([&] { session_.RunImpact(); });
   SyncCombo();
   // What it analysed, also where the report panel is closed; a warning
   // that came meanwhile (a save that failed) stays in its place.
-  if (warningCount_ != warnings)
+  if (warningCount_ != warnings || reportCount_ == reports)
     return;
-  const QString prefix = QStringLiteral("impact: ");
-  for (int i = report_->blockCount() - 1; i >= std::max(0, before - 1); --i) {
-    const QString line = report_->document()->findBlockByNumber(i).text();
-    if (line.startsWith(prefix)) {
-      statusBar()->showMessage(
-          DesktopTexts::Text("Status.Impact", "Analysed: /p1", {line.mid(prefix.size())}));
-      break;
-    }
-  }
+  // The command signs its report with its name, which the status bar's
+  // own words replace.
+  const qsizetype signed_ = lastReport_.indexOf(QStringLiteral(": "));
+  statusBar()->showMessage(
+      DesktopTexts::Text("Status.Impact", "Analysed: /p1",
+                         {signed_ < 0 ? lastReport_ : lastReport_.mid(signed_ + 2)}));
 }
 
 void MainWindow::ShowWarnings(const QStringList& warnings) {
@@ -499,7 +499,7 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
   if (all.isEmpty())
     return;
   statusBar()->showMessage(all.last());
-  showError(DesktopTexts::Text("Warnings.Summary",
+  ShowError(DesktopTexts::Text("Warnings.Summary",
                                "Some of what was saved was not as expected at start. The "
                                "program goes on; the details say what was found and done."),
             all.join('\n'));
@@ -516,74 +516,44 @@ void MainWindow::AppendReport(const QString& line) {
   report_->appendPlainText(line);
 }
 
+void MainWindow::ShowReport(const QString& line) {
+  ++reportCount_;
+  lastReport_ = line;
+  AppendReport(line);
+}
+
 void MainWindow::ComboActivated(int line) {
-  // What a clear takes, kept so that it can be put back.
-  std::optional<HistorySnapshot> taken;
-  if (session_.ClearsHistory() && line == 0)
-    taken = HistorySnapshot::Take();
-  bool picked = false;
+  const bool clearing = session_.Combo().RoleOf(line) == ComboView::Role::ClearLine;
+  HostSession::HistoryLine revealed;
   Call([&] {
     session_.PickLine(line);
-    picked = true;
-    RevealHistoryLine(line);
+    revealed = session_.RevealHistoryLine(line, *widgets_);
   });
   // The frame's combo is the truth: a pick it did not follow is undone.
   SyncCombo();
-  // Offered and counted for the lines the user saw go; the groups the combo
-  // does not show come back with them.
-  if (!picked || !taken || taken->Entries().empty() || comboModel_->HistoryCount() > 0)
+  if (revealed.isHistory) {
+    const QString name = QString::fromStdString(revealed.name);
+    statusBar()->showMessage(
+        revealed.window.empty()
+            ? DesktopTexts::Text("Status.NotShown", "No open document shows /p1.", {name})
+            : DesktopTexts::Text("Status.Revealed", "/p1 selected in /p2",
+                                 {name, QString::fromStdString(revealed.window)}));
     return;
-  const int count = static_cast<int>(taken->Entries().size());
-  cleared_ = std::move(taken);
-  undoClear_->setEnabled(true);
-  undoButton_->show();
+  }
+  const int count = session_.ClearedCount();
+  if (!clearing || count == 0)
+    return;
   statusBar()->showMessage(DesktopTexts::Text("Status.Cleared",
                                               "History cleared (/p1 entries). Undo puts them back.",
                                               {QString::number(count)}));
 }
 
-void MainWindow::RevealHistoryLine(int line) {
-  const HostSession::HistoryLine picked = session_.RevealHistoryLine(line);
-  if (!picked.isHistory)
-    return;
-  const QString name = QString::fromStdString(picked.name);
-  DocumentWindow* document = Document(picked.window);
-  if (!document) {
-    statusBar()->showMessage(
-        DesktopTexts::Text("Status.NotShown", "No open document shows /p1.", {name}));
-    return;
-  }
-  if (area_->activeSubWindow() != document)
-    area_->setActiveSubWindow(document); // the frame hears it, as from a click
-  if (session_.CurrentWindowName() != picked.window)
-    session_.ActivateWindow(picked.window);
-  const std::vector<std::string> components{picked.component};
-  const std::vector<std::string> contexts = picked.context.empty()
-                                                ? std::vector<std::string>{}
-                                                : std::vector<std::string>{picked.context};
-  // Selected in the tree where it stands there, as a click would; else in
-  // the editor, as the frame holds it.
-  if (document->Holds(components, contexts)) {
-    document->SelectItems(components, contexts);
-    document->View()->scrollTo(document->View()->currentIndex());
-    UserSelected(*document);
-  } else {
-    document->ClearSelectionQuietly();
-    session_.Select(picked.window, components, contexts);
-  }
-  statusBar()->showMessage(DesktopTexts::Text("Status.Revealed", "/p1 selected in /p2",
-                                              {name, QString::fromStdString(picked.window)}));
-}
-
 void MainWindow::UndoClear() {
-  if (!cleared_)
+  const int count = session_.ClearedCount();
+  if (count == 0)
     return;
-  const bool saved = cleared_->Restore();
-  const int count = static_cast<int>(cleared_->Entries().size());
-  cleared_.reset();
-  undoClear_->setEnabled(false);
-  undoButton_->hide();
-  Call([&] { session_.RefreshCombo(); });
+  bool saved = false;
+  Call([&] { saved = session_.UndoClear(); });
   SyncCombo();
   // A restore the storage could not take yet is made at the next save, and
   // the storage's own warning says so.
@@ -592,35 +562,10 @@ void MainWindow::UndoClear() {
         "Status.Restored", "History restored (/p1 entries).", {QString::number(count)}));
 }
 
-QString MainWindow::HistoryToolTip(int row) {
-  if (!historyRead_) {
-    historyRead_ = true;
-    shownHistory_ = HistorySnapshot::Take().Entries();
-  }
-  // The combo lists the history most recent first, after the summary.
-  const int newest = row - comboModel_->SummaryRow() - 1;
-  if (newest < 0 || newest >= static_cast<int>(shownHistory_.size()))
-    return {};
-  const HistoryEntry& entry =
-      shownHistory_[shownHistory_.size() - 1 - static_cast<std::size_t>(newest)];
-  const QString name = FromHost(entry.name);
-  if (name != comboModel_->index(row).data().toString())
-    return {}; // the stored history moved on since the combo was placed
-  QString tip = name;
-  // "-" stands for a field that was empty.
-  if (const QString type = FromHost(entry.type); type != "-")
-    tip += '\n' + DesktopTexts::Text("Combo.TipType", "Type: /p1", {type});
-  if (const QString product = FromHost(entry.contextName); product != "-")
-    tip += '\n' + DesktopTexts::Text("Combo.TipProduct", "Recorded in: /p1", {product});
-  return tip;
-}
-
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
   ComboView combo = session_.Combo();
-  historyRead_ = false;
-  const bool clearLine = !combo.lines.empty() && session_.ClearsHistory();
-  comboModel_->Sync(std::move(combo.lines), clearLine);
+  comboModel_->Sync(std::move(combo.lines));
   if (combo_->currentIndex() != combo.selected)
     combo_->setCurrentIndex(combo.selected);
   if (combo.dropDownWidth > 0)
@@ -656,8 +601,8 @@ void MainWindow::WindowOpened(const std::string& window) {
   const std::vector<ProductFile::Component> tree =
       opening_ ? opening_->components : SessionComponents(session_);
   auto* document = new DocumentWindow(window, opening_ ? opening_->path : QString(), tree, icons_);
-  document->onUserSelection = [this](DocumentWindow& d) { UserSelected(d); };
-  document->onCloseRequest = [this](DocumentWindow& d) { CloseRequested(d); };
+  connect(document, &DocumentWindow::UserSelected, this, &MainWindow::UserSelected);
+  connect(document, &DocumentWindow::CloseRequested, this, &MainWindow::CloseRequested);
   documents_[window] = document;
   const QSignalBlocker following(area_);
   area_->addSubWindow(document);
@@ -713,7 +658,8 @@ void MainWindow::SubWindowActivated(QMdiSubWindow* sub) {
   SyncCombo();
 }
 
-void MainWindow::UserSelected(DocumentWindow& document) {
+void MainWindow::UserSelected(DocumentWindow* selected) {
+  DocumentWindow& document = *selected;
   if (document.Window().empty())
     return;
   std::vector<std::string> components, contexts;
@@ -728,7 +674,8 @@ void MainWindow::UserSelected(DocumentWindow& document) {
   SyncCombo();
 }
 
-void MainWindow::CloseRequested(DocumentWindow& document) {
+void MainWindow::CloseRequested(DocumentWindow* closing) {
+  DocumentWindow& document = *closing;
   if (document.Window().empty())
     return;
   const std::string window = document.Window();
@@ -779,7 +726,7 @@ bool MainWindow::SaveSettings(QString& error) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   QString error;
   if (!SaveSettings(error))
-    showError(DesktopTexts::Text("Settings.NotSaved",
+    ShowError(DesktopTexts::Text("Settings.NotSaved",
                                  "The window's place and the recent products could not be saved."),
               error);
   event->accept();

@@ -2,7 +2,6 @@
 #ifndef ZEQ_DESKTOP_MAIN_WINDOW_H
 #define ZEQ_DESKTOP_MAIN_WINDOW_H
 
-#include "HistorySnapshot.h"
 #include "ImpactComboBox.h"
 #include "ProductFile.h"
 #include "SessionObserver.h"
@@ -33,6 +32,7 @@ class QPlainTextEdit;
 class QSettings;
 class RecentProducts;
 class StoreWaitIndicator;
+class WidgetFrontEnd;
 
 /// The desktop's application window: menus, tool bar, the document windows
 /// in a multi-document area, the status bar with the impact combo, and a
@@ -89,17 +89,24 @@ public:
   void ShowWarning(const QString& warning);
   /// Adds a line to the report panel.
   void AppendReport(const QString& line);
-
-  /// Shows an error the user caused: what happened in the user's words
-  /// (`summary`), and the technical `details` (naming the file and what is
-  /// wrong); a message box centred on the window unless replaced.
-  std::function<void(const QString& summary, const QString& details)> showError;
+  /// Adds a line the impact command reported to the report panel; the last
+  /// one a run gives is said in the status bar.
+  void ShowReport(const QString& line);
+  /// Whether an error gets a message box centred on the window (the
+  /// default), besides ErrorShown.
+  void SetErrorBoxes(bool shown) { errorBoxes_ = shown; }
 
   // SessionObserver
   void ComboChanged() override;
   void WindowOpened(const std::string& window) override;
   void WindowActivated(const std::string& window) override;
   void WindowClosing(const std::string& window) override;
+
+signals:
+  /// An error the user caused: what happened in the user's words
+  /// (`summary`), and the technical `details` (naming the file and what is
+  /// wrong).
+  void ErrorShown(const QString& summary, const QString& details);
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -114,8 +121,8 @@ private:
   void RunImpact();
   void ComboActivated(int line);
   void SubWindowActivated(QMdiSubWindow* sub);
-  void UserSelected(DocumentWindow& document);
-  void CloseRequested(DocumentWindow& document);
+  void UserSelected(DocumentWindow* document);
+  void CloseRequested(DocumentWindow* document);
   void FillWindowMenu();
   /// Makes the area's active window the frame's current one, telling nobody.
   void FollowCurrentWindow();
@@ -123,13 +130,10 @@ private:
   void ActiveDocumentChanged();
   void UpdateTitle();
   void UpdateEnabled();
-  /// After the module's pick of a history line: its component selected
-  /// where the session says, or the status bar says no document shows it.
-  void RevealHistoryLine(int line);
   void UndoClear();
-  QString HistoryToolTip(int row);
-  /// Runs a session call for the user: an error is shown (showError).
+  /// Runs a session call for the user: an error is shown (ShowError).
   void Call(const std::function<void()>& call);
+  void ShowError(const QString& summary, const QString& details);
 
   HostSession& session_;
   IconLibrary& icons_;
@@ -156,9 +160,10 @@ private:
   QAction* aboutQt_ = nullptr;
   QLabel* comboLabel_ = nullptr;
   QToolButton* undoButton_ = nullptr;
-  std::optional<HistorySnapshot> cleared_; // what the last clear took
-  std::vector<HistoryEntry> shownHistory_; // read for the tooltips, oldest first
-  bool historyRead_ = false;
+  std::unique_ptr<WidgetFrontEnd> widgets_; // what the reveal of a history line goes through
+  QString lastReport_;
+  int reportCount_ = 0;
+  bool errorBoxes_ = true;
   bool hasTool_ = false;
   int warningCount_ = 0; // those shown while the user works
   QMenu* recentMenu_ = nullptr;

@@ -81,9 +81,6 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
 // Replays the journals through the window's widgets; then, as asked, opens
 // the drop-down and takes the picture. Returns the exit status.
 int Replay(const DesktopCommandLine& line, HostSession& session, MainWindow& window) {
-  window.showError = [](const QString&, const QString& text) {
-    std::cerr << "zeq-desktop: error: " << text.toStdString() << '\n';
-  };
   bool pictured = true;
   auto atEnd = [&] {
     window.SyncCombo();
@@ -103,7 +100,7 @@ int Replay(const DesktopCommandLine& line, HostSession& session, MainWindow& win
       pictured = false;
     }
   };
-  ReplayDriver driver(session, window);
+  ReplayDriver driver(session, window, std::cerr);
   JournalInterpreter interpreter(session, &driver);
   const int status = JournalReplay::Run(
       interpreter, line.files.empty() ? std::vector<std::string>{"-"} : line.files, line.echo,
@@ -178,16 +175,15 @@ int RunProgram(int argc, char** argv) try {
     HostSession session(options, output);
     IconLibrary icons(QString::fromStdString(resources + "/icons"));
     MainWindow window(session, icons, line.journal ? QString() : QString::fromStdString(settings));
-    output.toPanel = [&window](const std::string& text) {
-      window.AppendReport(QString::fromStdString(text));
-    };
+    QObject::connect(&output, &DesktopOutput::Reported, &window, &MainWindow::ShowReport);
+    QObject::connect(&output, &DesktopOutput::Warned, &window, &MainWindow::AppendReport);
     session.SetObserver(&window);
     window.show();
 
     status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
     session.End();
     std::cout.flush();
-    output.toPanel = nullptr;
+    QObject::disconnect(&output, nullptr, &window, nullptr);
     if (!session.SaveFailure().empty()) {
       std::cout.flush();
       if (!line.journal)

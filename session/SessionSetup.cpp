@@ -114,6 +114,21 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
   return prepared;
 }
 
+namespace {
+// Whether the first missing folder of `folder` below its existing ancestor
+// `above` can be made, as the first save will: tried, and taken back. A
+// folder whose modes allow it may still refuse (a pseudo file system, a
+// read-only mount), and a user who may write anything passes every mode.
+std::string MakingProblem(const std::string& above, const std::string& folder) {
+  const std::size_t start = above == "/" ? 1 : above.size() + 1;
+  const std::string first = folder.substr(0, folder.find('/', start));
+  if (mkdir(first.c_str(), 0700) != 0)
+    return first + " cannot be made: " + std::strerror(errno);
+  rmdir(first.c_str());
+  return std::string();
+}
+} // namespace
+
 std::string SessionSetup::StorageProblem(const std::string& folder) {
   if (SettingsWait() < 0)
     return "ZEQ_SETTINGS_WAIT_MS must be a number of milliseconds from 0 to 600000";
@@ -130,6 +145,8 @@ std::string SessionSetup::StorageProblem(const std::string& folder) {
         problem = path == folder ? "it is not a folder" : path + " is not a folder";
       else if (path == folder && access(path.c_str(), R_OK | X_OK) != 0)
         problem = std::strerror(errno);
+      else if (path != folder)
+        problem = MakingProblem(path, folder);
       return problem.empty() ? problem
                              : "cannot use the settings folder " + folder + ": " + problem;
     }

@@ -5,9 +5,9 @@
 #include "ComboPrinter.h"
 #include "CommandError.h"
 #include "DesktopCommandLine.h"
-#include "HistoryFollower.h"
 #include "DesktopOutput.h"
 #include "DocumentWindow.h"
+#include "HistoryFollower.h"
 #include "HostReset.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
@@ -192,7 +192,6 @@ private:
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<MainWindow> window_;
   QStringList errors_;
-  std::function<void(const QString&, const QString&)> ownShowError_;
 };
 
 void DesktopTest::init() {
@@ -206,7 +205,7 @@ void DesktopTest::init() {
 void DesktopTest::cleanup() {
   if (session_)
     session_->End();
-  output_.toPanel = nullptr;
+  disconnect(&output_, nullptr, nullptr, nullptr);
   out_.str("");
   ZEQSysPreferenceRepository::SetStorageFactory({}); // back to memory
   window_.reset();
@@ -222,11 +221,11 @@ void DesktopTest::Start(const QString& settings, const char* module) {
   interpreter_ = std::make_unique<JournalInterpreter>(*session_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
   window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
-  ownShowError_ = window_->showError;
-  window_->showError = [this](const QString&, const QString& text) { errors_ << text; };
-  output_.toPanel = [this](const std::string& line) {
-    window_->AppendReport(QString::fromStdString(line));
-  };
+  window_->SetErrorBoxes(false);
+  connect(window_.get(), &MainWindow::ErrorShown, this,
+          [this](const QString&, const QString& text) { errors_ << text; });
+  connect(&output_, &DesktopOutput::Reported, window_.get(), &MainWindow::ShowReport);
+  connect(&output_, &DesktopOutput::Warned, window_.get(), &MainWindow::AppendReport);
   session_->SetObserver(window_.get());
   if (settings.isEmpty())
     window_->resize(900, 700);
@@ -332,7 +331,7 @@ void DesktopTest::ClicksInTheTreeSelectAndTheComboFollows() {
   QCOMPARE(Lines(combo), QStringList{"Ready for selection"} + history);
 
   std::ostringstream printed;
-  ReplayDriver driver(*session_, *window_);
+  ReplayDriver driver(*session_, *window_, err_);
   ComboPrinter::Print(driver.ShownCombo(), printed);
   QCOMPARE(QString::fromStdString(printed.str()),
            QString("combo: 4 lines\n* 0 \"Ready for selection\"\n"
@@ -1230,10 +1229,12 @@ void DesktopTest::ProductsOpenFromADropAndTheMenusListWhatIsOpen() {
     auto* message = qobject_cast<QMessageBox*>(dialog);
     said = message ? message->text() + " | " + message->informativeText() : QString();
   });
-  ownShowError_(QStringLiteral("The product x.json cannot be opened."),
-                QStringLiteral("x.json: cannot be read"));
+  window_->SetErrorBoxes(true);
+  QVERIFY(!window_->OpenProduct(QStringLiteral("x.json"))); // there is none
+  window_->SetErrorBoxes(false);
   QVERIFY(box.Seen());
-  QCOMPARE(said, QString("The product x.json cannot be opened. | x.json: cannot be read"));
+  QVERIFY2(said.startsWith("The product x.json cannot be opened. | ") && said.contains("x.json"),
+           qPrintable(said));
   const QPoint middle = window_->geometry().center();
   QVERIFY2((centre - middle).manhattanLength() < 40,
            qPrintable(QString("box at %1,%2, window at %3,%4")

@@ -60,6 +60,10 @@ public:
     calls.push_back("pick " + std::to_string(line));
     session_.Pick(line);
   }
+  void Undo() override {
+    calls.push_back("undo");
+    session_.Undo();
+  }
   ComboView ShownCombo() override {
     calls.push_back("combo");
     ComboView shown;
@@ -128,11 +132,11 @@ TEST_F(FrontEndTest, WaitLineLooksAtWhatTheFrontEndShowsAndLetsItsLoopRun) {
 
 TEST_F(FrontEndTest, LinesThatFailTheirChecksNeverReachIt) {
   Run({"load", "start", "component bolt", "window open a", "window open n editor=no"});
-  for (const char* line : {"window activate z", "window close z", "select a nut", "select z bolt",
-                           "select n bolt", "pick 9", "pick -1", "combo extra", "wait",
-                           "wait line", "wait lines x", "wait line x timeout",
-                           "wait line x timeout=-1", "wait line x timeout=1e9",
-                           "wait line x timeout=soon", "wait line x after=1"})
+  for (const char* line :
+       {"window activate z", "window close z", "select a nut", "select z bolt", "select n bolt",
+        "pick 9", "pick -1", "combo extra", "wait", "wait line", "wait lines x",
+        "wait line x timeout", "wait line x timeout=-1", "wait line x timeout=1e9",
+        "wait line x timeout=soon", "wait line x after=1"})
     EXPECT_THROW(interpreter.Execute(JournalCommand::Parse(line)), CommandError) << line;
   EXPECT_TRUE(frontEnd.calls.empty());
 }
