@@ -15,6 +15,7 @@
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
 #include "WidgetFrontEnd.h"
+#include "WindowSettings.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -155,41 +156,12 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   UpdateTitle();
 
   resize(800, 560);
-  if (!settingsFolder.isEmpty()) {
-    const QString file = settingsFolder + "/zeq-desktop.ini";
-    // Anything but a regular file there would block the reads and writes
-    // of the settings, or feed them without end: it is left alone, unused.
-    std::string problem;
-    const int fd = RegularFile::Open(QFile::encodeName(file).toStdString(), problem);
-    if (fd >= 0)
-      ::close(fd);
-    if (fd < 0 && errno != ENOENT)
-      settingsWarning_ =
-          DesktopTexts::Text("Settings.NotAFile", "the window settings /p1 are not used: /p2",
-                             {file, QString::fromStdString(problem)});
-    else
-      settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    if (settings_ && settings_->status() != QSettings::NoError) {
-      // Only the window's place and the recent list are in it: the window
-      // starts as new, and the damaged file is kept aside, as damaged
-      // preferences are, so that saving writes a sound one.
-      settings_.reset();
-      const QString aside = file + ".damaged";
-      QFile::remove(aside);
-      settingsWarning_ =
-          QFile::rename(file, aside)
-              ? DesktopTexts::Text("Settings.MovedAside",
-                                   "the window settings /p1 are damaged; moved aside to /p2",
-                                   {file, aside})
-              : DesktopTexts::Text("Settings.Damaged", "the window settings /p1 are damaged",
-                                   {file});
-      settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    }
-    if (settings_) {
-      restoreGeometry(settings_->value("window/geometry").toByteArray());
-      restoreState(settings_->value("window/state").toByteArray());
-      recent_->SetPaths(settings_->value("recentProducts").toStringList());
-    }
+  settings_ = std::make_unique<WindowSettings>(
+      settingsFolder.isEmpty() ? QString() : settingsFolder + "/zeq-desktop.ini");
+  if (QSettings* kept = settings_->Settings()) {
+    restoreGeometry(kept->value("window/geometry").toByteArray());
+    restoreState(kept->value("window/state").toByteArray());
+    recent_->SetPaths(kept->value("recentProducts").toStringList());
   }
   ScreenFit::Fit(*this);
 }
@@ -494,8 +466,8 @@ void MainWindow::RunImpact() {
 
 void MainWindow::ShowWarnings(const QStringList& warnings) {
   QStringList all = warnings;
-  if (!settingsWarning_.isEmpty())
-    all << settingsWarning_;
+  if (!settings_->Problem().isEmpty())
+    all << settings_->Problem();
   if (all.isEmpty())
     return;
   statusBar()->showMessage(all.last());
@@ -711,16 +683,13 @@ bool MainWindow::Screenshot(const QString& path, QString& error) {
 }
 
 bool MainWindow::SaveSettings(QString& error) {
-  if (!settings_)
+  QSettings* kept = settings_->Settings();
+  if (!kept)
     return true;
-  settings_->setValue("window/geometry", saveGeometry());
-  settings_->setValue("window/state", saveState());
-  settings_->setValue("recentProducts", recent_->Paths());
-  settings_->sync();
-  if (settings_->status() == QSettings::NoError)
-    return true;
-  error = settings_->fileName() + ": the window settings cannot be saved";
-  return false;
+  kept->setValue("window/geometry", saveGeometry());
+  kept->setValue("window/state", saveState());
+  kept->setValue("recentProducts", recent_->Paths());
+  return settings_->Save(error);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

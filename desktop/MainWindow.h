@@ -33,6 +33,7 @@ class QSettings;
 class RecentProducts;
 class StoreWaitIndicator;
 class WidgetFrontEnd;
+class WindowSettings;
 
 /// The desktop's application window: menus, tool bar, the document windows
 /// in a multi-document area, the status bar with the impact combo, and a
@@ -137,8 +138,7 @@ private:
 
   HostSession& session_;
   IconLibrary& icons_;
-  std::unique_ptr<QSettings> settings_;
-  QString settingsWarning_; // the window settings were damaged
+  std::unique_ptr<WindowSettings> settings_;
   QMdiArea* area_;
   ImpactComboBox* combo_;
   ImpactComboModel* comboModel_;

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
@@ -69,6 +70,18 @@ void Critical(const QString& summary, const std::string& details) {
 bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
+}
+
+// The window's place, panels and recent products are state rather than
+// settings: under $XDG_STATE_HOME, unless a settings folder was chosen,
+// which then keeps the whole session apart.
+QString WindowStateFolder(const DesktopCommandLine& line, const std::string& settings) {
+  if (settings.empty() || !line.settings.empty() || Set("ZEQ_SETTINGS_DIR"))
+    return QString::fromStdString(settings);
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/')
+    return QString::fromLocal8Bit(state) + "/zeq-host";
+  return QDir::homePath() + "/.local/state/zeq-host";
 }
 
 // A replay prints only what the journal asks for; Qt's own notes about the
@@ -174,7 +187,7 @@ int RunProgram(int argc, char** argv) try {
   try {
     HostSession session(options, output);
     IconLibrary icons(QString::fromStdString(resources + "/icons"));
-    MainWindow window(session, icons, line.journal ? QString() : QString::fromStdString(settings));
+    MainWindow window(session, icons, line.journal ? QString() : WindowStateFolder(line, settings));
     QObject::connect(&output, &DesktopOutput::Reported, &window, &MainWindow::ShowReport);
     QObject::connect(&output, &DesktopOutput::Warned, &window, &MainWindow::AppendReport);
     session.SetObserver(&window);

@@ -31,6 +31,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -508,7 +509,10 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QVERIFY(Open("pump.json"));
   QString error;
   QVERIFY2(window_->SaveSettings(error), qPrintable(error));
-  QVERIFY(QFile::exists(settings.filePath("zeq-desktop.ini")));
+  // Its user's only: the recent list tells what the user works on.
+  QCOMPARE(QFileInfo(settings.filePath("zeq-desktop.ini")).permissions() &
+               ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+           QFileDevice::Permissions());
   cleanup();
   init();
 
@@ -559,6 +563,25 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
                .value("recentProducts")
                .toStringList(),
            QStringList{Examples + "pump.json"});
+  // Damaged again: the copy put aside before is kept, the new one beside it.
+  cleanup();
+  init();
+  {
+    QFile file(settings.filePath("zeq-desktop.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[window\n\0second");
+  }
+  Start(settings.path());
+  window_->ShowWarnings({});
+  QVERIFY2(
+      errors_.last().endsWith("moved aside to " + settings.filePath("zeq-desktop.ini.damaged-2")),
+      qPrintable(errors_.last()));
+  QFile before(settings.filePath("zeq-desktop.ini.damaged"));
+  QVERIFY(before.open(QIODevice::ReadOnly));
+  QVERIFY(before.readAll().contains("recentProducts"));
+  errors_.clear();
+  QVERIFY(Open("pump.json"));
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
 
   // A recent product that is gone: chosen, it is refused and leaves the list.
   const QString gone = settings.filePath("gone.json");
@@ -569,7 +592,7 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QAction* first = window_->RecentMenu()->actions().first();
   QCOMPARE(first->data().toString(), gone);
   first->trigger();
-  QCOMPARE(errors_.size(), 2);
+  QCOMPARE(errors_.size(), 1);
   QVERIFY2(errors_.last().startsWith(gone + ": cannot be read"), qPrintable(errors_.last()));
   QCOMPARE(first->data().toString(), Examples + "pump.json");
   QVERIFY(!window_->RecentMenu()->actions().at(1)->isVisible());
