@@ -37,25 +37,48 @@ void ImpactComboModel::Sync(std::vector<ComboView::Line> lines) {
     emit dataChanged(index(0), index(0));
 }
 
-QString ImpactComboModel::HistoryToolTip(const ComboView::Line& row) const {
+const HistoryEntry* ImpactComboModel::EntryOf(const ComboView::Line& row) const {
   if (!historyRead_) {
     historyRead_ = true;
     shownHistory_ = HistorySnapshot::Take().Entries();
   }
   const int newest = row.history;
   if (newest < 0 || newest >= static_cast<int>(shownHistory_.size()))
-    return {};
+    return nullptr;
   const HistoryEntry& entry =
       shownHistory_[shownHistory_.size() - 1 - static_cast<std::size_t>(newest)];
-  if (!(entry.name == row.text))
-    return {}; // the stored history moved on since the combo was placed
-  QString tip = Text(entry.name);
+  // The stored history may have moved on since the combo was placed.
+  return entry.name == row.text ? &entry : nullptr;
+}
+
+QString ImpactComboModel::HistoryToolTip(const ComboView::Line& row) const {
+  const HistoryEntry* entry = EntryOf(row);
+  if (!entry)
+    return {};
+  QString tip = Text(entry->name);
   // "-" stands for a field that was empty.
-  if (const QString type = Text(entry.type); type != "-")
+  if (const QString type = Text(entry->type); type != "-")
     tip += '\n' + DesktopTexts::Text("Combo.TipType", "Type: /p1", {type});
-  if (const QString product = Text(entry.contextName); product != "-")
+  if (const QString product = Text(entry->contextName); product != "-")
     tip += '\n' + DesktopTexts::Text("Combo.TipProduct", "Recorded in: /p1", {product});
   return tip;
+}
+
+QString ImpactComboModel::SpokenName(const ComboView::Line& row) const {
+  // What a sighted user reads from the line, its icon and its tooltip.
+  if (row.role == ComboView::Role::ClearLine)
+    return DesktopTexts::Text("Combo.ReadClear", "Clear the impact history");
+  if (row.role != ComboView::Role::History)
+    return {};
+  const HistoryEntry* entry = EntryOf(row);
+  QString name = Text(row.text);
+  const QString type = entry ? Text(entry->type) : QString::fromStdString(row.IconName());
+  if (!type.isEmpty() && type != "-")
+    name += ", " + type;
+  if (const QString product = entry ? Text(entry->contextName) : QString();
+      !product.isEmpty() && product != "-")
+    name += ", " + DesktopTexts::Text("Combo.ReadProduct", "recorded in /p1", {product});
+  return name;
 }
 
 void ImpactComboModel::SyncRows(std::vector<ComboView::Line>&& lines) {
@@ -120,6 +143,10 @@ QVariant ImpactComboModel::data(const QModelIndex& index, int role) const {
     return separator ? QString() : Text(row.text);
   case LineTextRole:
     return Text(row.text);
+  case Qt::AccessibleTextRole: {
+    const QString spoken = SpokenName(row);
+    return spoken.isEmpty() ? QVariant() : spoken;
+  }
   case Qt::ToolTipRole:
     if (separator)
       return {};

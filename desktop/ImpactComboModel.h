@@ -44,6 +44,12 @@ private:
   /// recorded in, as the stored history tells them; empty when it moved on
   /// since the combo was placed.
   QString HistoryToolTip(const ComboView::Line& row) const;
+  /// What a screen reader says of a line: a history line's name, type and
+  /// product, what the clear line does; empty: its text.
+  QString SpokenName(const ComboView::Line& row) const;
+  /// The stored entry a history line shows; null when the stored history
+  /// moved on since the combo was placed.
+  const HistoryEntry* EntryOf(const ComboView::Line& row) const;
 
   IconLibrary& icons_;
   std::vector<ComboView::Line> rows_;

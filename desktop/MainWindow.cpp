@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainWindow.h"
 
+#include "AboutBox.h"
 #include "CommandError.h"
+#include "DesktopActions.h"
 #include "DesktopTexts.h"
 #include "DocumentWindow.h"
 #include "HistoryFollower.h"
@@ -14,6 +16,7 @@
 #include "ScreenFit.h"
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
+#include "ToolIdentifiers.h"
 #include "WidgetFrontEnd.h"
 #include "WindowSettings.h"
 
@@ -38,6 +41,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QSessionManager>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -142,12 +146,12 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   report_->setObjectName("ImpactReport");
   const QString reportTitle = DesktopTexts::Text("Report.Title", "Impact report");
   report_->setAccessibleName(reportTitle);
-  auto* dock = new QDockWidget(reportTitle, this);
-  dock->setObjectName("ImpactReportDock");
-  dock->setWidget(report_);
-  addDockWidget(Qt::BottomDockWidgetArea, dock);
+  reportDock_ = new QDockWidget(reportTitle, this);
+  reportDock_->setObjectName("ImpactReportDock");
+  reportDock_->setWidget(report_);
+  addDockWidget(Qt::BottomDockWidgetArea, reportDock_);
   // A few lines of report; the documents have the room.
-  resizeDocks({dock}, {report_->fontMetrics().lineSpacing() * 6}, Qt::Vertical);
+  resizeDocks({reportDock_}, {report_->fontMetrics().lineSpacing() * 6}, Qt::Vertical);
 
   MakeActions();
   MakeMenus();
@@ -162,8 +166,36 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
     restoreGeometry(kept->value("window/geometry").toByteArray());
     restoreState(kept->value("window/state").toByteArray());
     recent_->SetPaths(kept->value("recentProducts").toStringList());
+    const QSignalBlocker quiet(clearLine_);
+    clearLine_->setChecked(kept->value("window/clearLine").toBool());
   }
   ScreenFit::Fit(*this);
+
+  // A desktop session that ends asks first to save what is open, and
+  // starts the window again with the same products next time.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    QString error;
+    SaveSettings(error);
+  });
+  connect(qApp, &QGuiApplication::saveStateRequest, this, [this](QSessionManager& manager) {
+    QString error;
+    SaveSettings(error);
+    QStringList command{QApplication::applicationFilePath()};
+    for (const auto& entry : documents_)
+      if (!entry.second->ProductPath().isEmpty())
+        command << entry.second->ProductPath();
+    manager.setRestartCommand(command);
+    manager.setRestartHint(QSessionManager::RestartIfRunning);
+  });
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Full screen may also end by the window manager's own keys.
+  if (event->type() == QEvent::WindowStateChange) {
+    const QSignalBlocker quiet(fullScreen_);
+    fullScreen_->setChecked(isFullScreen());
+  }
 }
 
 void MainWindow::ActiveDocumentChanged() {
@@ -200,46 +232,55 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::MakeActions() {
-  open_ = new QAction(QIcon(icons_.Icon("Product")),
-                      DesktopTexts::Text("Action.Open", "&Open product..."), this);
-  open_->setShortcut(QKeySequence::Open);
+  using A = DesktopActions;
+  actions_ = new DesktopActions(icons_, this);
+  const DesktopActions& act = *actions_;
+  open_ = act[A::Open];
+  close_ = act[A::Close];
+  closeAll_ = act[A::CloseAll];
+  quit_ = act[A::Quit];
+  undoClear_ = act[A::Undo];
+  redoClear_ = act[A::Redo];
+  impact_ = act[A::Impact];
+  clearLine_ = act[A::ClearLine];
+  fullScreen_ = act[A::FullScreen];
+  tile_ = act[A::Tile];
+  cascade_ = act[A::Cascade];
+  next_ = act[A::Next];
+  previous_ = act[A::Previous];
+  help_ = act[A::Help];
+  about_ = act[A::About];
+  aboutQt_ = act[A::AboutQt];
+  // Every action acts on the whole window, wherever the focus is.
+  addActions({open_, close_, closeAll_, quit_, undoClear_, redoClear_, impact_, fullScreen_, tile_,
+              cascade_, next_, previous_, help_, about_, aboutQt_});
+
   connect(open_, &QAction::triggered, this, &MainWindow::AskForProduct);
-  close_ = new QAction(DesktopTexts::Text("Action.Close", "&Close"), this);
-  // Both keys desktops use, whatever the platform's theme lists; the
-  // document windows' own menus carry none, so that neither is ambiguous.
-  close_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
   connect(close_, &QAction::triggered, this, [this] {
     if (QMdiSubWindow* sub = area_->activeSubWindow())
       sub->close();
   });
-  closeAll_ = new QAction(DesktopTexts::Text("Action.CloseAll", "Close &All"), this);
-  closeAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
   connect(closeAll_, &QAction::triggered, area_, &QMdiArea::closeAllSubWindows);
-  undoClear_ = new QAction(DesktopTexts::Text("Action.UndoClear", "&Undo Clear History"), this);
-  undoClear_->setObjectName("UndoClearAction");
-  undoClear_->setShortcut(QKeySequence::Undo);
   connect(undoClear_, &QAction::triggered, this, &MainWindow::UndoClear);
-  quit_ = new QAction(DesktopTexts::Text("Action.Quit", "&Quit"), this);
-  quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // the platform may list none
+  connect(redoClear_, &QAction::triggered, this, &MainWindow::RedoClear);
   connect(quit_, &QAction::triggered, this, &QWidget::close);
-  // Its picture and a name from the start: without the tool it shows greyed
-  // out; the command header names it once the tool is there.
-  impact_ = new QAction(icons_.Icon("Impact"), DesktopTexts::Text("Action.Impact", "Impact"), this);
-  impact_->setObjectName("ImpactAction");
-  impact_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   connect(impact_, &QAction::triggered, this, &MainWindow::RunImpact);
-  tile_ = new QAction(DesktopTexts::Text("Action.Tile", "&Tile"), this);
+  clearLine_->setToolTip(DesktopTexts::Text(
+      "Action.ClearLineTip", "Starts the Impact box with a line that clears its history"));
+  connect(clearLine_, &QAction::toggled, this, [this](bool on) {
+    // The module reads it when its tool starts.
+    if (on != session_.ClearsHistory())
+      statusBar()->showMessage(DesktopTexts::Text(
+          "Status.ClearLineLater", "The Impact box changes when ZEQ Desktop starts again."));
+  });
+  connect(fullScreen_, &QAction::toggled, this, [this](bool on) {
+    setWindowState(on ? windowState() | Qt::WindowFullScreen
+                      : windowState() & ~Qt::WindowFullScreen);
+  });
   connect(tile_, &QAction::triggered, area_, &QMdiArea::tileSubWindows);
-  cascade_ = new QAction(DesktopTexts::Text("Action.Cascade", "&Cascade"), this);
   connect(cascade_, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
-  next_ = new QAction(DesktopTexts::Text("Action.Next", "Ne&xt"), this);
-  next_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
   connect(next_, &QAction::triggered, area_, &QMdiArea::activateNextSubWindow);
-  previous_ = new QAction(DesktopTexts::Text("Action.Previous", "Pre&vious"), this);
-  previous_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
   connect(previous_, &QAction::triggered, area_, &QMdiArea::activatePreviousSubWindow);
-  help_ = new QAction(DesktopTexts::Text("Action.Help", "ZEQ Desktop &Help"), this);
-  help_->setShortcut(QKeySequence::HelpContents);
   connect(help_, &QAction::triggered, this, [this] {
     QMessageBox box(QMessageBox::Information, ProgramTitle,
                     DesktopTexts::Text("Help.Title", "Working with ZEQ Desktop"), QMessageBox::Ok,
@@ -252,17 +293,8 @@ void MainWindow::MakeActions() {
         "selection; Ctrl+Tab goes to the next document and Ctrl+W closes it."));
     box.exec();
   });
-  aboutQt_ = new QAction(DesktopTexts::Text("Action.AboutQt", "About &Qt"), this);
   connect(aboutQt_, &QAction::triggered, qApp, &QApplication::aboutQt);
-  about_ = new QAction(DesktopTexts::Text("Action.About", "&About"), this);
-  connect(about_, &QAction::triggered, this, [this] {
-    QMessageBox::about(this, DesktopTexts::Text("About.Title", "About ZEQ Desktop"),
-                       DesktopTexts::Text("About.Text",
-                                          "ZEQ Desktop /p1\n\nA host for the impact tool: the "
-                                          "module's combo in the status bar of a CAD/PLM "
-                                          "application's document windows.",
-                                          {QApplication::applicationVersion()}));
-  });
+  connect(about_, &QAction::triggered, this, [this] { AboutBox::Show(this); });
 }
 
 void MainWindow::MakeMenus() {
@@ -279,8 +311,12 @@ void MainWindow::MakeMenus() {
   file->addAction(quit_);
   QMenu* edit = menuBar()->addMenu(DesktopTexts::Text("Menu.Edit", "&Edit"));
   edit->addAction(undoClear_);
+  edit->addAction(redoClear_);
+  viewMenu_ = menuBar()->addMenu(DesktopTexts::Text("Menu.View", "&View"));
   QMenu* tools = menuBar()->addMenu(DesktopTexts::Text("Menu.Tools", "&Tools"));
   tools->addAction(impact_);
+  tools->addSeparator();
+  tools->addAction(clearLine_);
   windowMenu_ = menuBar()->addMenu(DesktopTexts::Text("Menu.Window", "&Window"));
   connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::FillWindowMenu);
   FillWindowMenu();
@@ -294,6 +330,24 @@ void MainWindow::MakeMenus() {
   bar->setObjectName("MainToolBar");
   bar->addAction(open_);
   bar->addAction(impact_);
+  // Each panel's own toggle, named as the panel, so that a closed one
+  // comes back from the menu.
+  QAction* toolBar = bar->toggleViewAction();
+  toolBar->setText(DesktopTexts::Text("View.ToolBar", "Show &Tool Bar"));
+  toolBar->setObjectName("ToolBarToggle");
+  QAction* report = reportDock_->toggleViewAction();
+  report->setText(DesktopTexts::Text("View.Report", "Show Impact &Report"));
+  report->setObjectName("ReportToggle");
+  QAction* status = new QAction(DesktopTexts::Text("View.StatusBar", "Show &Status Bar"), this);
+  status->setObjectName("StatusBarToggle");
+  status->setCheckable(true);
+  status->setChecked(true);
+  connect(status, &QAction::toggled, statusBar(), &QWidget::setVisible);
+  viewMenu_->addAction(toolBar);
+  viewMenu_->addAction(report);
+  viewMenu_->addAction(status);
+  viewMenu_->addSeparator();
+  viewMenu_->addAction(fullScreen_);
 }
 
 void MainWindow::FillWindowMenu() {
@@ -335,17 +389,15 @@ void MainWindow::RefreshActions() {
 void MainWindow::UpdateEnabled() {
   // Each action is offered only where it has something to act on.
   auto* document = qobject_cast<DocumentWindow*>(area_->activeSubWindow());
-  const qsizetype open = area_->subWindowList().size();
-  impact_->setEnabled(hasTool_ && document && document->HasSelection());
-  close_->setEnabled(document != nullptr);
-  closeAll_->setEnabled(open > 0);
-  tile_->setEnabled(open > 0);
-  cascade_->setEnabled(open > 0);
-  next_->setEnabled(open > 1);
-  previous_->setEnabled(open > 1);
-  const bool undoable = session_.ClearedCount() > 0;
-  undoClear_->setEnabled(undoable);
-  undoButton_->setVisible(undoable);
+  DesktopActions::State state;
+  state.tool = hasTool_;
+  state.current = document != nullptr;
+  state.selection = document && document->HasSelection();
+  state.documents = static_cast<int>(area_->subWindowList().size());
+  state.undo = session_.ClearedCount() > 0;
+  state.redo = !state.undo && redoable_ && comboModel_->HistoryCount() > 0;
+  actions_->Update(state);
+  undoButton_->setVisible(state.undo);
 }
 
 void MainWindow::Call(const std::function<void()>& call) {
@@ -358,6 +410,10 @@ void MainWindow::Call(const std::function<void()>& call) {
 }
 
 bool MainWindow::StartTool() {
+  // The window's setting stands for the variable the module reads at its
+  // start; one the user set wins.
+  if (clearLine_->isChecked())
+    setenv(ToolIdentifiers::ClearHistoryVariable, "1", 0);
   bool started = false;
   Call([&] {
     if (!session_.IsLoaded())
@@ -515,6 +571,7 @@ void MainWindow::ComboActivated(int line) {
   const int count = session_.ClearedCount();
   if (!clearing || count == 0)
     return;
+  redoable_ = false;
   statusBar()->showMessage(DesktopTexts::Text("Status.Cleared",
                                               "History cleared (/p1 entries). Undo puts them back.",
                                               {QString::number(count)}));
@@ -526,12 +583,23 @@ void MainWindow::UndoClear() {
     return;
   bool saved = false;
   Call([&] { saved = session_.UndoClear(); });
+  redoable_ = true;
   SyncCombo();
   // A restore the storage could not take yet is made at the next save, and
   // the storage's own warning says so.
   if (saved)
     statusBar()->showMessage(DesktopTexts::Text(
         "Status.Restored", "History restored (/p1 entries).", {QString::number(count)}));
+}
+
+void MainWindow::RedoClear() {
+  // The clear again, as the user chose it before: the clear line's pick.
+  const ComboView combo = session_.Combo();
+  for (int line = 0; line < static_cast<int>(combo.lines.size()); ++line)
+    if (combo.RoleOf(line) == ComboView::Role::ClearLine) {
+      ComboActivated(line);
+      return;
+    }
 }
 
 void MainWindow::SyncCombo() {
@@ -689,6 +757,7 @@ bool MainWindow::SaveSettings(QString& error) {
   kept->setValue("window/geometry", saveGeometry());
   kept->setValue("window/state", saveState());
   kept->setValue("recentProducts", recent_->Paths());
+  kept->setValue("window/clearLine", clearLine_->isChecked());
   return settings_->Save(error);
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class DesktopActions;
 class DocumentWindow;
 class HistoryFollower;
 class HostSession;
@@ -23,6 +24,7 @@ class ImpactComboModel;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QToolButton;
 class QMdiArea;
@@ -76,6 +78,11 @@ public:
   QAction* ImpactAction() const { return impact_; }
   /// Takes back the last clear of the history, while it can.
   QAction* UndoClearAction() const { return undoClear_; }
+  /// Makes an undone clear again.
+  QAction* RedoClearAction() const { return redoClear_; }
+  /// The window's setting that starts the combo with the clear-history line.
+  QAction* ClearLineAction() const { return clearLine_; }
+  QMenu* ViewMenu() const { return viewMenu_; }
   QPlainTextEdit* Report() const { return report_; }
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
@@ -110,6 +117,7 @@ signals:
   void ErrorShown(const QString& summary, const QString& details);
 
 protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -132,6 +140,7 @@ private:
   void UpdateTitle();
   void UpdateEnabled();
   void UndoClear();
+  void RedoClear();
   /// Runs a session call for the user: an error is shown (ShowError).
   void Call(const std::function<void()>& call);
   void ShowError(const QString& summary, const QString& details);
@@ -155,6 +164,9 @@ private:
   QAction* cascade_ = nullptr;
   QAction* next_ = nullptr;
   QAction* previous_ = nullptr;
+  QAction* redoClear_ = nullptr;
+  QAction* clearLine_ = nullptr;
+  QAction* fullScreen_ = nullptr;
   QAction* help_ = nullptr;
   QAction* about_ = nullptr;
   QAction* aboutQt_ = nullptr;
@@ -164,6 +176,10 @@ private:
   QString lastReport_;
   int reportCount_ = 0;
   bool errorBoxes_ = true;
+  bool redoable_ = false; // an undone clear can be made again
+  DesktopActions* actions_ = nullptr;
+  QDockWidget* reportDock_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
   bool hasTool_ = false;
   int warningCount_ = 0; // those shown while the user works
   QMenu* recentMenu_ = nullptr;

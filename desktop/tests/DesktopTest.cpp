@@ -1133,6 +1133,20 @@ void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
   QVERIFY(QTest::qWaitForWindowExposed(list->window()));
   QVERIFY(list->verticalScrollBar()->isVisible());
   QVERIFY(list->verticalScrollBar()->maximum() > 0);
+  // A screen reader hears what the eye gets from the line, its icon and its
+  // tooltip; the clear line says what it does.
+  QAccessibleInterface* open = QAccessible::queryAccessibleInterface(list);
+  QVERIFY(open && open->tableInterface());
+  const struct {
+    int row;
+    const char* heard;
+  } spoken[] = {{0, "Clear the impact history"},
+                {2, "Ready for selection"},
+                {3, "Bolt, Part, recorded in Product 19"},
+                {22, "Bolt, Product, recorded in Product 0"}};
+  for (const auto& line : spoken)
+    QCOMPARE(open->tableInterface()->cellAt(line.row, 0)->text(QAccessible::Name),
+             QString(line.heard));
   QTest::keyClick(list, Qt::Key_Escape);
 
   // A summary longer than the box: drawn shortened, whole in the tooltip.
