@@ -132,6 +132,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   connect(combo_, &ImpactComboBox::Chosen, this, &MainWindow::ComboActivated);
   // A visible name, whose key letter reaches the combo from anywhere.
   comboLabel_ = new QLabel(DesktopTexts::Text("Combo.Label", "&Impact:"), this);
+  comboLabel_->setObjectName("ComboLabel");
   comboLabel_->setBuddy(combo_);
   undoButton_ = new QToolButton(this);
   undoButton_->setObjectName("UndoClearButton");

@@ -139,6 +139,39 @@ bool Record(SqlitePreferenceStorage& other, const char* name) {
       values);
 }
 
+/// The key letter "&" marks in a menu text, lower-cased; none for a text
+/// without one ("&&" is an ampersand).
+QChar KeyLetter(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&')
+      continue;
+    if (text[i + 1] != '&')
+      return text[i + 1].toLower();
+    ++i;
+  }
+  return {};
+}
+
+/// "MENU: A and B share K" for each key letter two entries of `menu` (or of
+/// a menu below it) share.
+QStringList KeyClashes(const QString& title, const QList<QAction*>& actions) {
+  QStringList clashes;
+  QHash<QChar, QString> taken;
+  for (QAction* action : actions) {
+    if (action->isSeparator() || !action->isVisible())
+      continue;
+    if (action->menu())
+      clashes << KeyClashes(action->text(), action->menu()->actions());
+    const QChar key = KeyLetter(action->text());
+    if (key.isNull())
+      continue;
+    if (taken.contains(key))
+      clashes << title + ": " + taken[key] + " and " + action->text() + " share " + key;
+    taken[key] = action->text();
+  }
+  return clashes;
+}
+
 QStringList Lines(QComboBox* combo) {
   QStringList lines;
   for (int i = 0; i < combo->count(); ++i)
@@ -174,6 +207,9 @@ private slots:
   void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
   void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
   void AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList();
+  void NoTwoEntriesOfAMenuShareAKeyInAnyLanguage();
+  void TheViewMenuBringsBackEachPanelAndTheWindowKeepsItsSettings();
+  void AboutTellsVersionLicenceHomePageAndAuthors();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled_data();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled();
 
@@ -996,6 +1032,14 @@ void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
            out_.str().c_str());
   for (const auto& key : hidden)
     QVERIFY2(stored(key), key.first.c_str());
+
+  // Redo makes the clear again, and Undo takes that back too.
+  QVERIFY(window_->RedoClearAction()->isEnabled());
+  QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", "", "Engine(Bolt)"}));
+  QVERIFY(!window_->RedoClearAction()->isEnabled());
+  QTest::keySequence(window_.get(), QKeySequence::Undo);
+  QCOMPARE(combo->count(), 6);
 }
 
 void DesktopTest::EveryShortcutOfTheMenusWorksAndNoneIsAmbiguous() {
@@ -1016,6 +1060,11 @@ void DesktopTest::EveryShortcutOfTheMenusWorksAndNoneIsAmbiguous() {
   press(QKeySequence(Qt::CTRL | Qt::Key_Tab));
   QVERIFY(current() != QString("Getriebe"));
   press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
+  QCOMPARE(current(), QString("Getriebe"));
+  // The keys of other desktop programs' documents do the same.
+  press(QKeySequence(Qt::CTRL | Qt::Key_F6));
+  QVERIFY(current() != QString("Getriebe"));
+  press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6));
   QCOMPARE(current(), QString("Getriebe"));
 
   press(QKeySequence(Qt::CTRL | Qt::Key_I));
@@ -1157,6 +1206,109 @@ void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
   QVERIFY(combo->currentText().contains(longName));
   QVERIFY(combo->fontMetrics().horizontalAdvance(combo->currentText()) > combo->width());
   QVERIFY(combo->toolTip().startsWith(combo->currentText()));
+}
+
+void DesktopTest::NoTwoEntriesOfAMenuShareAKeyInAnyLanguage() {
+  // English, and each language the catalogs have a folder of.
+  QStringList languages{QString()};
+  languages
+      << QDir(ZEQ_SOURCE_DIR "/resources/catalogs").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  QVERIFY(languages.size() > 1);
+  for (const QString& language : languages) {
+    if (!language.isEmpty())
+      setenv("LANGUAGE", language.toLocal8Bit().constData(), 1);
+    Start();
+    // The Window menu with its documents, the recent list with its entries.
+    QVERIFY(Open("engine.json") && Open("pump.json"));
+    // The combo's label takes its key from the same window as the menu bar's.
+    QAction label(window_->findChild<QLabel*>("ComboLabel")->text());
+    QStringList clashes =
+        KeyClashes("menu bar", window_->menuBar()->actions() + QList<QAction*>{&label});
+    for (QAction* menu : window_->menuBar()->actions()) {
+      emit menu->menu()->aboutToShow();
+      clashes << KeyClashes(menu->text(), menu->menu()->actions());
+    }
+    QVERIFY2(clashes.isEmpty(),
+             qPrintable((language.isEmpty() ? "en" : language) + ": " + clashes.join("; ")));
+    cleanup();
+    init();
+  }
+}
+
+void DesktopTest::TheViewMenuBringsBackEachPanelAndTheWindowKeepsItsSettings() {
+  QTemporaryDir settings;
+  Start(settings.path());
+  auto* report = window_->findChild<QDockWidget*>("ImpactReportDock");
+  QVERIFY(report && report->isVisible());
+  report->close(); // its own close button
+  QVERIFY(!report->isVisible());
+  // Alt+N opens the View menu, R its report entry.
+  QTest::keyClick(window_.get(), Qt::Key_V, Qt::AltModifier);
+  QMenu* view = window_->ViewMenu();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  QTest::keyClick(view, Qt::Key_R);
+  QVERIFY(report->isVisible());
+  // F11 and back.
+  QTest::keySequence(window_.get(), QKeySequence(Qt::Key_F11));
+  QVERIFY(window_->isFullScreen());
+  QVERIFY(window_->findChild<QAction*>("FullScreenAction")->isChecked());
+  QTest::keySequence(window_.get(), QKeySequence(Qt::Key_F11));
+  QVERIFY(!window_->isFullScreen());
+
+  // The clear-history line, a setting of the Tools menu: it takes effect at
+  // the next start, which it says, and it is kept with the window.
+  QVERIFY(!session_->ClearsHistory());
+  QTest::keyClick(window_.get(), Qt::Key_T, Qt::AltModifier);
+  QMenu* tools =
+      window_->ClearLineAction()->associatedObjects().isEmpty()
+          ? nullptr
+          : qobject_cast<QMenu*>(window_->ClearLineAction()->associatedObjects().first());
+  QVERIFY(tools && QTest::qWaitForWindowExposed(tools));
+  QTest::keyClick(tools, Qt::Key_C);
+  QVERIFY(window_->ClearLineAction()->isChecked());
+  QVERIFY2(window_->statusBar()->currentMessage().contains("starts again"),
+           qPrintable(window_->statusBar()->currentMessage()));
+  report->close();
+  QString error;
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  cleanup();
+  init();
+
+  Start(settings.path());
+  QVERIFY(window_->ClearLineAction()->isChecked());
+  QVERIFY(Open("engine.json"));
+  QCOMPARE(window_->Combo()->itemText(0), QString("--- Click here to clear history ---"));
+  // A panel the user closed stays closed, and its entry says so.
+  report = window_->findChild<QDockWidget*>("ImpactReportDock");
+  QVERIFY(!report->isVisible());
+  QVERIFY(!window_->findChild<QAction*>("ReportToggle")->isChecked());
+}
+
+void DesktopTest::AboutTellsVersionLicenceHomePageAndAuthors() {
+  QCoreApplication::setApplicationVersion("1.2.3");
+  Start();
+  QStringList pages;
+  QString heading;
+  // Alt+H, then A: the Help menu's About.
+  QTest::keyClick(window_.get(), Qt::Key_H, Qt::AltModifier);
+  QMenu* help = window_->menuBar()->actions().last()->menu();
+  QVERIFY(QTest::qWaitForWindowExposed(help));
+  NextDialog about([&](QWidget* dialog) {
+    if (auto* label = dialog->findChild<QLabel*>("AboutHeading"))
+      heading = label->text();
+    for (const char* name : {"AboutPage", "AuthorsPage", "LicencePage"})
+      if (auto* label = dialog->findChild<QLabel*>(name))
+        pages << label->text();
+  });
+  QTest::keyClick(help, Qt::Key_A);
+  QVERIFY(about.Seen());
+  QVERIFY2(heading.contains("ZEQ Desktop 1.2.3"), qPrintable(heading));
+  QCOMPARE(pages.size(), 3);
+  QVERIFY2(pages[0].contains("href=\"https://"), qPrintable(pages[0]));
+  QVERIFY2(pages[1].contains("developers"), qPrintable(pages[1]));
+  QVERIFY2(pages[2].contains("Apache License, Version 2.0") &&
+               pages[2].contains("https://www.apache.org/licenses/LICENSE-2.0"),
+           qPrintable(pages[2]));
 }
 
 void DesktopTest::TheWindowIsNamedAndSizedForTheScreenAndItsDocuments() {
