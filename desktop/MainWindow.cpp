@@ -5,15 +5,19 @@
 #include "CommandError.h"
 #include "DesktopActions.h"
 #include "DesktopTexts.h"
+#include "DocumentArea.h"
 #include "DocumentWindow.h"
 #include "HistoryFollower.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
 #include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
+#include "NoticeBar.h"
 #include "RecentProducts.h"
 #include "RegularFile.h"
 #include "ScreenFit.h"
+#include "StatusBar.h"
+#include "StatusLine.h"
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
 #include "ToolIdentifiers.h"
@@ -51,6 +55,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -93,7 +98,7 @@ QStringList LocalFiles(const QMimeData* data) {
 
 MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& settingsFolder,
                        QWidget* parent)
-    : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
+    : QMainWindow(parent), session_(session), icons_(icons), area_(new DocumentArea(this)),
       combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
       report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)),
       waitIndicator_(new StoreWaitIndicator(*this)),
@@ -104,7 +109,15 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setCentralWidget(area_);
+  // A notice above the documents, for what was found at start.
+  notice_ = new NoticeBar(this);
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(notice_);
+  column->addWidget(area_, 1);
+  setCentralWidget(central);
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::SubWindowActivated);
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::ActiveDocumentChanged);
 
@@ -134,6 +147,8 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   comboLabel_ = new QLabel(DesktopTexts::Text("Combo.Label", "&Impact:"), this);
   comboLabel_->setObjectName("ComboLabel");
   comboLabel_->setBuddy(combo_);
+  statusBar_ = new StatusBar(this);
+  setStatusBar(statusBar_);
   undoButton_ = new QToolButton(this);
   undoButton_->setObjectName("UndoClearButton");
   undoButton_->setAutoRaise(true);
@@ -158,7 +173,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   MakeMenus();
   undoButton_->setDefaultAction(undoClear_);
   RefreshActions();
-  UpdateTitle();
+  ActiveDocumentChanged();
 
   resize(800, 560);
   settings_ = std::make_unique<WindowSettings>(
@@ -207,6 +222,10 @@ void MainWindow::ActiveDocumentChanged() {
     entry.second->View()->setFocusPolicy(entry.second == active ? Qt::StrongFocus : Qt::ClickFocus);
   UpdateTitle();
   UpdateEnabled();
+  area_->Follow();
+  statusBar_->Line()->SetIdleText(
+      documents_.empty() ? DesktopTexts::Text("Status.NoProduct", "No product is open.")
+                         : QString());
 }
 
 void MainWindow::UpdateTitle() {
@@ -527,11 +546,12 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
     all << settings_->Problem();
   if (all.isEmpty())
     return;
-  statusBar()->showMessage(all.last());
-  ShowError(DesktopTexts::Text("Warnings.Summary",
-                               "Some of what was saved was not as expected at start. The "
-                               "program goes on; the details say what was found and done."),
-            all.join('\n'));
+  // Nothing here needs an answer: what was mended, moved aside or waited
+  // for is said in the window, and the user goes on.
+  notice_->Show(DesktopTexts::Text("Notice.AtStart", "Found at start, and done:"), all);
+  for (const QString& line : all)
+    AppendReport(QApplication::applicationName() + ": " + line);
+  emit NoticeShown(all.join('\n'));
 }
 
 void MainWindow::ShowWarning(const QString& warning) {
@@ -788,4 +808,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   for (const QString& file : files)
     OpenProduct(file);
+}
+
+QMdiArea* MainWindow::Area() const {
+  return area_;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class DesktopActions;
+class DocumentArea;
 class DocumentWindow;
 class HistoryFollower;
 class HostSession;
@@ -33,6 +34,8 @@ class QMenu;
 class QPlainTextEdit;
 class QSettings;
 class RecentProducts;
+class NoticeBar;
+class StatusBar;
 class StoreWaitIndicator;
 class WidgetFrontEnd;
 class WindowSettings;
@@ -74,7 +77,7 @@ public:
   /// What shows, and lets the user cancel, a wait for another program's
   /// lock on the preferences.
   StoreWaitIndicator& WaitIndicator() const { return *waitIndicator_; }
-  QMdiArea* Area() const { return area_; }
+  QMdiArea* Area() const;
   QAction* ImpactAction() const { return impact_; }
   /// Takes back the last clear of the history, while it can.
   QAction* UndoClearAction() const { return undoClear_; }
@@ -83,13 +86,16 @@ public:
   /// The window's setting that starts the combo with the clear-history line.
   QAction* ClearLineAction() const { return clearLine_; }
   QMenu* ViewMenu() const { return viewMenu_; }
+  StatusBar* Status() const { return statusBar_; }
+  NoticeBar* Notice() const { return notice_; }
   QPlainTextEdit* Report() const { return report_; }
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
   DocumentWindow* Document(const std::string& name) const;
-  /// Shows what could not be read as expected at start (damaged
-  /// preferences, a catalog line refused, damaged window settings) in one
-  /// message, and in the status bar.
+  /// Shows what was found and done at start (damaged preferences moved
+  /// aside, a settings folder made private, a catalog line refused, damaged
+  /// window settings) in a notice above the documents and in the report
+  /// panel, without stopping the user (NoticeShown).
   void ShowWarnings(const QStringList& warnings);
   /// Shows a warning that comes while the user works (preferences that
   /// could not be saved) in the status bar and the report panel, without
@@ -115,6 +121,8 @@ signals:
   /// (`summary`), and the technical `details` (naming the file and what is
   /// wrong).
   void ErrorShown(const QString& summary, const QString& details);
+  /// What was found at start, one line each.
+  void NoticeShown(const QString& details);
 
 protected:
   void changeEvent(QEvent* event) override;
@@ -148,7 +156,7 @@ private:
   HostSession& session_;
   IconLibrary& icons_;
   std::unique_ptr<WindowSettings> settings_;
-  QMdiArea* area_;
+  DocumentArea* area_;
   ImpactComboBox* combo_;
   ImpactComboModel* comboModel_;
   QPlainTextEdit* report_;
@@ -172,6 +180,8 @@ private:
   QAction* aboutQt_ = nullptr;
   QLabel* comboLabel_ = nullptr;
   QToolButton* undoButton_ = nullptr;
+  StatusBar* statusBar_ = nullptr;
+  NoticeBar* notice_ = nullptr;
   std::unique_ptr<WidgetFrontEnd> widgets_; // what the reveal of a history line goes through
   QString lastReport_;
   int reportCount_ = 0;

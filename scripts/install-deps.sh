@@ -27,6 +27,9 @@ needs=(
   "qt6-translations-l10n:Qt's own texts in zeq-desktop (dialogs, window menus) in the user's language"
   "desktop-file-utils:checks zeq-desktop's desktop entry (desktop-file-validate)"
   "appstream:checks zeq-desktop's metainfo (appstreamcli validate)"
+  "xvfb:a private X server for zeq-desktop's tests of the window as a window manager frames it"
+  "openbox:the window manager those tests run under (placing, framing, keeping the window's place)"
+  "shared-mime-info:checks zeq-desktop's MIME type of product files (update-mime-database)"
   "dpkg-dev:dpkg-shlibdeps and dpkg-buildflags: the packages' dependencies, hardening flags"
   "lintian:checks the Debian packages the build makes (a packaging test)"
 )

@@ -16,9 +16,12 @@
 #include "JournalCommand.h"
 #include "JournalInterpreter.h"
 #include "MainWindow.h"
+#include "NoticeBar.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
 #include "SqlitePreferenceStorage.h"
+#include "StatusBar.h"
+#include "StatusLine.h"
 #include "StoreWaitIndicator.h"
 #include "ZEQSysPreferenceRepository.h"
 
@@ -229,6 +232,7 @@ private:
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<MainWindow> window_;
   QStringList errors_;
+  QStringList notices_; // what the window found at start, one line each
 };
 
 void DesktopTest::init() {
@@ -237,6 +241,7 @@ void DesktopTest::init() {
   unsetenv("LANGUAGE");
   setenv("LANG", "C", 1);
   errors_.clear();
+  notices_.clear();
 }
 
 void DesktopTest::cleanup() {
@@ -261,6 +266,8 @@ void DesktopTest::Start(const QString& settings, const char* module) {
   window_->SetErrorBoxes(false);
   connect(window_.get(), &MainWindow::ErrorShown, this,
           [this](const QString&, const QString& text) { errors_ << text; });
+  connect(window_.get(), &MainWindow::NoticeShown, this,
+          [this](const QString& lines) { notices_ << lines.split('\n'); });
   connect(&output_, &DesktopOutput::Reported, window_.get(), &MainWindow::ShowReport);
   connect(&output_, &DesktopOutput::Warned, window_.get(), &MainWindow::AppendReport);
   session_->SetObserver(window_.get());
@@ -523,7 +530,7 @@ void DesktopTest::TheTextsFollowTheUsersLanguage() {
   QCOMPARE(file->actions().first()->text(), QString("&Ouvrir un produit..."));
   QCOMPARE(window_->findChild<QDockWidget*>("ImpactReportDock")->windowTitle(),
            QString("Rapport d'impact"));
-  QCOMPARE(window_->findChild<QLabel*>()->text(), QString("&Impact :"));
+  QCOMPARE(window_->findChild<QLabel*>("ComboLabel")->text(), QString("&Impact :"));
   QCOMPARE(window_->UndoClearAction()->text(), QString("&Annuler l'effacement de l'historique"));
   QVERIFY(!status.isEmpty());
   QCOMPARE(status.last().first().toString(), Examples + "engine.json ouvert");
@@ -588,9 +595,11 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   }
   Start(settings.path());
   window_->ShowWarnings({});
-  QCOMPARE(errors_.size(), 1);
-  QVERIFY2(errors_.first().contains(settings.filePath("zeq-desktop.ini") + " are damaged"),
-           qPrintable(errors_.first()));
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(notices_.size(), 1);
+  QVERIFY2(notices_.first().contains(settings.filePath("zeq-desktop.ini") + " are damaged"),
+           qPrintable(notices_.first()));
+  QVERIFY(window_->Notice()->isVisible());
   QVERIFY(QFile::exists(settings.filePath("zeq-desktop.ini.damaged")));
   QVERIFY(!window_->RecentMenu()->isEnabled());
   QVERIFY(Open("pump.json"));
@@ -610,8 +619,8 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   Start(settings.path());
   window_->ShowWarnings({});
   QVERIFY2(
-      errors_.last().endsWith("moved aside to " + settings.filePath("zeq-desktop.ini.damaged-2")),
-      qPrintable(errors_.last()));
+      notices_.last().endsWith("moved aside to " + settings.filePath("zeq-desktop.ini.damaged-2")),
+      qPrintable(notices_.last()));
   QFile before(settings.filePath("zeq-desktop.ini.damaged"));
   QVERIFY(before.open(QIODevice::ReadOnly));
   QVERIFY(before.readAll().contains("recentProducts"));
@@ -642,8 +651,8 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QCOMPARE(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
   Start(settings.path());
   window_->ShowWarnings({});
-  QCOMPARE(errors_, QStringList{"the window settings " + ini +
-                                " are not used: it is a FIFO, not a regular file"});
+  QCOMPARE(notices_, QStringList{"the window settings " + ini +
+                                 " are not used: it is a FIFO, not a regular file"});
   QVERIFY(!window_->RecentMenu()->isEnabled());
   QVERIFY(Open("pump.json"));
   QVERIFY2(window_->SaveSettings(error), qPrintable(error));
@@ -758,8 +767,9 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   Start();
   window_->ShowWarnings(warnings);
   tell = [this](const QString& text) { window_->ShowWarning(text); };
-  QCOMPARE(errors_.size(), 1);
-  QVERIFY2(errors_.first().contains(database + " are damaged"), qPrintable(errors_.first()));
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(notices_.size(), 1);
+  QVERIFY2(notices_.first().contains(database + " are damaged"), qPrintable(notices_.first()));
   // The file is kept aside, and the tool goes on with an empty history.
   QVERIFY(QFile::exists(database + ".damaged"));
   DocumentWindow* document = Open("engine.json");
@@ -775,7 +785,7 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   QVERIFY2(window_->Report()->toPlainText().contains("warning: " + unsaved),
            qPrintable(window_->Report()->toPlainText()));
   QVERIFY(window_->statusBar()->currentMessage().startsWith(unsaved));
-  QCOMPARE(errors_.size(), 1);
+  QVERIFY(errors_.isEmpty());
   // The history still shows, and the end of the session says what it lost.
   QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
   tell = nullptr;
@@ -1127,7 +1137,7 @@ void DesktopTest::TabReachesTheLabelledComboFromADocument() {
   QCOMPARE(labels.first().first->text(QAccessible::Name), QString("Impact:"));
   QVERIFY(box->text(QAccessible::Description).contains("analysed for impact"));
   QCOMPARE(box->text(QAccessible::Value), QString("Engine(Bolt)"));
-  QCOMPARE(window_->findChild<QLabel*>()->buddy(), window_->Combo());
+  QCOMPARE(window_->findChild<QLabel*>("ComboLabel")->buddy(), window_->Combo());
 }
 
 void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
