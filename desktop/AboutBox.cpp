@@ -41,7 +41,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   auto* tabs = new QTabWidget;
   tabs->addTab(
       Page(QStringLiteral("<p>%1</p><p>%2</p><p>%3</p>")
-               .arg(DesktopTexts::Text("About.Text",
+               .arg(DesktopTexts::Text("About.Description",
                                        "A host for the impact tool: the module's combo in the "
                                        "status bar of a CAD/PLM application's document windows.")
                         .toHtmlEscaped(),
@@ -69,6 +69,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   layout->addWidget(heading);
   layout->addWidget(tabs);
   layout->addWidget(buttons);
+  setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 }
 
 void AboutBox::Show(QWidget* parent) {

@@ -548,7 +548,7 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
     return;
   // Nothing here needs an answer: what was mended, moved aside or waited
   // for is said in the window, and the user goes on.
-  notice_->Show(DesktopTexts::Text("Notice.AtStart", "Found at start, and done:"), all);
+  notice_->Show(DesktopTexts::Text("Notice.AtStart", "Found at start:"), all);
   for (const QString& line : all)
     AppendReport(QApplication::applicationName() + ": " + line);
   emit NoticeShown(all.join('\n'));

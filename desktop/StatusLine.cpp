@@ -57,6 +57,13 @@ QString StatusLine::Shortened(const QString& text, const QFontMetrics& metrics, 
   shown = words.join(' ');
   if (metrics.horizontalAdvance(shown) <= width)
     return shown;
+  // Then to their name alone: "…/file".
+  for (QString& word : words)
+    if (word.contains(Ellipsis) && word.contains('/'))
+      word = QString(Ellipsis) + '/' + word.section('/', -1);
+  shown = words.join(' ');
+  if (metrics.horizontalAdvance(shown) <= width)
+    return shown;
   QString cut = metrics.elidedText(shown, Qt::ElideRight, width);
   if (cut.endsWith(Ellipsis))
     cut.chop(1);
