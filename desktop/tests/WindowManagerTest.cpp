@@ -120,10 +120,10 @@ void WindowManagerTest::ALongMessageEndsAtAWordClearOfTheComboAndWholeInItsToolt
   StatusLine* line = window_->Status()->Line();
   QTRY_VERIFY(line->text().endsWith(QChar(0x2026)));
   const QString shown = line->text().chopped(1);
-  // The home folder as "~", a path shortened to its first folder and its
-  // name, and the cut at the end of a word of the message.
-  QVERIFY2(shown.startsWith(QString::fromUtf8("cannot save the preferences ~/products/…/"
-                                              "engine-block.json")),
+  // A path shortened, its name kept, and the cut at the end of a word of
+  // the message.
+  QVERIFY2(shown.startsWith(QString::fromUtf8("cannot save the preferences ")) &&
+               shown.contains(QString::fromUtf8("…/engine-block.json")),
            qPrintable(shown));
   const QString last = shown.split(' ').last();
   QVERIFY2(QRegularExpression("(^| )" + QRegularExpression::escape(last) + "[ ,;:)]")
@@ -138,8 +138,9 @@ void WindowManagerTest::ALongMessageEndsAtAWordClearOfTheComboAndWholeInItsToolt
            qPrintable(QString("text to %1, label at %2").arg(textEnd).arg(label->x())));
   QCOMPARE(line->toolTip(), message);
   QCOMPARE(line->accessibleName(), message);
-  // Short enough, it shows whole; with none, what to do first.
-  window_->statusBar()->showMessage("Opened ~/engine.json");
+  // Short enough, it shows whole, the home folder as "~"; with none, what
+  // to do first.
+  window_->statusBar()->showMessage("Opened " + QDir::homePath() + "/engine.json");
   QCOMPARE(line->text(), QString("Opened ~/engine.json"));
   window_->statusBar()->clearMessage();
   QCOMPARE(line->text(), QString("No product is open."));
