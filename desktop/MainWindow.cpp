@@ -69,22 +69,6 @@ constexpr int VisibleLines = 12;
 // A name: the same in every language.
 const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
 
-// The components the session defined so far, as the tree of a window that
-// no product file describes: every one at the top.
-std::vector<ProductFile::Component> SessionComponents(const HostSession& session) {
-  std::vector<ProductFile::Component> tree;
-  for (const std::string& id : session.ComponentIds()) {
-    const ComponentRegistry::Description description = session.DescribeComponent(id);
-    ProductFile::Component item;
-    item.id = id;
-    item.name = description.name;
-    item.hasType = description.hasType;
-    item.type = description.type;
-    tree.push_back(std::move(item));
-  }
-  return tree;
-}
-
 // The product files among dropped or pasted data.
 QStringList LocalFiles(const QMimeData* data) {
   QStringList files;
@@ -102,7 +86,8 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
       combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
       report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)),
       waitIndicator_(new StoreWaitIndicator(*this)),
-      widgets_(std::make_unique<WidgetFrontEnd>(session, *this)) {
+      widgets_(std::make_unique<WidgetFrontEnd>(session, *this)),
+      controller_(std::make_unique<DesktopController>(session)) {
   setObjectName("MainWindow");
   setAcceptDrops(true);
 
@@ -414,8 +399,8 @@ void MainWindow::UpdateEnabled() {
   state.current = document != nullptr;
   state.selection = document && document->HasSelection();
   state.documents = static_cast<int>(area_->subWindowList().size());
-  state.undo = session_.ClearedCount() > 0;
-  state.redo = !state.undo && redoable_ && comboModel_->HistoryCount() > 0;
+  state.undo = controller_->CanUndo();
+  state.redo = controller_->CanRedo();
   actions_->Update(state);
   undoButton_->setVisible(state.undo);
 }
@@ -485,34 +470,8 @@ bool MainWindow::OpenProduct(const QString& path) {
   product.path = full;
   bool opened = false;
   Call([&] {
-    // A component's identifier names it in every product: one already
-    // known is the same component again.
-    std::function<void(const std::vector<ProductFile::Component>&)> define =
-        [&](const std::vector<ProductFile::Component>& tree) {
-          for (const ProductFile::Component& c : tree) {
-            if (!session_.HasComponent(c.id))
-              session_.DefineComponent(c.id, c.name, c.hasType ? &c.type : nullptr, c.alias);
-            define(c.children);
-          }
-        };
-    define(product.components);
-    // What a history line's component is revealed in.
-    std::vector<std::string> shows;
-    std::function<void(const std::vector<ProductFile::Component>&)> list =
-        [&](const std::vector<ProductFile::Component>& tree) {
-          for (const ProductFile::Component& c : tree) {
-            shows.push_back(c.id);
-            list(c.children);
-          }
-        };
-    list(product.components);
-    std::string name = product.name;
-    for (int n = 2; session_.HasWindow(name); ++n)
-      name = product.name + " (" + std::to_string(n) + ")";
     const QScopedValueRollback<const ProductFile*> opening(opening_, &product);
-    HostSession::WindowSetup setup;
-    setup.shows = &shows;
-    session_.OpenWindow(name, setup);
+    controller_->OpenProduct(product);
     opened = true;
   });
   SyncCombo();
@@ -526,7 +485,7 @@ bool MainWindow::OpenProduct(const QString& path) {
 void MainWindow::RunImpact() {
   const int reports = reportCount_;
   const int warnings = warningCount_;
-  Call([&] { session_.RunImpact(); });
+  Call([&] { controller_->RunImpact(); });
   SyncCombo();
   // What it analysed, also where the report panel is closed; a warning
   // that came meanwhile (a save that failed) stays in its place.
@@ -572,14 +531,15 @@ void MainWindow::ShowReport(const QString& line) {
 }
 
 void MainWindow::ComboActivated(int line) {
-  const bool clearing = session_.Combo().RoleOf(line) == ComboView::Role::ClearLine;
-  HostSession::HistoryLine revealed;
-  Call([&] {
-    session_.PickLine(line);
-    revealed = session_.RevealHistoryLine(line, *widgets_);
-  });
+  DesktopController::Picked picked;
+  Call([&] { picked = controller_->Pick(line, *widgets_); });
   // The frame's combo is the truth: a pick it did not follow is undone.
   SyncCombo();
+  ShowPicked(picked);
+}
+
+void MainWindow::ShowPicked(const DesktopController::Picked& picked) {
+  const HostSession::HistoryLine& revealed = picked.revealed;
   if (revealed.isHistory) {
     const QString name = QString::fromStdString(revealed.name);
     statusBar()->showMessage(
@@ -589,38 +549,28 @@ void MainWindow::ComboActivated(int line) {
                                  {name, QString::fromStdString(revealed.window)}));
     return;
   }
-  const int count = session_.ClearedCount();
-  if (!clearing || count == 0)
-    return;
-  redoable_ = false;
-  statusBar()->showMessage(DesktopTexts::Text("Status.Cleared",
-                                              "History cleared (/p1 entries). Undo puts them back.",
-                                              {QString::number(count)}));
+  if (picked.cleared > 0)
+    statusBar()->showMessage(
+        DesktopTexts::Text("Status.Cleared", "History cleared (/p1 entries). Undo puts them back.",
+                           {QString::number(picked.cleared)}));
 }
 
 void MainWindow::UndoClear() {
-  const int count = session_.ClearedCount();
-  if (count == 0)
-    return;
-  bool saved = false;
-  Call([&] { saved = session_.UndoClear(); });
-  redoable_ = true;
+  DesktopController::Restored restored;
+  Call([&] { restored = controller_->Undo(); });
   SyncCombo();
   // A restore the storage could not take yet is made at the next save, and
   // the storage's own warning says so.
-  if (saved)
+  if (restored.saved)
     statusBar()->showMessage(DesktopTexts::Text(
-        "Status.Restored", "History restored (/p1 entries).", {QString::number(count)}));
+        "Status.Restored", "History restored (/p1 entries).", {QString::number(restored.count)}));
 }
 
 void MainWindow::RedoClear() {
-  // The clear again, as the user chose it before: the clear line's pick.
-  const ComboView combo = session_.Combo();
-  for (int line = 0; line < static_cast<int>(combo.lines.size()); ++line)
-    if (combo.RoleOf(line) == ComboView::Role::ClearLine) {
-      ComboActivated(line);
-      return;
-    }
+  DesktopController::Picked picked;
+  Call([&] { picked = controller_->Redo(*widgets_); });
+  SyncCombo();
+  ShowPicked(picked);
 }
 
 void MainWindow::SyncCombo() {
@@ -660,7 +610,7 @@ void MainWindow::ComboChanged() {
 
 void MainWindow::WindowOpened(const std::string& window) {
   const std::vector<ProductFile::Component> tree =
-      opening_ ? opening_->components : SessionComponents(session_);
+      opening_ ? opening_->components : controller_->SessionComponents();
   auto* document = new DocumentWindow(window, opening_ ? opening_->path : QString(), tree, icons_);
   connect(document, &DocumentWindow::UserSelected, this, &MainWindow::UserSelected);
   connect(document, &DocumentWindow::CloseRequested, this, &MainWindow::CloseRequested);
@@ -715,7 +665,7 @@ void MainWindow::SubWindowActivated(QMdiSubWindow* sub) {
   if (!document || document->Window().empty() || session_.CurrentWindowName() == document->Window())
     return;
   const std::string window = document->Window();
-  Call([&] { session_.ActivateWindow(window); });
+  Call([&] { controller_->Activate(window); });
   SyncCombo();
 }
 
@@ -723,15 +673,7 @@ void MainWindow::UserSelected(DocumentWindow* selected) {
   DocumentWindow& document = *selected;
   if (document.Window().empty())
     return;
-  std::vector<std::string> components, contexts;
-  for (const DocumentWindow::Picked& picked : document.Selection()) {
-    components.push_back(picked.component);
-    contexts.push_back(picked.context);
-  }
-  // Items at the top have no context: the list ends at the last one that has.
-  while (!contexts.empty() && contexts.back().empty())
-    contexts.pop_back();
-  Call([&] { session_.Select(document.Window(), components, contexts); });
+  Call([&] { controller_->Select(document.Window(), document.Selection()); });
   SyncCombo();
 }
 
@@ -740,7 +682,7 @@ void MainWindow::CloseRequested(DocumentWindow* closing) {
   if (document.Window().empty())
     return;
   const std::string window = document.Window();
-  Call([&] { session_.CloseWindow(window); });
+  Call([&] { controller_->Close(window); });
   FollowCurrentWindow();
   SyncCombo();
 }

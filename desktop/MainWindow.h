@@ -2,6 +2,7 @@
 #ifndef ZEQ_DESKTOP_MAIN_WINDOW_H
 #define ZEQ_DESKTOP_MAIN_WINDOW_H
 
+#include "DesktopController.h"
 #include "ImpactComboBox.h"
 #include "ProductFile.h"
 #include "SessionObserver.h"
@@ -149,6 +150,8 @@ private:
   void UpdateEnabled();
   void UndoClear();
   void RedoClear();
+  /// What a pick came to, in the status bar.
+  void ShowPicked(const DesktopController::Picked& picked);
   /// Runs a session call for the user: an error is shown (ShowError).
   void Call(const std::function<void()>& call);
   void ShowError(const QString& summary, const QString& details);
@@ -186,7 +189,7 @@ private:
   QString lastReport_;
   int reportCount_ = 0;
   bool errorBoxes_ = true;
-  bool redoable_ = false; // an undone clear can be made again
+  std::unique_ptr<DesktopController> controller_;
   DesktopActions* actions_ = nullptr;
   QDockWidget* reportDock_ = nullptr;
   QMenu* viewMenu_ = nullptr;

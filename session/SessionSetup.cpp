@@ -115,16 +115,16 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
 }
 
 namespace {
-// Whether the first missing folder of `folder` below its existing ancestor
-// `above` can be made, as the first save will: tried, and taken back. A
+// Whether a folder can be made in `above`, the nearest folder of the
+// settings folder that exists, as the first save will make one there: tried
+// with a name of its own, which no other program meets, and taken back. A
 // folder whose modes allow it may still refuse (a pseudo file system, a
 // read-only mount), and a user who may write anything passes every mode.
-std::string MakingProblem(const std::string& above, const std::string& folder) {
-  const std::size_t start = above == "/" ? 1 : above.size() + 1;
-  const std::string first = folder.substr(0, folder.find('/', start));
-  if (mkdir(first.c_str(), 0700) != 0)
-    return first + " cannot be made: " + std::strerror(errno);
-  rmdir(first.c_str());
+std::string MakingProblem(const std::string& above) {
+  std::string probe = (above == "/" ? std::string() : above) + "/.zeq-settings-probe-XXXXXX";
+  if (!mkdtemp(probe.data()))
+    return "no folder can be made in " + above + ": " + std::strerror(errno);
+  rmdir(probe.c_str());
   return std::string();
 }
 } // namespace
@@ -146,7 +146,7 @@ std::string SessionSetup::StorageProblem(const std::string& folder) {
       else if (path == folder && access(path.c_str(), R_OK | X_OK) != 0)
         problem = std::strerror(errno);
       else if (path != folder)
-        problem = MakingProblem(path, folder);
+        problem = MakingProblem(path);
       return problem.empty() ? problem
                              : "cannot use the settings folder " + folder + ": " + problem;
     }
