@@ -1234,9 +1234,12 @@ void DesktopTest::NoTwoEntriesOfAMenuShareAKeyInAnyLanguage() {
     QAction label(window_->findChild<QLabel*>("ComboLabel")->text());
     QStringList clashes =
         KeyClashes("menu bar", window_->menuBar()->actions() + QList<QAction*>{&label});
+    // Each menu as it opens, which fills the Window menu.
     for (QAction* menu : window_->menuBar()->actions()) {
-      emit menu->menu()->aboutToShow();
+      menu->menu()->popup(window_->mapToGlobal(QPoint(0, 0)));
+      QVERIFY(QTest::qWaitForWindowExposed(menu->menu()));
       clashes << KeyClashes(menu->text(), menu->menu()->actions());
+      menu->menu()->close();
     }
     QVERIFY2(clashes.isEmpty(),
              qPrintable((language.isEmpty() ? "en" : language) + ": " + clashes.join("; ")));
