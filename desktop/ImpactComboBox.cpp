@@ -21,6 +21,12 @@ void ImpactComboBox::Choose(int line) {
   emit Chosen(line);
 }
 
+void ImpactComboBox::SetIdle(bool idle) {
+  idle_ = idle;
+  setEnabled(!idle);
+  update();
+}
+
 void ImpactComboBox::SetDescription(const QString& description) {
   description_ = description;
   setAccessibleDescription(description);
@@ -89,6 +95,9 @@ void ImpactComboBox::paintEvent(QPaintEvent*) {
   int room = field.width();
   if (!option.currentIcon.isNull())
     room -= option.iconSize.width() + 4;
-  option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, room);
+  option.currentText =
+      idle_ ? QString() : fontMetrics().elidedText(option.currentText, Qt::ElideRight, room);
+  if (idle_)
+    option.currentIcon = QIcon();
   painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

@@ -19,6 +19,10 @@ public:
   void SetDescription(const QString& description);
   /// Chooses `line` as a choice in the open list does (Chosen).
   void Choose(int line);
+  /// With no document to tell of, the box is greyed out and shows no line,
+  /// at the first start as once the last document has closed; its lines
+  /// stay as the frame set them.
+  void SetIdle(bool idle);
 
 signals:
   /// The user chose `line` in the open list.
@@ -33,6 +37,7 @@ private:
   void UpdateToolTip();
 
   QString description_;
+  bool idle_ = false;
 };
 
 #endif

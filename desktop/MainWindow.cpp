@@ -208,6 +208,7 @@ void MainWindow::ActiveDocumentChanged() {
   UpdateTitle();
   UpdateEnabled();
   area_->Follow();
+  combo_->SetIdle(documents_.empty());
   statusBar_->Line()->SetIdleText(
       documents_.empty() ? DesktopTexts::Text("Status.NoProduct", "No product is open.")
                          : QString());

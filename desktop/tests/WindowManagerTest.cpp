@@ -171,10 +171,17 @@ void WindowManagerTest::AFirstStartOnANewFolderStopsNobodyAndSaysHowToBegin() {
   QVERIFY2(area->accessibleDescription().contains("Ctrl+O"),
            qPrintable(area->accessibleDescription()));
   QCOMPARE(window_->Status()->Line()->text(), QString("No product is open."));
-  // Once a product is open the area is the document's.
+  QVERIFY(!window_->Combo()->isEnabled());
+  // Once a product is open the area is the document's; once it has closed,
+  // the window is as at the start again, the combo too.
   QVERIFY(window_->OpenProduct(ZEQ_SOURCE_DIR "/examples/engine.json"));
   QVERIFY(area->accessibleDescription().isEmpty());
+  QVERIFY(window_->Combo()->isEnabled());
   QVERIFY(window_->Status()->Line()->text() != QString("No product is open."));
+  QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_W));
+  QTRY_VERIFY(area->subWindowList().isEmpty());
+  QVERIFY(!window_->Combo()->isEnabled());
+  QVERIFY(!area->accessibleDescription().isEmpty());
 }
 
 QTEST_MAIN(WindowManagerTest)
