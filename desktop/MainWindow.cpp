@@ -15,6 +15,7 @@
 #include "NoticeBar.h"
 #include "RecentProducts.h"
 #include "RegularFile.h"
+#include "ReportPanel.h"
 #include "ScreenFit.h"
 #include "StatusBar.h"
 #include "StatusLine.h"
@@ -22,6 +23,7 @@
 #include "TabOrder.h"
 #include "ToolIdentifiers.h"
 #include "WidgetFrontEnd.h"
+#include "WindowPicture.h"
 #include "WindowSettings.h"
 
 #include <QAbstractItemView>
@@ -42,7 +44,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QSessionManager>
@@ -84,7 +85,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
                        QWidget* parent)
     : QMainWindow(parent), session_(session), icons_(icons), area_(new DocumentArea(this)),
       combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
-      report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)),
+      report_(new ReportPanel(this)), follower_(new HistoryFollower(session, *combo_, this)),
       waitIndicator_(new StoreWaitIndicator(*this)),
       widgets_(std::make_unique<WidgetFrontEnd>(session, *this)),
       controller_(std::make_unique<DesktopController>(session)) {
@@ -142,17 +143,9 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   statusBar()->addPermanentWidget(comboLabel_);
   statusBar()->addPermanentWidget(combo_);
 
-  report_->setReadOnly(true);
-  report_->setTabChangesFocus(true); // a panel to read, not a trap for Tab
-  report_->setObjectName("ImpactReport");
-  const QString reportTitle = DesktopTexts::Text("Report.Title", "Impact report");
-  report_->setAccessibleName(reportTitle);
-  reportDock_ = new QDockWidget(reportTitle, this);
-  reportDock_->setObjectName("ImpactReportDock");
-  reportDock_->setWidget(report_);
-  addDockWidget(Qt::BottomDockWidgetArea, reportDock_);
+  addDockWidget(Qt::BottomDockWidgetArea, report_);
   // A few lines of report; the documents have the room.
-  resizeDocks({reportDock_}, {report_->fontMetrics().lineSpacing() * 6}, Qt::Vertical);
+  resizeDocks({report_}, {report_->Text()->fontMetrics().lineSpacing() * 6}, Qt::Vertical);
 
   MakeActions();
   MakeMenus();
@@ -341,7 +334,7 @@ void MainWindow::MakeMenus() {
   QAction* toolBar = bar->toggleViewAction();
   toolBar->setText(DesktopTexts::Text("View.ToolBar", "Show &Tool Bar"));
   toolBar->setObjectName("ToolBarToggle");
-  QAction* report = reportDock_->toggleViewAction();
+  QAction* report = report_->toggleViewAction();
   report->setText(DesktopTexts::Text("View.Report", "Show Impact &Report"));
   report->setObjectName("ReportToggle");
   QAction* status = new QAction(DesktopTexts::Text("View.StatusBar", "Show &Status Bar"), this);
@@ -484,20 +477,20 @@ bool MainWindow::OpenProduct(const QString& path) {
 }
 
 void MainWindow::RunImpact() {
-  const int reports = reportCount_;
+  const int reports = report_->ReportCount();
   const int warnings = warningCount_;
   Call([&] { controller_->RunImpact(); });
   SyncCombo();
   // What it analysed, also where the report panel is closed; a warning
   // that came meanwhile (a save that failed) stays in its place.
-  if (warningCount_ != warnings || reportCount_ == reports)
+  if (warningCount_ != warnings || report_->ReportCount() == reports)
     return;
   // The command signs its report with its name, which the status bar's
   // own words replace.
-  const qsizetype signed_ = lastReport_.indexOf(QStringLiteral(": "));
-  statusBar()->showMessage(
-      DesktopTexts::Text("Status.Impact", "Analysed: /p1",
-                         {signed_ < 0 ? lastReport_ : lastReport_.mid(signed_ + 2)}));
+  const QString& last = report_->LastReport();
+  const qsizetype signed_ = last.indexOf(QStringLiteral(": "));
+  statusBar()->showMessage(DesktopTexts::Text("Status.Impact", "Analysed: /p1",
+                                              {signed_ < 0 ? last : last.mid(signed_ + 2)}));
 }
 
 void MainWindow::ShowWarnings(const QStringList& warnings) {
@@ -522,13 +515,11 @@ void MainWindow::ShowWarning(const QString& warning) {
 }
 
 void MainWindow::AppendReport(const QString& line) {
-  report_->appendPlainText(line);
+  report_->Append(line);
 }
 
 void MainWindow::ShowReport(const QString& line) {
-  ++reportCount_;
-  lastReport_ = line;
-  AppendReport(line);
+  report_->AppendReport(line);
 }
 
 void MainWindow::ComboActivated(int line) {
@@ -690,28 +681,10 @@ void MainWindow::CloseRequested(DocumentWindow* closing) {
 
 bool MainWindow::Screenshot(const QString& path, QString& error) {
   SyncCombo();
-  QPixmap picture = grab();
-  QWidget* popup = combo_->view()->window();
-  if (popup && popup != this && popup->isVisible()) {
-    // The drop-down is a window of its own: drawn in, the picture grown to
-    // hold it where it reaches past the main window.
-    const QRect own(QPoint(0, 0), picture.size() / picture.devicePixelRatio());
-    const QRect list(mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->size());
-    const QRect all = own.united(list);
-    QPixmap whole(all.size() * picture.devicePixelRatio());
-    whole.setDevicePixelRatio(picture.devicePixelRatio());
-    whole.fill(Qt::transparent);
-    QPainter painter(&whole);
-    painter.drawPixmap(own.topLeft() - all.topLeft(), picture);
-    painter.drawPixmap(list.topLeft() - all.topLeft(), popup->grab());
-    painter.end();
-    picture = whole;
-  }
-  if (!picture.save(path, "PNG")) {
-    error = path + ": the picture cannot be written";
-    return false;
-  }
-  return true;
+  if (WindowPicture::Of(*this, combo_->view()->window()).save(path, "PNG"))
+    return true;
+  error = path + ": the picture cannot be written";
+  return false;
 }
 
 bool MainWindow::SaveSettings(QString& error) {
@@ -755,4 +728,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 QMdiArea* MainWindow::Area() const {
   return area_;
+}
+
+QPlainTextEdit* MainWindow::Report() const {
+  return report_->Text();
 }

@@ -35,6 +35,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSettings;
 class RecentProducts;
+class ReportPanel;
 class NoticeBar;
 class StatusBar;
 class StoreWaitIndicator;
@@ -89,7 +90,7 @@ public:
   QMenu* ViewMenu() const { return viewMenu_; }
   StatusBar* Status() const { return statusBar_; }
   NoticeBar* Notice() const { return notice_; }
-  QPlainTextEdit* Report() const { return report_; }
+  QPlainTextEdit* Report() const;
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
   DocumentWindow* Document(const std::string& name) const;
@@ -162,7 +163,7 @@ private:
   DocumentArea* area_;
   ImpactComboBox* combo_;
   ImpactComboModel* comboModel_;
-  QPlainTextEdit* report_;
+  ReportPanel* report_;
   HistoryFollower* follower_;
   StoreWaitIndicator* waitIndicator_;
   QAction* open_ = nullptr;
@@ -186,12 +187,9 @@ private:
   StatusBar* statusBar_ = nullptr;
   NoticeBar* notice_ = nullptr;
   std::unique_ptr<WidgetFrontEnd> widgets_; // what the reveal of a history line goes through
-  QString lastReport_;
-  int reportCount_ = 0;
   bool errorBoxes_ = true;
   std::unique_ptr<DesktopController> controller_;
   DesktopActions* actions_ = nullptr;
-  QDockWidget* reportDock_ = nullptr;
   QMenu* viewMenu_ = nullptr;
   bool hasTool_ = false;
   int warningCount_ = 0; // those shown while the user works
