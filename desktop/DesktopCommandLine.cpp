@@ -63,5 +63,10 @@ const char* DesktopCommandLine::Usage() {
          "  --drop-down        open the combo's drop-down before that picture\n"
          "  -h, --help         show this help\n"
          "  --version          show the version, the copyright and the licence\n"
-         "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are given to Qt.\n";
+         "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are given to Qt.\n"
+         "\n"
+         "Without --settings (or ZEQ_SETTINGS_DIR) the window's place, panels and recent\n"
+         "products are kept in $XDG_STATE_HOME/zeq-host/zeq-desktop.ini. Tools, Offer\n"
+         "Clearing the History starts the Impact box with a line that clears its history\n"
+         "from the next start on, as ROQNav_IG_ClearHistory set in the environment does.\n";
 }

@@ -109,6 +109,13 @@ void DocumentWindow::SelectItems(const std::vector<std::string>& components,
   }
 }
 
+void DocumentWindow::SelectAsUser(const std::vector<std::string>& components,
+                                  const std::vector<std::string>& contexts) {
+  SelectItems(components, contexts);
+  view_->scrollTo(view_->currentIndex());
+  emit UserSelected(this);
+}
+
 void DocumentWindow::ClearSelectionQuietly() {
   const QScopedValueRollback<bool> quiet(quiet_, true);
   view_->selectionModel()->clearSelection();
@@ -126,8 +133,8 @@ void DocumentWindow::SelectionChanged(const QItemSelection& selected,
   for (const QModelIndex& index : selected.indexes())
     if (index.column() == 0)
       order_.emplace_back(index);
-  if (!quiet_ && onUserSelection)
-    onUserSelection(*this);
+  if (!quiet_)
+    emit UserSelected(this);
 }
 
 std::vector<DocumentWindow::Picked> DocumentWindow::Selection() const {
@@ -154,8 +161,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
   }
   // The frame decides: it announces the deletion and then releases us.
   event->ignore();
-  if (onCloseRequest)
-    onCloseRequest(*this);
+  emit CloseRequested(this);
 }
 
 bool DocumentWindow::focusNextPrevChild(bool next) {

@@ -52,17 +52,22 @@ public:
   /// telling the user-selection callback nothing.
   void SelectItems(const std::vector<std::string>& components,
                    const std::vector<std::string>& contexts);
+  /// SelectItems, told as one selection the user made (UserSelected once),
+  /// as one Ctrl-click after another makes it.
+  void SelectAsUser(const std::vector<std::string>& components,
+                    const std::vector<std::string>& contexts);
   /// Clears the tree's selection, telling nothing.
   void ClearSelectionQuietly();
 
-  /// Called with each selection the user makes in the tree.
-  std::function<void(DocumentWindow&)> onUserSelection;
-  /// Called when the user asks to close the window; the window stays until
-  /// the frame has closed it (Release).
-  std::function<void(DocumentWindow&)> onCloseRequest;
-
   /// The frame has closed the window: it closes for good.
   void Release();
+
+signals:
+  /// Each selection the user makes in the tree.
+  void UserSelected(DocumentWindow* document);
+  /// The user asks to close the window; it stays until the frame has closed
+  /// it (Release).
+  void CloseRequested(DocumentWindow* document);
 
 protected:
   void closeEvent(QCloseEvent* event) override;

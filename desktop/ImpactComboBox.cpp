@@ -16,6 +16,17 @@ ImpactComboBox::ImpactComboBox(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::currentTextChanged, this, &ImpactComboBox::UpdateToolTip);
 }
 
+void ImpactComboBox::Choose(int line) {
+  setCurrentIndex(line);
+  emit Chosen(line);
+}
+
+void ImpactComboBox::SetIdle(bool idle) {
+  idle_ = idle;
+  setEnabled(!idle);
+  update();
+}
+
 void ImpactComboBox::SetDescription(const QString& description) {
   description_ = description;
   setAccessibleDescription(description);
@@ -84,6 +95,9 @@ void ImpactComboBox::paintEvent(QPaintEvent*) {
   int room = field.width();
   if (!option.currentIcon.isNull())
     room -= option.iconSize.width() + 4;
-  option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, room);
+  option.currentText =
+      idle_ ? QString() : fontMetrics().elidedText(option.currentText, Qt::ElideRight, room);
+  if (idle_)
+    option.currentIcon = QIcon();
   painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

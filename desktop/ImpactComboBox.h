@@ -17,6 +17,12 @@ public:
 
   /// What the box is for, after the current line in its tooltip.
   void SetDescription(const QString& description);
+  /// Chooses `line` as a choice in the open list does (Chosen).
+  void Choose(int line);
+  /// With no document to tell of, the box is greyed out and shows no line,
+  /// at the first start as once the last document has closed; its lines
+  /// stay as the frame set them.
+  void SetIdle(bool idle);
 
 signals:
   /// The user chose `line` in the open list.
@@ -31,6 +37,7 @@ private:
   void UpdateToolTip();
 
   QString description_;
+  bool idle_ = false;
 };
 
 #endif

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ImpactComboModel.h"
 
+#include "DesktopTexts.h"
+#include "HistorySnapshot.h"
 #include "IconLibrary.h"
 
 #include <algorithm>
@@ -21,25 +23,62 @@ QString Text(const ZEQUnicodeString& text) {
 ImpactComboModel::ImpactComboModel(IconLibrary& icons, QObject* parent)
     : QAbstractListModel(parent), icons_(icons) {}
 
-void ImpactComboModel::Sync(std::vector<ComboView::Line> lines, bool clearLine) {
-  if (clearLine != clearLine_ && !rows_.empty()) {
-    // What the first rows are changes: their flags and roles with them.
-    beginResetModel();
-    clearLine_ = clearLine;
-    rows_ = std::move(lines);
-    endResetModel();
-    return;
-  }
-  clearLine_ = clearLine;
-  const bool hadHistory = HistoryCount() > 0;
+void ImpactComboModel::Sync(std::vector<ComboView::Line> lines) {
+  historyRead_ = false;
+  const bool hadHistory = historyCount_ > 0;
+  int count = 0;
+  for (const ComboView::Line& line : lines)
+    count += line.role == ComboView::Role::History;
+  historyCount_ = count;
   SyncRows(std::move(lines));
   // The clear line is enabled with a history to clear.
-  if (clearLine_ && !rows_.empty() && hadHistory != (HistoryCount() > 0))
+  if (!rows_.empty() && rows_.front().role == ComboView::Role::ClearLine &&
+      hadHistory != (historyCount_ > 0))
     emit dataChanged(index(0), index(0));
 }
 
-int ImpactComboModel::HistoryCount() const {
-  return std::max(0, static_cast<int>(rows_.size()) - SummaryRow() - 1);
+const HistoryEntry* ImpactComboModel::EntryOf(const ComboView::Line& row) const {
+  if (!historyRead_) {
+    historyRead_ = true;
+    shownHistory_ = HistorySnapshot::Take().Entries();
+  }
+  const int newest = row.history;
+  if (newest < 0 || newest >= static_cast<int>(shownHistory_.size()))
+    return nullptr;
+  const HistoryEntry& entry =
+      shownHistory_[shownHistory_.size() - 1 - static_cast<std::size_t>(newest)];
+  // The stored history may have moved on since the combo was placed.
+  return entry.name == row.text ? &entry : nullptr;
+}
+
+QString ImpactComboModel::HistoryToolTip(const ComboView::Line& row) const {
+  const HistoryEntry* entry = EntryOf(row);
+  if (!entry)
+    return {};
+  QString tip = Text(entry->name);
+  // "-" stands for a field that was empty.
+  if (const QString type = Text(entry->type); type != "-")
+    tip += '\n' + DesktopTexts::Text("Combo.TipType", "Type: /p1", {type});
+  if (const QString product = Text(entry->contextName); product != "-")
+    tip += '\n' + DesktopTexts::Text("Combo.TipProduct", "Recorded in: /p1", {product});
+  return tip;
+}
+
+QString ImpactComboModel::SpokenName(const ComboView::Line& row) const {
+  // What a sighted user reads from the line, its icon and its tooltip.
+  if (row.role == ComboView::Role::ClearLine)
+    return DesktopTexts::Text("Combo.ReadClear", "Clear the impact history");
+  if (row.role != ComboView::Role::History)
+    return {};
+  const HistoryEntry* entry = EntryOf(row);
+  QString name = Text(row.text);
+  const QString type = entry ? Text(entry->type) : QString::fromStdString(row.IconName());
+  if (!type.isEmpty() && type != "-")
+    name += ", " + type;
+  if (const QString product = entry ? Text(entry->contextName) : QString();
+      !product.isEmpty() && product != "-")
+    name += ", " + DesktopTexts::Text("Combo.ReadProduct", "recorded in /p1", {product});
+  return name;
 }
 
 void ImpactComboModel::SyncRows(std::vector<ComboView::Line>&& lines) {
@@ -98,17 +137,21 @@ QVariant ImpactComboModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
     return {};
   const ComboView::Line& row = rows_[static_cast<std::size_t>(index.row())];
-  const bool separator = clearLine_ && index.row() == 1;
+  const bool separator = row.role == ComboView::Role::Separator;
   switch (role) {
   case Qt::DisplayRole:
     return separator ? QString() : Text(row.text);
   case LineTextRole:
     return Text(row.text);
+  case Qt::AccessibleTextRole: {
+    const QString spoken = SpokenName(row);
+    return spoken.isEmpty() ? QVariant() : spoken;
+  }
   case Qt::ToolTipRole:
     if (separator)
       return {};
-    if (index.row() > SummaryRow() && historyToolTip) {
-      const QString tip = historyToolTip(index.row());
+    if (row.role == ComboView::Role::History) {
+      const QString tip = HistoryToolTip(row);
       if (!tip.isEmpty())
         return tip;
     }
@@ -128,9 +171,11 @@ QVariant ImpactComboModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags ImpactComboModel::flags(const QModelIndex& index) const {
-  if (!index.isValid())
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
     return Qt::NoItemFlags;
-  if (clearLine_ && (index.row() == 1 || (index.row() == 0 && HistoryCount() == 0)))
+  const ComboView::Role role = rows_[static_cast<std::size_t>(index.row())].role;
+  if (role == ComboView::Role::Separator ||
+      (role == ComboView::Role::ClearLine && historyCount_ == 0))
     return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

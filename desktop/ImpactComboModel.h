@@ -3,10 +3,10 @@
 #define ZEQ_DESKTOP_IMPACT_COMBO_MODEL_H
 
 #include "ComboView.h"
+#include "HistoryEntry.h"
 
 #include <QAbstractListModel>
 
-#include <functional>
 #include <vector>
 
 class IconLibrary;
@@ -26,19 +26,13 @@ public:
 
   ImpactComboModel(IconLibrary& icons, QObject* parent = nullptr);
 
-  /// Makes the rows the same as `lines`, taking over those it keeps. With `clearLine`, row 0 clears
-  /// the history (and can be chosen only while there is one) and row 1 is a separator, which cannot
-  /// be chosen; the summary follows, then the history, most recent first.
-  void Sync(std::vector<ComboView::Line> lines, bool clearLine);
+  /// Makes the rows the same as `lines`, taking over those it keeps. Each
+  /// row is what its line's role says: the clear-history line can be chosen
+  /// only while there is a history, a separator never.
+  void Sync(std::vector<ComboView::Line> lines);
 
-  /// The row of the summary line.
-  int SummaryRow() const { return clearLine_ ? 2 : 0; }
   /// The number of history rows.
-  int HistoryCount() const;
-
-  /// The tooltip of history row `row` (a row after the summary), when the
-  /// stored history tells more than its name.
-  std::function<QString(int row)> historyToolTip;
+  int HistoryCount() const { return historyCount_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -46,10 +40,23 @@ public:
 
 private:
   void SyncRows(std::vector<ComboView::Line>&& lines);
+  /// The tooltip of a history row: its type and the product it was
+  /// recorded in, as the stored history tells them; empty when it moved on
+  /// since the combo was placed.
+  QString HistoryToolTip(const ComboView::Line& row) const;
+  /// What a screen reader says of a line: a history line's name, type and
+  /// product, what the clear line does; empty: its text.
+  QString SpokenName(const ComboView::Line& row) const;
+  /// The stored entry a history line shows; null when the stored history
+  /// moved on since the combo was placed.
+  const HistoryEntry* EntryOf(const ComboView::Line& row) const;
 
   IconLibrary& icons_;
   std::vector<ComboView::Line> rows_;
-  bool clearLine_ = false;
+  int historyCount_ = 0;
+  // Read for the tooltips when one is first asked for, oldest first.
+  mutable std::vector<HistoryEntry> shownHistory_;
+  mutable bool historyRead_ = false;
 };
 
 #endif

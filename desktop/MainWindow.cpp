@@ -1,19 +1,30 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainWindow.h"
 
+#include "AboutBox.h"
 #include "CommandError.h"
+#include "DesktopActions.h"
 #include "DesktopTexts.h"
+#include "DocumentArea.h"
 #include "DocumentWindow.h"
 #include "HistoryFollower.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
 #include "ImpactComboBox.h"
 #include "ImpactComboModel.h"
+#include "NoticeBar.h"
 #include "RecentProducts.h"
 #include "RegularFile.h"
+#include "ReportPanel.h"
 #include "ScreenFit.h"
+#include "StatusBar.h"
+#include "StatusLine.h"
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
+#include "ToolIdentifiers.h"
+#include "WidgetFrontEnd.h"
+#include "WindowPicture.h"
+#include "WindowSettings.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -33,9 +44,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QSessionManager>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -45,6 +56,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -57,26 +69,6 @@ namespace {
 constexpr int VisibleLines = 12;
 // A name: the same in every language.
 const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
-
-// The components the session defined so far, as the tree of a window that
-// no product file describes: every one at the top.
-std::vector<ProductFile::Component> SessionComponents(const HostSession& session) {
-  std::vector<ProductFile::Component> tree;
-  for (const std::string& id : session.ComponentIds()) {
-    const ComponentRegistry::Description description = session.DescribeComponent(id);
-    ProductFile::Component item;
-    item.id = id;
-    item.name = description.name;
-    item.hasType = description.hasType;
-    item.type = description.type;
-    tree.push_back(std::move(item));
-  }
-  return tree;
-}
-
-QString FromHost(const ZEQUnicodeString& text) {
-  return QString::fromStdU16String(text.Units());
-}
 
 // The product files among dropped or pasted data.
 QStringList LocalFiles(const QMimeData* data) {
@@ -91,24 +83,27 @@ QStringList LocalFiles(const QMimeData* data) {
 
 MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& settingsFolder,
                        QWidget* parent)
-    : QMainWindow(parent), session_(session), icons_(icons), area_(new QMdiArea(this)),
+    : QMainWindow(parent), session_(session), icons_(icons), area_(new DocumentArea(this)),
       combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
-      report_(new QPlainTextEdit(this)), follower_(new HistoryFollower(session, *combo_, this)),
-      waitIndicator_(new StoreWaitIndicator(*this)) {
+      report_(new ReportPanel(this)), follower_(new HistoryFollower(session, *combo_, this)),
+      waitIndicator_(new StoreWaitIndicator(*this)),
+      widgets_(std::make_unique<WidgetFrontEnd>(session, *this)),
+      controller_(std::make_unique<DesktopController>(session)) {
   setObjectName("MainWindow");
   setAcceptDrops(true);
-  showError = [this](const QString& summary, const QString& details) {
-    // Centred on the window: a parent that is not shown yet gives Qt no
-    // place to centre on.
-    QMessageBox box(QMessageBox::Warning, ProgramTitle, summary, QMessageBox::Ok, this);
-    box.setInformativeText(details);
-    box.exec();
-  };
 
   area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setCentralWidget(area_);
+  // A notice above the documents, for what was found at start.
+  notice_ = new NoticeBar(this);
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(notice_);
+  column->addWidget(area_, 1);
+  setCentralWidget(central);
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::SubWindowActivated);
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::ActiveDocumentChanged);
 
@@ -127,7 +122,6 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
     // A list longer than it shows says so, as a scroll bar always there.
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
-  comboModel_->historyToolTip = [this](int row) { return HistoryToolTip(row); };
   combo_->setAccessibleName(DesktopTexts::Text("Combo.Name", "Impact"));
   combo_->SetDescription(DesktopTexts::Text("Combo.ToolTip",
                                             "What is selected, and the components analysed for "
@@ -137,7 +131,10 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   connect(combo_, &ImpactComboBox::Chosen, this, &MainWindow::ComboActivated);
   // A visible name, whose key letter reaches the combo from anywhere.
   comboLabel_ = new QLabel(DesktopTexts::Text("Combo.Label", "&Impact:"), this);
+  comboLabel_->setObjectName("ComboLabel");
   comboLabel_->setBuddy(combo_);
+  statusBar_ = new StatusBar(this);
+  setStatusBar(statusBar_);
   undoButton_ = new QToolButton(this);
   undoButton_->setObjectName("UndoClearButton");
   undoButton_->setAutoRaise(true);
@@ -146,62 +143,53 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   statusBar()->addPermanentWidget(comboLabel_);
   statusBar()->addPermanentWidget(combo_);
 
-  report_->setReadOnly(true);
-  report_->setTabChangesFocus(true); // a panel to read, not a trap for Tab
-  report_->setObjectName("ImpactReport");
-  const QString reportTitle = DesktopTexts::Text("Report.Title", "Impact report");
-  report_->setAccessibleName(reportTitle);
-  auto* dock = new QDockWidget(reportTitle, this);
-  dock->setObjectName("ImpactReportDock");
-  dock->setWidget(report_);
-  addDockWidget(Qt::BottomDockWidgetArea, dock);
+  addDockWidget(Qt::BottomDockWidgetArea, report_);
   // A few lines of report; the documents have the room.
-  resizeDocks({dock}, {report_->fontMetrics().lineSpacing() * 6}, Qt::Vertical);
+  resizeDocks({report_}, {report_->Text()->fontMetrics().lineSpacing() * 6}, Qt::Vertical);
 
   MakeActions();
   MakeMenus();
   undoButton_->setDefaultAction(undoClear_);
   RefreshActions();
-  UpdateTitle();
+  ActiveDocumentChanged();
 
   resize(800, 560);
-  if (!settingsFolder.isEmpty()) {
-    const QString file = settingsFolder + "/zeq-desktop.ini";
-    // Anything but a regular file there would block the reads and writes
-    // of the settings, or feed them without end: it is left alone, unused.
-    std::string problem;
-    const int fd = RegularFile::Open(QFile::encodeName(file).toStdString(), problem);
-    if (fd >= 0)
-      ::close(fd);
-    if (fd < 0 && errno != ENOENT)
-      settingsWarning_ =
-          DesktopTexts::Text("Settings.NotAFile", "the window settings /p1 are not used: /p2",
-                             {file, QString::fromStdString(problem)});
-    else
-      settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    if (settings_ && settings_->status() != QSettings::NoError) {
-      // Only the window's place and the recent list are in it: the window
-      // starts as new, and the damaged file is kept aside, as damaged
-      // preferences are, so that saving writes a sound one.
-      settings_.reset();
-      const QString aside = file + ".damaged";
-      QFile::remove(aside);
-      settingsWarning_ =
-          QFile::rename(file, aside)
-              ? DesktopTexts::Text("Settings.MovedAside",
-                                   "the window settings /p1 are damaged; moved aside to /p2",
-                                   {file, aside})
-              : DesktopTexts::Text("Settings.Damaged", "the window settings /p1 are damaged",
-                                   {file});
-      settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    }
-    if (settings_) {
-      restoreGeometry(settings_->value("window/geometry").toByteArray());
-      restoreState(settings_->value("window/state").toByteArray());
-      recent_->SetPaths(settings_->value("recentProducts").toStringList());
-    }
+  settings_ = std::make_unique<WindowSettings>(
+      settingsFolder.isEmpty() ? QString() : settingsFolder + "/zeq-desktop.ini");
+  if (QSettings* kept = settings_->Settings()) {
+    restoreGeometry(kept->value("window/geometry").toByteArray());
+    restoreState(kept->value("window/state").toByteArray());
+    recent_->SetPaths(kept->value("recentProducts").toStringList());
+    const QSignalBlocker quiet(clearLine_);
+    clearLine_->setChecked(kept->value("window/clearLine").toBool());
   }
   ScreenFit::Fit(*this);
+
+  // A desktop session that ends asks first to save what is open, and
+  // starts the window again with the same products next time.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    QString error;
+    SaveSettings(error);
+  });
+  connect(qApp, &QGuiApplication::saveStateRequest, this, [this](QSessionManager& manager) {
+    QString error;
+    SaveSettings(error);
+    QStringList command{QApplication::applicationFilePath()};
+    for (const auto& entry : documents_)
+      if (!entry.second->ProductPath().isEmpty())
+        command << entry.second->ProductPath();
+    manager.setRestartCommand(command);
+    manager.setRestartHint(QSessionManager::RestartIfRunning);
+  });
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Full screen may also end by the window manager's own keys.
+  if (event->type() == QEvent::WindowStateChange) {
+    const QSignalBlocker quiet(fullScreen_);
+    fullScreen_->setChecked(isFullScreen());
+  }
 }
 
 void MainWindow::ActiveDocumentChanged() {
@@ -212,6 +200,11 @@ void MainWindow::ActiveDocumentChanged() {
     entry.second->View()->setFocusPolicy(entry.second == active ? Qt::StrongFocus : Qt::ClickFocus);
   UpdateTitle();
   UpdateEnabled();
+  area_->Follow();
+  combo_->SetIdle(documents_.empty());
+  statusBar_->Line()->SetIdleText(
+      documents_.empty() ? DesktopTexts::Text("Status.NoProduct", "No product is open.")
+                         : QString());
 }
 
 void MainWindow::UpdateTitle() {
@@ -221,53 +214,72 @@ void MainWindow::UpdateTitle() {
                           : ProgramTitle);
 }
 
+void MainWindow::ShowError(const QString& summary, const QString& details) {
+  emit ErrorShown(summary, details);
+  if (!errorBoxes_)
+    return;
+  // Centred on the window: a parent that is not shown yet gives Qt no
+  // place to centre on.
+  QMessageBox box(QMessageBox::Warning, ProgramTitle, summary, QMessageBox::Ok, this);
+  box.setInformativeText(details);
+  box.exec();
+}
+
 MainWindow::~MainWindow() {
   // Whatever the session still tells must not reach a window that is gone.
   session_.SetObserver(nullptr);
 }
 
 void MainWindow::MakeActions() {
-  open_ = new QAction(QIcon(icons_.Icon("Product")),
-                      DesktopTexts::Text("Action.Open", "&Open product..."), this);
-  open_->setShortcut(QKeySequence::Open);
+  using A = DesktopActions;
+  actions_ = new DesktopActions(icons_, this);
+  const DesktopActions& act = *actions_;
+  open_ = act[A::Open];
+  close_ = act[A::Close];
+  closeAll_ = act[A::CloseAll];
+  quit_ = act[A::Quit];
+  undoClear_ = act[A::Undo];
+  redoClear_ = act[A::Redo];
+  impact_ = act[A::Impact];
+  clearLine_ = act[A::ClearLine];
+  fullScreen_ = act[A::FullScreen];
+  tile_ = act[A::Tile];
+  cascade_ = act[A::Cascade];
+  next_ = act[A::Next];
+  previous_ = act[A::Previous];
+  help_ = act[A::Help];
+  about_ = act[A::About];
+  aboutQt_ = act[A::AboutQt];
+  // Every action acts on the whole window, wherever the focus is.
+  addActions({open_, close_, closeAll_, quit_, undoClear_, redoClear_, impact_, fullScreen_, tile_,
+              cascade_, next_, previous_, help_, about_, aboutQt_});
+
   connect(open_, &QAction::triggered, this, &MainWindow::AskForProduct);
-  close_ = new QAction(DesktopTexts::Text("Action.Close", "&Close"), this);
-  // Both keys desktops use, whatever the platform's theme lists; the
-  // document windows' own menus carry none, so that neither is ambiguous.
-  close_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
   connect(close_, &QAction::triggered, this, [this] {
     if (QMdiSubWindow* sub = area_->activeSubWindow())
       sub->close();
   });
-  closeAll_ = new QAction(DesktopTexts::Text("Action.CloseAll", "Close &All"), this);
-  closeAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
   connect(closeAll_, &QAction::triggered, area_, &QMdiArea::closeAllSubWindows);
-  undoClear_ = new QAction(DesktopTexts::Text("Action.UndoClear", "&Undo Clear History"), this);
-  undoClear_->setObjectName("UndoClearAction");
-  undoClear_->setShortcut(QKeySequence::Undo);
-  undoClear_->setEnabled(false);
   connect(undoClear_, &QAction::triggered, this, &MainWindow::UndoClear);
-  quit_ = new QAction(DesktopTexts::Text("Action.Quit", "&Quit"), this);
-  quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // the platform may list none
+  connect(redoClear_, &QAction::triggered, this, &MainWindow::RedoClear);
   connect(quit_, &QAction::triggered, this, &QWidget::close);
-  // Its picture and a name from the start: without the tool it shows greyed
-  // out; the command header names it once the tool is there.
-  impact_ = new QAction(icons_.Icon("Impact"), DesktopTexts::Text("Action.Impact", "Impact"), this);
-  impact_->setObjectName("ImpactAction");
-  impact_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   connect(impact_, &QAction::triggered, this, &MainWindow::RunImpact);
-  tile_ = new QAction(DesktopTexts::Text("Action.Tile", "&Tile"), this);
+  clearLine_->setToolTip(DesktopTexts::Text(
+      "Action.ClearLineTip", "Starts the Impact box with a line that clears its history"));
+  connect(clearLine_, &QAction::toggled, this, [this](bool on) {
+    // The module reads it when its tool starts.
+    if (on != session_.ClearsHistory())
+      statusBar()->showMessage(DesktopTexts::Text(
+          "Status.ClearLineLater", "The Impact box changes when ZEQ Desktop starts again."));
+  });
+  connect(fullScreen_, &QAction::toggled, this, [this](bool on) {
+    setWindowState(on ? windowState() | Qt::WindowFullScreen
+                      : windowState() & ~Qt::WindowFullScreen);
+  });
   connect(tile_, &QAction::triggered, area_, &QMdiArea::tileSubWindows);
-  cascade_ = new QAction(DesktopTexts::Text("Action.Cascade", "&Cascade"), this);
   connect(cascade_, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
-  next_ = new QAction(DesktopTexts::Text("Action.Next", "Ne&xt"), this);
-  next_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
   connect(next_, &QAction::triggered, area_, &QMdiArea::activateNextSubWindow);
-  previous_ = new QAction(DesktopTexts::Text("Action.Previous", "Pre&vious"), this);
-  previous_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
   connect(previous_, &QAction::triggered, area_, &QMdiArea::activatePreviousSubWindow);
-  help_ = new QAction(DesktopTexts::Text("Action.Help", "ZEQ Desktop &Help"), this);
-  help_->setShortcut(QKeySequence::HelpContents);
   connect(help_, &QAction::triggered, this, [this] {
     QMessageBox box(QMessageBox::Information, ProgramTitle,
                     DesktopTexts::Text("Help.Title", "Working with ZEQ Desktop"), QMessageBox::Ok,
@@ -280,17 +292,8 @@ void MainWindow::MakeActions() {
         "selection; Ctrl+Tab goes to the next document and Ctrl+W closes it."));
     box.exec();
   });
-  aboutQt_ = new QAction(DesktopTexts::Text("Action.AboutQt", "About &Qt"), this);
   connect(aboutQt_, &QAction::triggered, qApp, &QApplication::aboutQt);
-  about_ = new QAction(DesktopTexts::Text("Action.About", "&About"), this);
-  connect(about_, &QAction::triggered, this, [this] {
-    QMessageBox::about(this, DesktopTexts::Text("About.Title", "About ZEQ Desktop"),
-                       DesktopTexts::Text("About.Text",
-                                          "ZEQ Desktop /p1\n\nA host for the impact tool: the "
-                                          "module's combo in the status bar of a CAD/PLM "
-                                          "application's document windows.",
-                                          {QApplication::applicationVersion()}));
-  });
+  connect(about_, &QAction::triggered, this, [this] { AboutBox::Show(this); });
 }
 
 void MainWindow::MakeMenus() {
@@ -307,8 +310,12 @@ void MainWindow::MakeMenus() {
   file->addAction(quit_);
   QMenu* edit = menuBar()->addMenu(DesktopTexts::Text("Menu.Edit", "&Edit"));
   edit->addAction(undoClear_);
+  edit->addAction(redoClear_);
+  viewMenu_ = menuBar()->addMenu(DesktopTexts::Text("Menu.View", "&View"));
   QMenu* tools = menuBar()->addMenu(DesktopTexts::Text("Menu.Tools", "&Tools"));
   tools->addAction(impact_);
+  tools->addSeparator();
+  tools->addAction(clearLine_);
   windowMenu_ = menuBar()->addMenu(DesktopTexts::Text("Menu.Window", "&Window"));
   connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::FillWindowMenu);
   FillWindowMenu();
@@ -322,6 +329,24 @@ void MainWindow::MakeMenus() {
   bar->setObjectName("MainToolBar");
   bar->addAction(open_);
   bar->addAction(impact_);
+  // Each panel's own toggle, named as the panel, so that a closed one
+  // comes back from the menu.
+  QAction* toolBar = bar->toggleViewAction();
+  toolBar->setText(DesktopTexts::Text("View.ToolBar", "Show &Tool Bar"));
+  toolBar->setObjectName("ToolBarToggle");
+  QAction* report = report_->toggleViewAction();
+  report->setText(DesktopTexts::Text("View.Report", "Show Impact &Report"));
+  report->setObjectName("ReportToggle");
+  QAction* status = new QAction(DesktopTexts::Text("View.StatusBar", "Show &Status Bar"), this);
+  status->setObjectName("StatusBarToggle");
+  status->setCheckable(true);
+  status->setChecked(true);
+  connect(status, &QAction::toggled, statusBar(), &QWidget::setVisible);
+  viewMenu_->addAction(toolBar);
+  viewMenu_->addAction(report);
+  viewMenu_->addAction(status);
+  viewMenu_->addSeparator();
+  viewMenu_->addAction(fullScreen_);
 }
 
 void MainWindow::FillWindowMenu() {
@@ -363,26 +388,31 @@ void MainWindow::RefreshActions() {
 void MainWindow::UpdateEnabled() {
   // Each action is offered only where it has something to act on.
   auto* document = qobject_cast<DocumentWindow*>(area_->activeSubWindow());
-  const qsizetype open = area_->subWindowList().size();
-  impact_->setEnabled(hasTool_ && document && document->HasSelection());
-  close_->setEnabled(document != nullptr);
-  closeAll_->setEnabled(open > 0);
-  tile_->setEnabled(open > 0);
-  cascade_->setEnabled(open > 0);
-  next_->setEnabled(open > 1);
-  previous_->setEnabled(open > 1);
+  DesktopActions::State state;
+  state.tool = hasTool_;
+  state.current = document != nullptr;
+  state.selection = document && document->HasSelection();
+  state.documents = static_cast<int>(area_->subWindowList().size());
+  state.undo = controller_->CanUndo();
+  state.redo = controller_->CanRedo();
+  actions_->Update(state);
+  undoButton_->setVisible(state.undo);
 }
 
 void MainWindow::Call(const std::function<void()>& call) {
   try {
     call();
   } catch (const CommandError& error) {
-    showError(DesktopTexts::Text("Call.Failed", "That could not be done."),
+    ShowError(DesktopTexts::Text("Call.Failed", "That could not be done."),
               QString::fromUtf8(error.what()));
   }
 }
 
 bool MainWindow::StartTool() {
+  // The window's setting stands for the variable the module reads at its
+  // start; one the user set wins.
+  if (clearLine_->isChecked())
+    setenv(ToolIdentifiers::ClearHistoryVariable, "1", 0);
   bool started = false;
   Call([&] {
     if (!session_.IsLoaded())
@@ -425,7 +455,7 @@ bool MainWindow::OpenProduct(const QString& path) {
     // to be opened again once mended.
     if (!QFileInfo::exists(full))
       recent_->Forget(full);
-    showError(DesktopTexts::Text("Open.Failed", "The product /p1 cannot be opened.",
+    ShowError(DesktopTexts::Text("Open.Failed", "The product /p1 cannot be opened.",
                                  {QFileInfo(path).fileName()}),
               error);
     statusBar()->showMessage(error);
@@ -434,34 +464,8 @@ bool MainWindow::OpenProduct(const QString& path) {
   product.path = full;
   bool opened = false;
   Call([&] {
-    // A component's identifier names it in every product: one already
-    // known is the same component again.
-    std::function<void(const std::vector<ProductFile::Component>&)> define =
-        [&](const std::vector<ProductFile::Component>& tree) {
-          for (const ProductFile::Component& c : tree) {
-            if (!session_.HasComponent(c.id))
-              session_.DefineComponent(c.id, c.name, c.hasType ? &c.type : nullptr, c.alias);
-            define(c.children);
-          }
-        };
-    define(product.components);
-    // What a history line's component is revealed in.
-    std::vector<std::string> shows;
-    std::function<void(const std::vector<ProductFile::Component>&)> list =
-        [&](const std::vector<ProductFile::Component>& tree) {
-          for (const ProductFile::Component& c : tree) {
-            shows.push_back(c.id);
-            list(c.children);
-          }
-        };
-    list(product.components);
-    std::string name = product.name;
-    for (int n = 2; session_.HasWindow(name); ++n)
-      name = product.name + " (" + std::to_string(n) + ")";
     const QScopedValueRollback<const ProductFile*> opening(opening_, &product);
-    HostSession::WindowSetup setup;
-    setup.shows = &shows;
-    session_.OpenWindow(name, setup);
+    controller_->OpenProduct(product);
     opened = true;
   });
   SyncCombo();
@@ -473,36 +477,34 @@ bool MainWindow::OpenProduct(const QString& path) {
 }
 
 void MainWindow::RunImpact() {
-  const int before = report_->blockCount();
+  const int reports = report_->ReportCount();
   const int warnings = warningCount_;
-  Call([&] { session_.RunImpact(); });
+  Call([&] { controller_->RunImpact(); });
   SyncCombo();
   // What it analysed, also where the report panel is closed; a warning
   // that came meanwhile (a save that failed) stays in its place.
-  if (warningCount_ != warnings)
+  if (warningCount_ != warnings || report_->ReportCount() == reports)
     return;
-  const QString prefix = QStringLiteral("impact: ");
-  for (int i = report_->blockCount() - 1; i >= std::max(0, before - 1); --i) {
-    const QString line = report_->document()->findBlockByNumber(i).text();
-    if (line.startsWith(prefix)) {
-      statusBar()->showMessage(
-          DesktopTexts::Text("Status.Impact", "Analysed: /p1", {line.mid(prefix.size())}));
-      break;
-    }
-  }
+  // The command signs its report with its name, which the status bar's
+  // own words replace.
+  const QString& last = report_->LastReport();
+  const qsizetype signed_ = last.indexOf(QStringLiteral(": "));
+  statusBar()->showMessage(DesktopTexts::Text("Status.Impact", "Analysed: /p1",
+                                              {signed_ < 0 ? last : last.mid(signed_ + 2)}));
 }
 
 void MainWindow::ShowWarnings(const QStringList& warnings) {
   QStringList all = warnings;
-  if (!settingsWarning_.isEmpty())
-    all << settingsWarning_;
+  if (!settings_->Problem().isEmpty())
+    all << settings_->Problem();
   if (all.isEmpty())
     return;
-  statusBar()->showMessage(all.last());
-  showError(DesktopTexts::Text("Warnings.Summary",
-                               "Some of what was saved was not as expected at start. The "
-                               "program goes on; the details say what was found and done."),
-            all.join('\n'));
+  // Nothing here needs an answer: what was mended, moved aside or waited
+  // for is said in the window, and the user goes on.
+  notice_->Show(DesktopTexts::Text("Notice.AtStart", "Found at start:"), all);
+  for (const QString& line : all)
+    AppendReport(QApplication::applicationName() + ": " + line);
+  emit NoticeShown(all.join('\n'));
 }
 
 void MainWindow::ShowWarning(const QString& warning) {
@@ -513,114 +515,60 @@ void MainWindow::ShowWarning(const QString& warning) {
 }
 
 void MainWindow::AppendReport(const QString& line) {
-  report_->appendPlainText(line);
+  report_->Append(line);
+}
+
+void MainWindow::ShowReport(const QString& line) {
+  report_->AppendReport(line);
 }
 
 void MainWindow::ComboActivated(int line) {
-  // What a clear takes, kept so that it can be put back.
-  std::optional<HistorySnapshot> taken;
-  if (session_.ClearsHistory() && line == 0)
-    taken = HistorySnapshot::Take();
-  bool picked = false;
-  Call([&] {
-    session_.PickLine(line);
-    picked = true;
-    RevealHistoryLine(line);
-  });
+  DesktopController::Picked picked;
+  Call([&] { picked = controller_->Pick(line, *widgets_); });
   // The frame's combo is the truth: a pick it did not follow is undone.
   SyncCombo();
-  // Offered and counted for the lines the user saw go; the groups the combo
-  // does not show come back with them.
-  if (!picked || !taken || taken->Entries().empty() || comboModel_->HistoryCount() > 0)
-    return;
-  const int count = static_cast<int>(taken->Entries().size());
-  cleared_ = std::move(taken);
-  undoClear_->setEnabled(true);
-  undoButton_->show();
-  statusBar()->showMessage(DesktopTexts::Text("Status.Cleared",
-                                              "History cleared (/p1 entries). Undo puts them back.",
-                                              {QString::number(count)}));
+  ShowPicked(picked);
 }
 
-void MainWindow::RevealHistoryLine(int line) {
-  const HostSession::HistoryLine picked = session_.RevealHistoryLine(line);
-  if (!picked.isHistory)
-    return;
-  const QString name = QString::fromStdString(picked.name);
-  DocumentWindow* document = Document(picked.window);
-  if (!document) {
+void MainWindow::ShowPicked(const DesktopController::Picked& picked) {
+  const HostSession::HistoryLine& revealed = picked.revealed;
+  if (revealed.isHistory) {
+    const QString name = QString::fromStdString(revealed.name);
     statusBar()->showMessage(
-        DesktopTexts::Text("Status.NotShown", "No open document shows /p1.", {name}));
+        revealed.window.empty()
+            ? DesktopTexts::Text("Status.NotShown", "No open document shows /p1.", {name})
+            : DesktopTexts::Text("Status.Revealed", "/p1 selected in /p2",
+                                 {name, QString::fromStdString(revealed.window)}));
     return;
   }
-  if (area_->activeSubWindow() != document)
-    area_->setActiveSubWindow(document); // the frame hears it, as from a click
-  if (session_.CurrentWindowName() != picked.window)
-    session_.ActivateWindow(picked.window);
-  const std::vector<std::string> components{picked.component};
-  const std::vector<std::string> contexts = picked.context.empty()
-                                                ? std::vector<std::string>{}
-                                                : std::vector<std::string>{picked.context};
-  // Selected in the tree where it stands there, as a click would; else in
-  // the editor, as the frame holds it.
-  if (document->Holds(components, contexts)) {
-    document->SelectItems(components, contexts);
-    document->View()->scrollTo(document->View()->currentIndex());
-    UserSelected(*document);
-  } else {
-    document->ClearSelectionQuietly();
-    session_.Select(picked.window, components, contexts);
-  }
-  statusBar()->showMessage(DesktopTexts::Text("Status.Revealed", "/p1 selected in /p2",
-                                              {name, QString::fromStdString(picked.window)}));
+  if (picked.cleared > 0)
+    statusBar()->showMessage(
+        DesktopTexts::Text("Status.Cleared", "History cleared (/p1 entries). Undo puts them back.",
+                           {QString::number(picked.cleared)}));
 }
 
 void MainWindow::UndoClear() {
-  if (!cleared_)
-    return;
-  const bool saved = cleared_->Restore();
-  const int count = static_cast<int>(cleared_->Entries().size());
-  cleared_.reset();
-  undoClear_->setEnabled(false);
-  undoButton_->hide();
-  Call([&] { session_.RefreshCombo(); });
+  DesktopController::Restored restored;
+  Call([&] { restored = controller_->Undo(); });
   SyncCombo();
   // A restore the storage could not take yet is made at the next save, and
   // the storage's own warning says so.
-  if (saved)
+  if (restored.saved)
     statusBar()->showMessage(DesktopTexts::Text(
-        "Status.Restored", "History restored (/p1 entries).", {QString::number(count)}));
+        "Status.Restored", "History restored (/p1 entries).", {QString::number(restored.count)}));
 }
 
-QString MainWindow::HistoryToolTip(int row) {
-  if (!historyRead_) {
-    historyRead_ = true;
-    shownHistory_ = HistorySnapshot::Take().Entries();
-  }
-  // The combo lists the history most recent first, after the summary.
-  const int newest = row - comboModel_->SummaryRow() - 1;
-  if (newest < 0 || newest >= static_cast<int>(shownHistory_.size()))
-    return {};
-  const HistoryEntry& entry =
-      shownHistory_[shownHistory_.size() - 1 - static_cast<std::size_t>(newest)];
-  const QString name = FromHost(entry.name);
-  if (name != comboModel_->index(row).data().toString())
-    return {}; // the stored history moved on since the combo was placed
-  QString tip = name;
-  // "-" stands for a field that was empty.
-  if (const QString type = FromHost(entry.type); type != "-")
-    tip += '\n' + DesktopTexts::Text("Combo.TipType", "Type: /p1", {type});
-  if (const QString product = FromHost(entry.contextName); product != "-")
-    tip += '\n' + DesktopTexts::Text("Combo.TipProduct", "Recorded in: /p1", {product});
-  return tip;
+void MainWindow::RedoClear() {
+  DesktopController::Picked picked;
+  Call([&] { picked = controller_->Redo(*widgets_); });
+  SyncCombo();
+  ShowPicked(picked);
 }
 
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
   ComboView combo = session_.Combo();
-  historyRead_ = false;
-  const bool clearLine = !combo.lines.empty() && session_.ClearsHistory();
-  comboModel_->Sync(std::move(combo.lines), clearLine);
+  comboModel_->Sync(std::move(combo.lines));
   if (combo_->currentIndex() != combo.selected)
     combo_->setCurrentIndex(combo.selected);
   if (combo.dropDownWidth > 0)
@@ -654,10 +602,10 @@ void MainWindow::ComboChanged() {
 
 void MainWindow::WindowOpened(const std::string& window) {
   const std::vector<ProductFile::Component> tree =
-      opening_ ? opening_->components : SessionComponents(session_);
+      opening_ ? opening_->components : controller_->SessionComponents();
   auto* document = new DocumentWindow(window, opening_ ? opening_->path : QString(), tree, icons_);
-  document->onUserSelection = [this](DocumentWindow& d) { UserSelected(d); };
-  document->onCloseRequest = [this](DocumentWindow& d) { CloseRequested(d); };
+  connect(document, &DocumentWindow::UserSelected, this, &MainWindow::UserSelected);
+  connect(document, &DocumentWindow::CloseRequested, this, &MainWindow::CloseRequested);
   documents_[window] = document;
   const QSignalBlocker following(area_);
   area_->addSubWindow(document);
@@ -709,77 +657,51 @@ void MainWindow::SubWindowActivated(QMdiSubWindow* sub) {
   if (!document || document->Window().empty() || session_.CurrentWindowName() == document->Window())
     return;
   const std::string window = document->Window();
-  Call([&] { session_.ActivateWindow(window); });
+  Call([&] { controller_->Activate(window); });
   SyncCombo();
 }
 
-void MainWindow::UserSelected(DocumentWindow& document) {
+void MainWindow::UserSelected(DocumentWindow* selected) {
+  DocumentWindow& document = *selected;
   if (document.Window().empty())
     return;
-  std::vector<std::string> components, contexts;
-  for (const DocumentWindow::Picked& picked : document.Selection()) {
-    components.push_back(picked.component);
-    contexts.push_back(picked.context);
-  }
-  // Items at the top have no context: the list ends at the last one that has.
-  while (!contexts.empty() && contexts.back().empty())
-    contexts.pop_back();
-  Call([&] { session_.Select(document.Window(), components, contexts); });
+  Call([&] { controller_->Select(document.Window(), document.Selection()); });
   SyncCombo();
 }
 
-void MainWindow::CloseRequested(DocumentWindow& document) {
+void MainWindow::CloseRequested(DocumentWindow* closing) {
+  DocumentWindow& document = *closing;
   if (document.Window().empty())
     return;
   const std::string window = document.Window();
-  Call([&] { session_.CloseWindow(window); });
+  Call([&] { controller_->Close(window); });
   FollowCurrentWindow();
   SyncCombo();
 }
 
 bool MainWindow::Screenshot(const QString& path, QString& error) {
   SyncCombo();
-  QPixmap picture = grab();
-  QWidget* popup = combo_->view()->window();
-  if (popup && popup != this && popup->isVisible()) {
-    // The drop-down is a window of its own: drawn in, the picture grown to
-    // hold it where it reaches past the main window.
-    const QRect own(QPoint(0, 0), picture.size() / picture.devicePixelRatio());
-    const QRect list(mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->size());
-    const QRect all = own.united(list);
-    QPixmap whole(all.size() * picture.devicePixelRatio());
-    whole.setDevicePixelRatio(picture.devicePixelRatio());
-    whole.fill(Qt::transparent);
-    QPainter painter(&whole);
-    painter.drawPixmap(own.topLeft() - all.topLeft(), picture);
-    painter.drawPixmap(list.topLeft() - all.topLeft(), popup->grab());
-    painter.end();
-    picture = whole;
-  }
-  if (!picture.save(path, "PNG")) {
-    error = path + ": the picture cannot be written";
-    return false;
-  }
-  return true;
+  if (WindowPicture::Of(*this, combo_->view()->window()).save(path, "PNG"))
+    return true;
+  error = path + ": the picture cannot be written";
+  return false;
 }
 
 bool MainWindow::SaveSettings(QString& error) {
-  if (!settings_)
+  QSettings* kept = settings_->Settings();
+  if (!kept)
     return true;
-  settings_->setValue("window/geometry", saveGeometry());
-  settings_->setValue("window/state", saveState());
-  settings_->setValue("recentProducts", recent_->Paths());
-  settings_->sync();
-  if (settings_->status() == QSettings::NoError)
-    return true;
-  error = settings_->fileName() + ": the window settings cannot be saved";
-  return false;
+  kept->setValue("window/geometry", saveGeometry());
+  kept->setValue("window/state", saveState());
+  kept->setValue("recentProducts", recent_->Paths());
+  kept->setValue("window/clearLine", clearLine_->isChecked());
+  return settings_->Save(error);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   QString error;
   if (!SaveSettings(error))
-    showError(DesktopTexts::Text("Settings.NotSaved",
+    ShowError(DesktopTexts::Text("Settings.NotSaved",
                                  "The window's place and the recent products could not be saved."),
               error);
   event->accept();
@@ -802,4 +724,12 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   for (const QString& file : files)
     OpenProduct(file);
+}
+
+QMdiArea* MainWindow::Area() const {
+  return area_;
+}
+
+QPlainTextEdit* MainWindow::Report() const {
+  return report_->Text();
 }

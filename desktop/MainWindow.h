@@ -2,7 +2,7 @@
 #ifndef ZEQ_DESKTOP_MAIN_WINDOW_H
 #define ZEQ_DESKTOP_MAIN_WINDOW_H
 
-#include "HistorySnapshot.h"
+#include "DesktopController.h"
 #include "ImpactComboBox.h"
 #include "ProductFile.h"
 #include "SessionObserver.h"
@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+class DesktopActions;
+class DocumentArea;
 class DocumentWindow;
 class HistoryFollower;
 class HostSession;
@@ -24,6 +26,7 @@ class ImpactComboModel;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QToolButton;
 class QMdiArea;
@@ -32,7 +35,12 @@ class QMenu;
 class QPlainTextEdit;
 class QSettings;
 class RecentProducts;
+class ReportPanel;
+class NoticeBar;
+class StatusBar;
 class StoreWaitIndicator;
+class WidgetFrontEnd;
+class WindowSettings;
 
 /// The desktop's application window: menus, tool bar, the document windows
 /// in a multi-document area, the status bar with the impact combo, and a
@@ -71,17 +79,25 @@ public:
   /// What shows, and lets the user cancel, a wait for another program's
   /// lock on the preferences.
   StoreWaitIndicator& WaitIndicator() const { return *waitIndicator_; }
-  QMdiArea* Area() const { return area_; }
+  QMdiArea* Area() const;
   QAction* ImpactAction() const { return impact_; }
   /// Takes back the last clear of the history, while it can.
   QAction* UndoClearAction() const { return undoClear_; }
-  QPlainTextEdit* Report() const { return report_; }
+  /// Makes an undone clear again.
+  QAction* RedoClearAction() const { return redoClear_; }
+  /// The window's setting that starts the combo with the clear-history line.
+  QAction* ClearLineAction() const { return clearLine_; }
+  QMenu* ViewMenu() const { return viewMenu_; }
+  StatusBar* Status() const { return statusBar_; }
+  NoticeBar* Notice() const { return notice_; }
+  QPlainTextEdit* Report() const;
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
   DocumentWindow* Document(const std::string& name) const;
-  /// Shows what could not be read as expected at start (damaged
-  /// preferences, a catalog line refused, damaged window settings) in one
-  /// message, and in the status bar.
+  /// Shows what was found and done at start (damaged preferences moved
+  /// aside, a settings folder made private, a catalog line refused, damaged
+  /// window settings) in a notice above the documents and in the report
+  /// panel, without stopping the user (NoticeShown).
   void ShowWarnings(const QStringList& warnings);
   /// Shows a warning that comes while the user works (preferences that
   /// could not be saved) in the status bar and the report panel, without
@@ -89,11 +105,12 @@ public:
   void ShowWarning(const QString& warning);
   /// Adds a line to the report panel.
   void AppendReport(const QString& line);
-
-  /// Shows an error the user caused: what happened in the user's words
-  /// (`summary`), and the technical `details` (naming the file and what is
-  /// wrong); a message box centred on the window unless replaced.
-  std::function<void(const QString& summary, const QString& details)> showError;
+  /// Adds a line the impact command reported to the report panel; the last
+  /// one a run gives is said in the status bar.
+  void ShowReport(const QString& line);
+  /// Whether an error gets a message box centred on the window (the
+  /// default), besides ErrorShown.
+  void SetErrorBoxes(bool shown) { errorBoxes_ = shown; }
 
   // SessionObserver
   void ComboChanged() override;
@@ -101,7 +118,16 @@ public:
   void WindowActivated(const std::string& window) override;
   void WindowClosing(const std::string& window) override;
 
+signals:
+  /// An error the user caused: what happened in the user's words
+  /// (`summary`), and the technical `details` (naming the file and what is
+  /// wrong).
+  void ErrorShown(const QString& summary, const QString& details);
+  /// What was found at start, one line each.
+  void NoticeShown(const QString& details);
+
 protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -114,8 +140,8 @@ private:
   void RunImpact();
   void ComboActivated(int line);
   void SubWindowActivated(QMdiSubWindow* sub);
-  void UserSelected(DocumentWindow& document);
-  void CloseRequested(DocumentWindow& document);
+  void UserSelected(DocumentWindow* document);
+  void CloseRequested(DocumentWindow* document);
   void FillWindowMenu();
   /// Makes the area's active window the frame's current one, telling nobody.
   void FollowCurrentWindow();
@@ -123,22 +149,21 @@ private:
   void ActiveDocumentChanged();
   void UpdateTitle();
   void UpdateEnabled();
-  /// After the module's pick of a history line: its component selected
-  /// where the session says, or the status bar says no document shows it.
-  void RevealHistoryLine(int line);
   void UndoClear();
-  QString HistoryToolTip(int row);
-  /// Runs a session call for the user: an error is shown (showError).
+  void RedoClear();
+  /// What a pick came to, in the status bar.
+  void ShowPicked(const DesktopController::Picked& picked);
+  /// Runs a session call for the user: an error is shown (ShowError).
   void Call(const std::function<void()>& call);
+  void ShowError(const QString& summary, const QString& details);
 
   HostSession& session_;
   IconLibrary& icons_;
-  std::unique_ptr<QSettings> settings_;
-  QString settingsWarning_; // the window settings were damaged
-  QMdiArea* area_;
+  std::unique_ptr<WindowSettings> settings_;
+  DocumentArea* area_;
   ImpactComboBox* combo_;
   ImpactComboModel* comboModel_;
-  QPlainTextEdit* report_;
+  ReportPanel* report_;
   HistoryFollower* follower_;
   StoreWaitIndicator* waitIndicator_;
   QAction* open_ = nullptr;
@@ -151,14 +176,21 @@ private:
   QAction* cascade_ = nullptr;
   QAction* next_ = nullptr;
   QAction* previous_ = nullptr;
+  QAction* redoClear_ = nullptr;
+  QAction* clearLine_ = nullptr;
+  QAction* fullScreen_ = nullptr;
   QAction* help_ = nullptr;
   QAction* about_ = nullptr;
   QAction* aboutQt_ = nullptr;
   QLabel* comboLabel_ = nullptr;
   QToolButton* undoButton_ = nullptr;
-  std::optional<HistorySnapshot> cleared_; // what the last clear took
-  std::vector<HistoryEntry> shownHistory_; // read for the tooltips, oldest first
-  bool historyRead_ = false;
+  StatusBar* statusBar_ = nullptr;
+  NoticeBar* notice_ = nullptr;
+  std::unique_ptr<WidgetFrontEnd> widgets_; // what the reveal of a history line goes through
+  bool errorBoxes_ = true;
+  std::unique_ptr<DesktopController> controller_;
+  DesktopActions* actions_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
   bool hasTool_ = false;
   int warningCount_ = 0; // those shown while the user works
   QMenu* recentMenu_ = nullptr;

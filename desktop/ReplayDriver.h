@@ -3,41 +3,41 @@
 #define ZEQ_DESKTOP_REPLAY_DRIVER_H
 
 #include "SessionFrontEnd.h"
+#include "WidgetFrontEnd.h"
+
+#include <QString>
+
+#include <ostream>
 
 class HostSession;
 class MainWindow;
 
 /// Replays a journal through the widgets: what a line does that a user
-/// would do with the window is done to the window's widgets, as a test
-/// drives them, so that the window calls the session as it does for its
-/// user. An error the window would show the user fails the line instead.
+/// would do with the window is done to the window's widgets (see
+/// WidgetFrontEnd). An error the window shows for a line fails the line
+/// instead; one it shows between lines goes to `err`.
 class ReplayDriver : public SessionFrontEnd {
 public:
-  ReplayDriver(HostSession& session, MainWindow& window) : session_(session), window_(window) {}
+  ReplayDriver(HostSession& session, MainWindow& window, std::ostream& err);
 
-  /// Through the multi-document area, as a click on the window.
   void ActivateWindow(const std::string& window) override;
-  /// Through the document window's close, as its close button.
   void CloseWindow(const std::string& window) override;
-  /// Through the tree's selection where the tree holds those items (each
-  /// component under its context); otherwise the editor's selection is set
-  /// directly.
   void Select(const std::string& window, const std::vector<std::string>& components,
               const std::vector<std::string>& contexts) override;
-  /// As a choice from the combo box's list.
   void Pick(int line) override;
-  /// What the status bar's combo box holds.
-  ComboView ShownCombo() override;
-  /// Runs the window's event loop, which takes in what other programs
-  /// record as it does while the window is idle.
-  void WaitForChange(int milliseconds) override;
+  void Undo() override;
+  ComboView ShownCombo() override { return widgets_.ShownCombo(); }
+  void WaitForChange(int milliseconds) override { widgets_.WaitForChange(milliseconds); }
 
 private:
   /// Runs `input`; the first error the window showed for it is thrown.
   template <class Input> void Send(Input input);
+  void Shown(const QString& details);
 
-  HostSession& session_;
-  MainWindow& window_;
+  WidgetFrontEnd widgets_;
+  std::ostream& err_;
+  bool sending_ = false;
+  QString error_;
 };
 
 #endif

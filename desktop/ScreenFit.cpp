@@ -21,7 +21,6 @@ void ScreenFit::Fit(QWidget& window) {
   const QSize most = room.size().shrunkBy(frame);
   const QSize size =
       window.size().boundedTo(most).expandedTo(window.minimumSizeHint().boundedTo(most));
-  window.resize(size);
   QRect placed(inner.topLeft(), size);
   const QRect inside = room.marginsRemoved(frame);
   if (placed.right() > inside.right())
@@ -32,5 +31,8 @@ void ScreenFit::Fit(QWidget& window) {
     placed.moveLeft(inside.left());
   if (placed.top() < inside.top())
     placed.moveTop(inside.top());
-  window.move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+  // A window that fits stays where it is: moved by its frame's corner, a
+  // guessed frame would shift it by the guess's error at every start.
+  if (placed != inner)
+    window.setGeometry(placed);
 }

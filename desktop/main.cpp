@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
@@ -71,6 +72,18 @@ bool Set(const char* name) {
   return value && *value;
 }
 
+// The window's place, panels and recent products are state rather than
+// settings: under $XDG_STATE_HOME, unless a settings folder was chosen,
+// which then keeps the whole session apart.
+QString WindowStateFolder(const DesktopCommandLine& line, const std::string& settings) {
+  if (settings.empty() || !line.settings.empty() || Set("ZEQ_SETTINGS_DIR"))
+    return QString::fromStdString(settings);
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/')
+    return QString::fromLocal8Bit(state) + "/zeq-host";
+  return QDir::homePath() + "/.local/state/zeq-host";
+}
+
 // A replay prints only what the journal asks for; Qt's own notes about the
 // platform would blur the transcript.
 void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -81,9 +94,6 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
 // Replays the journals through the window's widgets; then, as asked, opens
 // the drop-down and takes the picture. Returns the exit status.
 int Replay(const DesktopCommandLine& line, HostSession& session, MainWindow& window) {
-  window.showError = [](const QString&, const QString& text) {
-    std::cerr << "zeq-desktop: error: " << text.toStdString() << '\n';
-  };
   bool pictured = true;
   auto atEnd = [&] {
     window.SyncCombo();
@@ -103,7 +113,7 @@ int Replay(const DesktopCommandLine& line, HostSession& session, MainWindow& win
       pictured = false;
     }
   };
-  ReplayDriver driver(session, window);
+  ReplayDriver driver(session, window, std::cerr);
   JournalInterpreter interpreter(session, &driver);
   const int status = JournalReplay::Run(
       interpreter, line.files.empty() ? std::vector<std::string>{"-"} : line.files, line.echo,
@@ -177,17 +187,16 @@ int RunProgram(int argc, char** argv) try {
   try {
     HostSession session(options, output);
     IconLibrary icons(QString::fromStdString(resources + "/icons"));
-    MainWindow window(session, icons, line.journal ? QString() : QString::fromStdString(settings));
-    output.toPanel = [&window](const std::string& text) {
-      window.AppendReport(QString::fromStdString(text));
-    };
+    MainWindow window(session, icons, line.journal ? QString() : WindowStateFolder(line, settings));
+    QObject::connect(&output, &DesktopOutput::Reported, &window, &MainWindow::ShowReport);
+    QObject::connect(&output, &DesktopOutput::Warned, &window, &MainWindow::AppendReport);
     session.SetObserver(&window);
     window.show();
 
     status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
     session.End();
     std::cout.flush();
-    output.toPanel = nullptr;
+    QObject::disconnect(&output, nullptr, &window, nullptr);
     if (!session.SaveFailure().empty()) {
       std::cout.flush();
       if (!line.journal)

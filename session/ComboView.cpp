@@ -5,14 +5,25 @@
 #include "ZEQApplicationFrame.h"
 #include "ZEQString.h"
 
-ComboView ComboView::Of(const char* header) {
+ComboView ComboView::Of(const char* header, bool clearLine) {
   ComboView view;
   const ZEQAfrComboWrapper* combo = ZEQApplicationFrame::Instance().FindCombo(header);
   if (!combo)
     return view;
   view.lines.reserve(combo->GetLines().size());
-  for (const ZEQAfrComboWrapper::Line& line : combo->GetLines())
-    view.lines.push_back({line.text, line.icon});
+  const int summary = clearLine ? 2 : 0;
+  int place = 0;
+  for (const ZEQAfrComboWrapper::Line& line : combo->GetLines()) {
+    Line shown{line.text, line.icon};
+    if (place > summary) {
+      shown.role = Role::History;
+      shown.history = place - summary - 1;
+    } else if (place < summary) {
+      shown.role = place == 0 ? Role::ClearLine : Role::Separator;
+    }
+    view.lines.push_back(std::move(shown));
+    ++place;
+  }
   view.selected = combo->GetSelect();
   view.dropDownWidth = combo->GetDropDownTextWidth();
   return view;
@@ -29,4 +40,23 @@ const std::string* ComboView::IconNamed(std::string_view name) {
 
 std::string ComboView::Utf8(const ZEQUnicodeString& text) {
   return text.ConvertToString().Std();
+}
+
+ComboView::Role ComboView::RoleOf(int line) const {
+  if (line < 0 || line >= static_cast<int>(lines.size()))
+    return Role::Summary;
+  return lines[static_cast<std::size_t>(line)].role;
+}
+
+int ComboView::LineOfHistory(int n) const {
+  // History lines come last, in order.
+  const int first = static_cast<int>(lines.size()) - HistoryCount();
+  return n < 0 || first + n >= static_cast<int>(lines.size()) ? -1 : first + n;
+}
+
+int ComboView::HistoryCount() const {
+  int count = 0;
+  for (auto it = lines.rbegin(); it != lines.rend() && it->role == Role::History; ++it)
+    ++count;
+  return count;
 }

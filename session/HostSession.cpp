@@ -198,7 +198,7 @@ std::vector<std::string> HostSession::WindowNames() const {
 }
 
 ComboView HostSession::Combo() const {
-  return ComboView::Of(ToolIdentifiers::ComboHeader);
+  return ComboView::Of(ToolIdentifiers::ComboHeader, clearLineAtStart_);
 }
 
 int HostSession::ComboLineCount() const {
@@ -225,29 +225,57 @@ void HostSession::RefreshCombo() {
 }
 
 void HostSession::PickLine(int line) {
-  ComboHeader().ComboSelected(line);
+  ZEQAfrBottomToolbarHeader& header = ComboHeader();
+  // What a clear takes, kept so that it can be put back.
+  std::optional<HistorySnapshot> taken;
+  if (Combo().RoleOf(line) == ComboView::Role::ClearLine)
+    taken = HistorySnapshot::Take();
+  header.ComboSelected(line);
   // A pick may clear the history.
   SavePreferences();
+  // Offered for the lines the user saw go; the groups the combo does not
+  // show come back with them.
+  if (taken && !taken->Entries().empty() && Combo().HistoryCount() == 0)
+    cleared_ = std::move(taken);
+}
+
+int HostSession::ClearedCount() const {
+  return cleared_ ? static_cast<int>(cleared_->Entries().size()) : 0;
+}
+
+bool HostSession::UndoClear() {
+  if (!cleared_)
+    throw CommandError("nothing to undo: the history has not been cleared");
+  const HistorySnapshot taken = std::move(*cleared_);
+  cleared_.reset();
+  const bool saved = taken.Restore();
+  RefreshCombo();
+  return saved;
 }
 
 void HostSession::Pick(int line) {
   PickLine(line);
-  const HistoryLine picked = RevealHistoryLine(line);
-  if (picked.window.empty())
-    return;
-  if (CurrentWindowName() != picked.window)
-    ActivateWindow(picked.window);
-  Select(picked.window, {picked.component},
-         picked.context.empty() ? std::vector<std::string>{}
-                                : std::vector<std::string>{picked.context});
+  RevealHistoryLine(line, *this);
 }
 
-HostSession::HistoryLine HostSession::RevealHistoryLine(int line) const {
+HostSession::HistoryLine HostSession::FindHistoryLine(int line) const {
   std::vector<std::string> windows = WindowNames();
   const std::string current = CurrentWindowName();
   if (!current.empty())
     windows.insert(windows.begin(), current);
-  return HistoryLineFinder::Find(Combo(), line, clearLineAtStart_ ? 2 : 0, components_, windows);
+  return HistoryLineFinder::Find(Combo(), line, components_, windows);
+}
+
+HostSession::HistoryLine HostSession::RevealHistoryLine(int line, SessionFrontEnd& frontEnd) {
+  const HistoryLine picked = FindHistoryLine(line);
+  if (picked.window.empty())
+    return picked;
+  if (CurrentWindowName() != picked.window)
+    frontEnd.ActivateWindow(picked.window);
+  frontEnd.Select(picked.window, {picked.component},
+                  picked.context.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{picked.context});
+  return picked;
 }
 
 void HostSession::RunImpact() {

@@ -4,6 +4,7 @@
 
 #include "ComboView.h"
 #include "ComponentRegistry.h"
+#include "HistorySnapshot.h"
 #include "ImpactLauncher.h"
 #include "LiveHistory.h"
 #include "ModuleLoader.h"
@@ -12,6 +13,7 @@
 #include "ZEQRefPtr.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,16 +132,31 @@ public:
   void CheckCombo() const { ComboHeader(); }
   void RefreshCombo();
   /// Picks `line` on the current window's combo header (the module's own
-  /// pick), then saves.
+  /// pick), then saves. A pick of the clear-history line that emptied the
+  /// history keeps what it took, for UndoClear.
   void PickLine(int line);
-  /// What history line `line` of the combo stands for, as a list of recent
-  /// things does: the component it was recorded for, in the current window
-  /// when that shows it, else in another open window that does. Changes
-  /// nothing: each front end selects it in its own way after PickLine.
-  HistoryLine RevealHistoryLine(int line) const;
-  /// PickLine, then the line's component selected where RevealHistoryLine
-  /// says (its window made current first).
+  /// The number of history entries the last clear took that UndoClear can
+  /// put back; 0 when there is nothing to undo.
+  int ClearedCount() const;
+  /// Puts back what the last clear took, against what is stored now (see
+  /// HistorySnapshot::Restore), and refreshes the combo. Throws CommandError
+  /// when there is nothing to undo. False when the storage could not take it
+  /// yet: it is kept for the next save, whose warning says so.
+  bool UndoClear();
+  /// What line `line` of the combo stands for when it is a history line, as
+  /// a list of recent things has it: the component it was recorded for, in
+  /// the current window when that shows it, else in another open window
+  /// that does. Changes nothing.
+  HistoryLine FindHistoryLine(int line) const;
+  /// The reveal of a picked history line: what FindHistoryLine finds,
+  /// selected through `frontEnd` (its window made current first), as a user
+  /// of that front end would. Nothing for a line that is not history or
+  /// that no open window shows; returns what was found.
+  HistoryLine RevealHistoryLine(int line, SessionFrontEnd& frontEnd);
+  /// PickLine, then the line revealed in this plain front end.
   void Pick(int line) override;
+  /// UndoClear, for the journal.
+  void Undo() override { UndoClear(); }
   ComboView ShownCombo() override { return Combo(); }
   /// The impact command's header is there to start it from.
   bool HasImpactCommand() const;
@@ -193,6 +210,7 @@ private:
   ZEQRefPtr<ZEQIAfrStatusBarAddin> addin_;
   PreferenceAccess preferences_;
   bool clearLineAtStart_ = false;
+  std::optional<HistorySnapshot> cleared_; // what the last clear took
   bool ended_ = false;
   std::string saveFailure_;
   LiveHistory live_;

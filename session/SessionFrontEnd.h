@@ -24,6 +24,9 @@ public:
                       const std::vector<std::string>& contexts) = 0;
   /// `line` is a line of the combo.
   virtual void Pick(int line) = 0;
+  /// Takes back the last clear of the history, as the front end's user
+  /// does; throws CommandError when there is nothing to undo.
+  virtual void Undo() = 0;
   /// What the front end shows of the combo, for `combo` to print.
   virtual ComboView ShownCombo() = 0;
   /// Lets the front end's own loop run, taking in what other programs

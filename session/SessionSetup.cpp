@@ -114,6 +114,21 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
   return prepared;
 }
 
+namespace {
+// Whether a folder can be made in `above`, the nearest folder of the
+// settings folder that exists, as the first save will make one there: tried
+// with a name of its own, which no other program meets, and taken back. A
+// folder whose modes allow it may still refuse (a pseudo file system, a
+// read-only mount), and a user who may write anything passes every mode.
+std::string MakingProblem(const std::string& above) {
+  std::string probe = (above == "/" ? std::string() : above) + "/.zeq-settings-probe-XXXXXX";
+  if (!mkdtemp(probe.data()))
+    return "no folder can be made in " + above + ": " + std::strerror(errno);
+  rmdir(probe.c_str());
+  return std::string();
+}
+} // namespace
+
 std::string SessionSetup::StorageProblem(const std::string& folder) {
   if (SettingsWait() < 0)
     return "ZEQ_SETTINGS_WAIT_MS must be a number of milliseconds from 0 to 600000";
@@ -130,6 +145,8 @@ std::string SessionSetup::StorageProblem(const std::string& folder) {
         problem = path == folder ? "it is not a folder" : path + " is not a folder";
       else if (path == folder && access(path.c_str(), R_OK | X_OK) != 0)
         problem = std::strerror(errno);
+      else if (path != folder)
+        problem = MakingProblem(path);
       return problem.empty() ? problem
                              : "cannot use the settings folder " + folder + ": " + problem;
     }

@@ -5,9 +5,9 @@
 #include "ComboPrinter.h"
 #include "CommandError.h"
 #include "DesktopCommandLine.h"
-#include "HistoryFollower.h"
 #include "DesktopOutput.h"
 #include "DocumentWindow.h"
+#include "HistoryFollower.h"
 #include "HostReset.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
@@ -16,9 +16,12 @@
 #include "JournalCommand.h"
 #include "JournalInterpreter.h"
 #include "MainWindow.h"
+#include "NoticeBar.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
 #include "SqlitePreferenceStorage.h"
+#include "StatusBar.h"
+#include "StatusLine.h"
 #include "StoreWaitIndicator.h"
 #include "ZEQSysPreferenceRepository.h"
 
@@ -31,6 +34,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -138,6 +142,39 @@ bool Record(SqlitePreferenceStorage& other, const char* name) {
       values);
 }
 
+/// The key letter "&" marks in a menu text, lower-cased; none for a text
+/// without one ("&&" is an ampersand).
+QChar KeyLetter(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&')
+      continue;
+    if (text[i + 1] != '&')
+      return text[i + 1].toLower();
+    ++i;
+  }
+  return {};
+}
+
+/// "MENU: A and B share K" for each key letter two entries of `menu` (or of
+/// a menu below it) share.
+QStringList KeyClashes(const QString& title, const QList<QAction*>& actions) {
+  QStringList clashes;
+  QHash<QChar, QString> taken;
+  for (QAction* action : actions) {
+    if (action->isSeparator() || !action->isVisible())
+      continue;
+    if (action->menu())
+      clashes << KeyClashes(action->text(), action->menu()->actions());
+    const QChar key = KeyLetter(action->text());
+    if (key.isNull())
+      continue;
+    if (taken.contains(key))
+      clashes << title + ": " + taken[key] + " and " + action->text() + " share " + key;
+    taken[key] = action->text();
+  }
+  return clashes;
+}
+
 QStringList Lines(QComboBox* combo) {
   QStringList lines;
   for (int i = 0; i < combo->count(); ++i)
@@ -173,6 +210,9 @@ private slots:
   void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
   void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
   void AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList();
+  void NoTwoEntriesOfAMenuShareAKeyInAnyLanguage();
+  void TheViewMenuBringsBackEachPanelAndTheWindowKeepsItsSettings();
+  void AboutTellsVersionLicenceHomePageAndAuthors();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled_data();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled();
 
@@ -192,7 +232,7 @@ private:
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<MainWindow> window_;
   QStringList errors_;
-  std::function<void(const QString&, const QString&)> ownShowError_;
+  QStringList notices_; // what the window found at start, one line each
 };
 
 void DesktopTest::init() {
@@ -201,12 +241,13 @@ void DesktopTest::init() {
   unsetenv("LANGUAGE");
   setenv("LANG", "C", 1);
   errors_.clear();
+  notices_.clear();
 }
 
 void DesktopTest::cleanup() {
   if (session_)
     session_->End();
-  output_.toPanel = nullptr;
+  disconnect(&output_, nullptr, nullptr, nullptr);
   out_.str("");
   ZEQSysPreferenceRepository::SetStorageFactory({}); // back to memory
   window_.reset();
@@ -222,11 +263,13 @@ void DesktopTest::Start(const QString& settings, const char* module) {
   interpreter_ = std::make_unique<JournalInterpreter>(*session_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
   window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
-  ownShowError_ = window_->showError;
-  window_->showError = [this](const QString&, const QString& text) { errors_ << text; };
-  output_.toPanel = [this](const std::string& line) {
-    window_->AppendReport(QString::fromStdString(line));
-  };
+  window_->SetErrorBoxes(false);
+  connect(window_.get(), &MainWindow::ErrorShown, this,
+          [this](const QString&, const QString& text) { errors_ << text; });
+  connect(window_.get(), &MainWindow::NoticeShown, this,
+          [this](const QString& lines) { notices_ << lines.split('\n'); });
+  connect(&output_, &DesktopOutput::Reported, window_.get(), &MainWindow::ShowReport);
+  connect(&output_, &DesktopOutput::Warned, window_.get(), &MainWindow::AppendReport);
   session_->SetObserver(window_.get());
   if (settings.isEmpty())
     window_->resize(900, 700);
@@ -332,7 +375,7 @@ void DesktopTest::ClicksInTheTreeSelectAndTheComboFollows() {
   QCOMPARE(Lines(combo), QStringList{"Ready for selection"} + history);
 
   std::ostringstream printed;
-  ReplayDriver driver(*session_, *window_);
+  ReplayDriver driver(*session_, *window_, err_);
   ComboPrinter::Print(driver.ShownCombo(), printed);
   QCOMPARE(QString::fromStdString(printed.str()),
            QString("combo: 4 lines\n* 0 \"Ready for selection\"\n"
@@ -487,7 +530,7 @@ void DesktopTest::TheTextsFollowTheUsersLanguage() {
   QCOMPARE(file->actions().first()->text(), QString("&Ouvrir un produit..."));
   QCOMPARE(window_->findChild<QDockWidget*>("ImpactReportDock")->windowTitle(),
            QString("Rapport d'impact"));
-  QCOMPARE(window_->findChild<QLabel*>()->text(), QString("&Impact :"));
+  QCOMPARE(window_->findChild<QLabel*>("ComboLabel")->text(), QString("&Impact :"));
   QCOMPARE(window_->UndoClearAction()->text(), QString("&Annuler l'effacement de l'historique"));
   QVERIFY(!status.isEmpty());
   QCOMPARE(status.last().first().toString(), Examples + "engine.json ouvert");
@@ -509,7 +552,10 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QVERIFY(Open("pump.json"));
   QString error;
   QVERIFY2(window_->SaveSettings(error), qPrintable(error));
-  QVERIFY(QFile::exists(settings.filePath("zeq-desktop.ini")));
+  // Its user's only: the recent list tells what the user works on.
+  QCOMPARE(QFileInfo(settings.filePath("zeq-desktop.ini")).permissions() &
+               ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+           QFileDevice::Permissions());
   cleanup();
   init();
 
@@ -549,9 +595,11 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   }
   Start(settings.path());
   window_->ShowWarnings({});
-  QCOMPARE(errors_.size(), 1);
-  QVERIFY2(errors_.first().contains(settings.filePath("zeq-desktop.ini") + " are damaged"),
-           qPrintable(errors_.first()));
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(notices_.size(), 1);
+  QVERIFY2(notices_.first().contains(settings.filePath("zeq-desktop.ini") + " are damaged"),
+           qPrintable(notices_.first()));
+  QVERIFY(window_->Notice()->isVisible());
   QVERIFY(QFile::exists(settings.filePath("zeq-desktop.ini.damaged")));
   QVERIFY(!window_->RecentMenu()->isEnabled());
   QVERIFY(Open("pump.json"));
@@ -560,6 +608,25 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
                .value("recentProducts")
                .toStringList(),
            QStringList{Examples + "pump.json"});
+  // Damaged again: the copy put aside before is kept, the new one beside it.
+  cleanup();
+  init();
+  {
+    QFile file(settings.filePath("zeq-desktop.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[window\n\0second");
+  }
+  Start(settings.path());
+  window_->ShowWarnings({});
+  QVERIFY2(
+      notices_.last().endsWith("moved aside to " + settings.filePath("zeq-desktop.ini.damaged-2")),
+      qPrintable(notices_.last()));
+  QFile before(settings.filePath("zeq-desktop.ini.damaged"));
+  QVERIFY(before.open(QIODevice::ReadOnly));
+  QVERIFY(before.readAll().contains("recentProducts"));
+  errors_.clear();
+  QVERIFY(Open("pump.json"));
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
 
   // A recent product that is gone: chosen, it is refused and leaves the list.
   const QString gone = settings.filePath("gone.json");
@@ -570,7 +637,7 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QAction* first = window_->RecentMenu()->actions().first();
   QCOMPARE(first->data().toString(), gone);
   first->trigger();
-  QCOMPARE(errors_.size(), 2);
+  QCOMPARE(errors_.size(), 1);
   QVERIFY2(errors_.last().startsWith(gone + ": cannot be read"), qPrintable(errors_.last()));
   QCOMPARE(first->data().toString(), Examples + "pump.json");
   QVERIFY(!window_->RecentMenu()->actions().at(1)->isVisible());
@@ -584,8 +651,8 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QCOMPARE(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
   Start(settings.path());
   window_->ShowWarnings({});
-  QCOMPARE(errors_, QStringList{"the window settings " + ini +
-                                " are not used: it is a FIFO, not a regular file"});
+  QCOMPARE(notices_, QStringList{"the window settings " + ini +
+                                 " are not used: it is a FIFO, not a regular file"});
   QVERIFY(!window_->RecentMenu()->isEnabled());
   QVERIFY(Open("pump.json"));
   QVERIFY2(window_->SaveSettings(error), qPrintable(error));
@@ -700,8 +767,9 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   Start();
   window_->ShowWarnings(warnings);
   tell = [this](const QString& text) { window_->ShowWarning(text); };
-  QCOMPARE(errors_.size(), 1);
-  QVERIFY2(errors_.first().contains(database + " are damaged"), qPrintable(errors_.first()));
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(notices_.size(), 1);
+  QVERIFY2(notices_.first().contains(database + " are damaged"), qPrintable(notices_.first()));
   // The file is kept aside, and the tool goes on with an empty history.
   QVERIFY(QFile::exists(database + ".damaged"));
   DocumentWindow* document = Open("engine.json");
@@ -717,7 +785,7 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   QVERIFY2(window_->Report()->toPlainText().contains("warning: " + unsaved),
            qPrintable(window_->Report()->toPlainText()));
   QVERIFY(window_->statusBar()->currentMessage().startsWith(unsaved));
-  QCOMPARE(errors_.size(), 1);
+  QVERIFY(errors_.isEmpty());
   // The history still shows, and the end of the session says what it lost.
   QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
   tell = nullptr;
@@ -974,6 +1042,14 @@ void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
            out_.str().c_str());
   for (const auto& key : hidden)
     QVERIFY2(stored(key), key.first.c_str());
+
+  // Redo makes the clear again, and Undo takes that back too.
+  QVERIFY(window_->RedoClearAction()->isEnabled());
+  QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  QCOMPARE(Lines(combo), (QStringList{"--- Click here to clear history ---", "", "Engine(Bolt)"}));
+  QVERIFY(!window_->RedoClearAction()->isEnabled());
+  QTest::keySequence(window_.get(), QKeySequence::Undo);
+  QCOMPARE(combo->count(), 6);
 }
 
 void DesktopTest::EveryShortcutOfTheMenusWorksAndNoneIsAmbiguous() {
@@ -994,6 +1070,11 @@ void DesktopTest::EveryShortcutOfTheMenusWorksAndNoneIsAmbiguous() {
   press(QKeySequence(Qt::CTRL | Qt::Key_Tab));
   QVERIFY(current() != QString("Getriebe"));
   press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
+  QCOMPARE(current(), QString("Getriebe"));
+  // The keys of other desktop programs' documents do the same.
+  press(QKeySequence(Qt::CTRL | Qt::Key_F6));
+  QVERIFY(current() != QString("Getriebe"));
+  press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6));
   QCOMPARE(current(), QString("Getriebe"));
 
   press(QKeySequence(Qt::CTRL | Qt::Key_I));
@@ -1056,7 +1137,7 @@ void DesktopTest::TabReachesTheLabelledComboFromADocument() {
   QCOMPARE(labels.first().first->text(QAccessible::Name), QString("Impact:"));
   QVERIFY(box->text(QAccessible::Description).contains("analysed for impact"));
   QCOMPARE(box->text(QAccessible::Value), QString("Engine(Bolt)"));
-  QCOMPARE(window_->findChild<QLabel*>()->buddy(), window_->Combo());
+  QCOMPARE(window_->findChild<QLabel*>("ComboLabel")->buddy(), window_->Combo());
 }
 
 void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
@@ -1111,6 +1192,20 @@ void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
   QVERIFY(QTest::qWaitForWindowExposed(list->window()));
   QVERIFY(list->verticalScrollBar()->isVisible());
   QVERIFY(list->verticalScrollBar()->maximum() > 0);
+  // A screen reader hears what the eye gets from the line, its icon and its
+  // tooltip; the clear line says what it does.
+  QAccessibleInterface* open = QAccessible::queryAccessibleInterface(list);
+  QVERIFY(open && open->tableInterface());
+  const struct {
+    int row;
+    const char* heard;
+  } spoken[] = {{0, "Clear the impact history"},
+                {2, "Ready for selection"},
+                {3, "Bolt, Part, recorded in Product 19"},
+                {22, "Bolt, Product, recorded in Product 0"}};
+  for (const auto& line : spoken)
+    QCOMPARE(open->tableInterface()->cellAt(line.row, 0)->text(QAccessible::Name),
+             QString(line.heard));
   QTest::keyClick(list, Qt::Key_Escape);
 
   // A summary longer than the box: drawn shortened, whole in the tooltip.
@@ -1121,6 +1216,112 @@ void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
   QVERIFY(combo->currentText().contains(longName));
   QVERIFY(combo->fontMetrics().horizontalAdvance(combo->currentText()) > combo->width());
   QVERIFY(combo->toolTip().startsWith(combo->currentText()));
+}
+
+void DesktopTest::NoTwoEntriesOfAMenuShareAKeyInAnyLanguage() {
+  // English, and each language the catalogs have a folder of.
+  QStringList languages{QString()};
+  languages
+      << QDir(ZEQ_SOURCE_DIR "/resources/catalogs").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  QVERIFY(languages.size() > 1);
+  for (const QString& language : languages) {
+    if (!language.isEmpty())
+      setenv("LANGUAGE", language.toLocal8Bit().constData(), 1);
+    Start();
+    // The Window menu with its documents, the recent list with its entries.
+    QVERIFY(Open("engine.json") && Open("pump.json"));
+    // The combo's label takes its key from the same window as the menu bar's.
+    QAction label(window_->findChild<QLabel*>("ComboLabel")->text());
+    QStringList clashes =
+        KeyClashes("menu bar", window_->menuBar()->actions() + QList<QAction*>{&label});
+    // Each menu as it opens, which fills the Window menu.
+    for (QAction* menu : window_->menuBar()->actions()) {
+      menu->menu()->popup(window_->mapToGlobal(QPoint(0, 0)));
+      QVERIFY(QTest::qWaitForWindowExposed(menu->menu()));
+      clashes << KeyClashes(menu->text(), menu->menu()->actions());
+      menu->menu()->close();
+    }
+    QVERIFY2(clashes.isEmpty(),
+             qPrintable((language.isEmpty() ? "en" : language) + ": " + clashes.join("; ")));
+    cleanup();
+    init();
+  }
+}
+
+void DesktopTest::TheViewMenuBringsBackEachPanelAndTheWindowKeepsItsSettings() {
+  QTemporaryDir settings;
+  Start(settings.path());
+  auto* report = window_->findChild<QDockWidget*>("ImpactReportDock");
+  QVERIFY(report && report->isVisible());
+  report->close(); // its own close button
+  QVERIFY(!report->isVisible());
+  // Alt+N opens the View menu, R its report entry.
+  QTest::keyClick(window_.get(), Qt::Key_V, Qt::AltModifier);
+  QMenu* view = window_->ViewMenu();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  QTest::keyClick(view, Qt::Key_R);
+  QVERIFY(report->isVisible());
+  // F11 and back.
+  QTest::keySequence(window_.get(), QKeySequence(Qt::Key_F11));
+  QVERIFY(window_->isFullScreen());
+  QVERIFY(window_->findChild<QAction*>("FullScreenAction")->isChecked());
+  QTest::keySequence(window_.get(), QKeySequence(Qt::Key_F11));
+  QVERIFY(!window_->isFullScreen());
+
+  // The clear-history line, a setting of the Tools menu: it takes effect at
+  // the next start, which it says, and it is kept with the window.
+  QVERIFY(!session_->ClearsHistory());
+  QTest::keyClick(window_.get(), Qt::Key_T, Qt::AltModifier);
+  QMenu* tools =
+      window_->ClearLineAction()->associatedObjects().isEmpty()
+          ? nullptr
+          : qobject_cast<QMenu*>(window_->ClearLineAction()->associatedObjects().first());
+  QVERIFY(tools && QTest::qWaitForWindowExposed(tools));
+  QTest::keyClick(tools, Qt::Key_C);
+  QVERIFY(window_->ClearLineAction()->isChecked());
+  QVERIFY2(window_->statusBar()->currentMessage().contains("starts again"),
+           qPrintable(window_->statusBar()->currentMessage()));
+  report->close();
+  QString error;
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  cleanup();
+  init();
+
+  Start(settings.path());
+  QVERIFY(window_->ClearLineAction()->isChecked());
+  QVERIFY(Open("engine.json"));
+  QCOMPARE(window_->Combo()->itemText(0), QString("--- Click here to clear history ---"));
+  // A panel the user closed stays closed, and its entry says so.
+  report = window_->findChild<QDockWidget*>("ImpactReportDock");
+  QVERIFY(!report->isVisible());
+  QVERIFY(!window_->findChild<QAction*>("ReportToggle")->isChecked());
+}
+
+void DesktopTest::AboutTellsVersionLicenceHomePageAndAuthors() {
+  QCoreApplication::setApplicationVersion("1.2.3");
+  Start();
+  QStringList pages;
+  QString heading;
+  // Alt+H, then A: the Help menu's About.
+  QTest::keyClick(window_.get(), Qt::Key_H, Qt::AltModifier);
+  QMenu* help = window_->menuBar()->actions().last()->menu();
+  QVERIFY(QTest::qWaitForWindowExposed(help));
+  NextDialog about([&](QWidget* dialog) {
+    if (auto* label = dialog->findChild<QLabel*>("AboutHeading"))
+      heading = label->text();
+    for (const char* name : {"AboutPage", "AuthorsPage", "LicencePage"})
+      if (auto* label = dialog->findChild<QLabel*>(name))
+        pages << label->text();
+  });
+  QTest::keyClick(help, Qt::Key_A);
+  QVERIFY(about.Seen());
+  QVERIFY2(heading.contains("ZEQ Desktop 1.2.3"), qPrintable(heading));
+  QCOMPARE(pages.size(), 3);
+  QVERIFY2(pages[0].contains("href=\"https://"), qPrintable(pages[0]));
+  QVERIFY2(pages[1].contains("developers"), qPrintable(pages[1]));
+  QVERIFY2(pages[2].contains("Apache License, Version 2.0") &&
+               pages[2].contains("https://www.apache.org/licenses/LICENSE-2.0"),
+           qPrintable(pages[2]));
 }
 
 void DesktopTest::TheWindowIsNamedAndSizedForTheScreenAndItsDocuments() {
@@ -1230,10 +1431,12 @@ void DesktopTest::ProductsOpenFromADropAndTheMenusListWhatIsOpen() {
     auto* message = qobject_cast<QMessageBox*>(dialog);
     said = message ? message->text() + " | " + message->informativeText() : QString();
   });
-  ownShowError_(QStringLiteral("The product x.json cannot be opened."),
-                QStringLiteral("x.json: cannot be read"));
+  window_->SetErrorBoxes(true);
+  QVERIFY(!window_->OpenProduct(QStringLiteral("x.json"))); // there is none
+  window_->SetErrorBoxes(false);
   QVERIFY(box.Seen());
-  QCOMPARE(said, QString("The product x.json cannot be opened. | x.json: cannot be read"));
+  QVERIFY2(said.startsWith("The product x.json cannot be opened. | ") && said.contains("x.json"),
+           qPrintable(said));
   const QPoint middle = window_->geometry().center();
   QVERIFY2((centre - middle).manhattanLength() < 40,
            qPrintable(QString("box at %1,%2, window at %3,%4")

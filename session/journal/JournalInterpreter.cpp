@@ -204,24 +204,31 @@ void JournalInterpreter::Pick(const Words& args) {
   if (line >= count)
     throw CommandError("the combo has no line " + std::to_string(line) + " (it has " +
                        std::to_string(count) + (count == 1 ? " line)" : " lines)"));
+  const ComboView::Role role = session_.Combo().RoleOf(static_cast<int>(line));
   frontEnd_.Pick(static_cast<int>(line));
   // The tool acts only on a pick of the clear-history line.
-  const bool clears = session_.ClearsHistory();
-  const int summary = clears ? 2 : 0;
-  if (clears && line == 0)
+  if (role == ComboView::Role::ClearLine)
     return;
-  if (line == summary || (clears && line == 1)) {
+  if (role != ComboView::Role::History) {
     Note("line " + std::to_string(line) +
-         (line == summary ? " is the summary line"
-                          : " is the blank line under the clear-history line") +
+         (role == ComboView::Role::Summary ? " is the summary line"
+                                           : " is the blank line under the clear-history line") +
          ": nothing to do");
     return;
   }
   // As a list of recent things: the front end has selected it where it is.
-  const HostSession::HistoryLine picked = session_.RevealHistoryLine(static_cast<int>(line));
+  const HostSession::HistoryLine picked = session_.FindHistoryLine(static_cast<int>(line));
   Note("line " + std::to_string(line) + " is a history entry: " +
        (picked.window.empty() ? "no open window shows " + Quoted(picked.name)
                               : Quoted(picked.name) + " selected in " + picked.window));
+}
+
+void JournalInterpreter::Undo(const Words& args) {
+  if (!args.empty())
+    A::Usage(running_->usage);
+  const int count = session_.ClearedCount();
+  frontEnd_.Undo();
+  Note("history restored (" + std::to_string(count) + (count == 1 ? " entry)" : " entries)"));
 }
 
 void JournalInterpreter::Combo(const Words& args) {

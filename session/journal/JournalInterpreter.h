@@ -41,6 +41,7 @@ private:
   void Select(const Words& args);
   void Refresh(const Words& args);
   void Pick(const Words& args);
+  void Undo(const Words& args);
   void Combo(const Words& args);
   void Impact(const Words& args);
   void Wait(const Words& args);

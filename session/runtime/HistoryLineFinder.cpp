@@ -9,19 +9,20 @@
 #include "ZEQFrmWindow.h"
 #include "ZEQString.h"
 
-HostSession::HistoryLine HistoryLineFinder::Find(const ComboView& combo, int line, int summary,
+HostSession::HistoryLine HistoryLineFinder::Find(const ComboView& combo, int line,
                                                  const ComponentRegistry& components,
                                                  const std::vector<std::string>& windows) {
   HostSession::HistoryLine picked;
-  if (line <= summary || line >= static_cast<int>(combo.lines.size()))
+  if (combo.RoleOf(line) != ComboView::Role::History)
     return picked;
   picked.isHistory = true;
-  const ZEQUnicodeString& shown = combo.lines[static_cast<std::size_t>(line)].text;
+  const ComboView::Line& at = combo.lines[static_cast<std::size_t>(line)];
+  const ZEQUnicodeString& shown = at.text;
   picked.name = ComboView::Utf8(shown);
   // The combo lists the stored history most recent first; one stored since
   // it was placed is found by its name, the most recent first.
   const std::vector<HistoryEntry> entries = HistorySnapshot::Take().Entries();
-  const std::size_t newest = static_cast<std::size_t>(line - summary - 1);
+  const std::size_t newest = static_cast<std::size_t>(at.history);
   const HistoryEntry* entry = nullptr;
   if (newest < entries.size() && entries[entries.size() - 1 - newest].name.View() == shown.View())
     entry = &entries[entries.size() - 1 - newest];

@@ -15,9 +15,9 @@ struct ComboView;
 /// recorded for, and the first window that shows that component.
 class HistoryLineFinder {
 public:
-  /// Line `line` of `combo`, whose summary is line `summary`; `windows` in
-  /// the order they are tried (the current one first).
-  static HostSession::HistoryLine Find(const ComboView& combo, int line, int summary,
+  /// Line `line` of `combo` (not a history line: nothing found); `windows`
+  /// in the order they are tried (the current one first).
+  static HostSession::HistoryLine Find(const ComboView& combo, int line,
                                        const ComponentRegistry& components,
                                        const std::vector<std::string>& windows);
 };

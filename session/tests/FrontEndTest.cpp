@@ -60,6 +60,10 @@ public:
     calls.push_back("pick " + std::to_string(line));
     session_.Pick(line);
   }
+  void Undo() override {
+    calls.push_back("undo");
+    session_.Undo();
+  }
   ComboView ShownCombo() override {
     calls.push_back("combo");
     ComboView shown;
@@ -210,3 +214,25 @@ TEST_F(FrontEndTest, TheImpactCommandReportsOnItsChannelAndRefreshesTheCombo) {
 }
 
 } // namespace
+
+TEST_F(FrontEndTest, APickedHistoryLineIsRevealedThroughTheFrontEndOnly) {
+  // a opens before bolt is defined, so only b shows it.
+  Run({"env set ROQNav_IG_ClearHistory", "load", "start", "component engine name=Engine",
+       "window open a", "component bolt name=Bolt type=Part", "window open b",
+       "select b bolt in engine", "impact", "select b", "window activate a"});
+  frontEnd.calls.clear();
+  session.PickLine(3); // clear line, separator, summary, then the history
+  const HostSession::HistoryLine revealed = session.RevealHistoryLine(3, frontEnd);
+  EXPECT_EQ(revealed.window, "b");
+  EXPECT_THAT(frontEnd.calls, ElementsAre("activate b", "select b bolt in engine"));
+  // The clear, then its undo through the front end, once.
+  frontEnd.calls.clear();
+  Run({"pick 0"});
+  EXPECT_EQ(session.ClearedCount(), 1);
+  Run({"undo"});
+  EXPECT_EQ(session.ClearedCount(), 0);
+  EXPECT_EQ(session.Combo().HistoryCount(), 1);
+  EXPECT_THROW(Run({"undo"}), CommandError);
+  EXPECT_THAT(frontEnd.calls, ElementsAre("pick 0", "undo", "undo"));
+  Run({"env unset ROQNav_IG_ClearHistory"});
+}

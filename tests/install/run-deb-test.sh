@@ -46,7 +46,8 @@ declare -A holds=(
     /usr/share/bash-completion/completions/zeq-host
     /usr/share/doc/zeq-host/examples/first-session.journal"
   [zeq-desktop]="/usr/bin/zeq-desktop /usr/share/man/man1/zeq-desktop.1.gz
-    /usr/share/doc/zeq-desktop/examples/engine.json"
+    /usr/share/doc/zeq-desktop/examples/engine.json
+    /usr/share/mime/packages/org.zeqhost.zeqdesktop.xml"
   [libzeq-host0]="$lib/libZEQSystem.so.0 $lib/libZEQFrame.so.0"
   [zeq-host-modules]="$lib/zeq-host/modules/libZEQImmToolbarImpact.so
     $lib/zeq-host/modules/libZEQImmROQServices.so"
@@ -80,7 +81,7 @@ packaged=$(for package in "${packages[@]}"; do files "$package"; done |
 [ "$installed" = "$packaged" ] || fail "the packages and an install differ:
 $(diff <(echo "$installed") <(echo "$packaged"))"
 # What makes the desktop program known to a desktop session goes with it.
-if integration=$(grep -E '^/usr/share/(applications|metainfo|icons)/' <<<"$installed"); then
+if integration=$(grep -E '^/usr/share/(applications|metainfo|icons|mime)/' <<<"$installed"); then
   desktop_files=$(files zeq-desktop 2>/dev/null || true)
   while read -r file; do
     grep -qxF "$file" <<<"$desktop_files" || fail "$file is not in zeq-desktop"

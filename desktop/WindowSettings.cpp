@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "WindowSettings.h"
+
+#include "DesktopTexts.h"
+#include "RegularFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// The first name beside `file` that nothing holds: a copy put aside before
+// is the user's, and stays.
+QString FreeAside(const QString& file) {
+  for (int n = 1; n < 1000; ++n) {
+    const QString candidate = file + ".damaged" + (n == 1 ? QString() : "-" + QString::number(n));
+    struct stat info;
+    if (lstat(QFile::encodeName(candidate).constData(), &info) != 0 && errno == ENOENT)
+      return candidate;
+  }
+  return {};
+}
+
+// Made before the settings write it, so that it is its user's only from the
+// start: a write replaces the file keeping its modes.
+void MakePrivate(const QString& file) {
+  const QByteArray path = QFile::encodeName(file);
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0)
+    ::close(fd);
+  else
+    ::chmod(path.constData(), 0600);
+}
+} // namespace
+
+WindowSettings::WindowSettings(const QString& file) {
+  if (file.isEmpty())
+    return;
+  // Anything but a regular file there would block the reads and writes of
+  // the settings, or feed them without end: it is left alone, unused.
+  std::string problem;
+  const int fd = RegularFile::Open(QFile::encodeName(file).toStdString(), problem);
+  if (fd >= 0)
+    ::close(fd);
+  if (fd < 0 && errno != ENOENT) {
+    problem_ = DesktopTexts::Text("Settings.NotAFile", "the window settings /p1 are not used: /p2",
+                                  {file, QString::fromStdString(problem)});
+    return;
+  }
+  settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+  if (settings_->status() == QSettings::NoError)
+    return;
+  settings_.reset();
+  const QString aside = FreeAside(file);
+  problem_ =
+      !aside.isEmpty() && QFile::rename(file, aside)
+          ? DesktopTexts::Text("Settings.MovedAside",
+                               "the window settings /p1 are damaged; moved aside to /p2",
+                               {file, aside})
+          : DesktopTexts::Text("Settings.Damaged", "the window settings /p1 are damaged", {file});
+  settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+WindowSettings::~WindowSettings() = default;
+
+bool WindowSettings::Save(QString& error) {
+  if (!settings_)
+    return true;
+  MakePrivate(settings_->fileName());
+  settings_->sync();
+  if (settings_->status() == QSettings::NoError)
+    return true;
+  error = settings_->fileName() + ": the window settings cannot be saved";
+  return false;
+}
