@@ -9,13 +9,12 @@
 #include <ctime>
 
 CommandInterrupt::CommandInterrupt() {
-  SessionSetup::SetPreferenceWaitHook(
-      [this](const SqlitePreferenceStorage::WaitProgress& progress) {
-        if (!TakePending())
-          return true;
-        cancelled_ = progress.path;
-        return false;
-      });
+  SessionSetup::SetPreferenceWaitHook([this](const StoreWaitProgress& progress) {
+    if (!TakePending())
+      return true;
+    cancelled_ = progress.path;
+    return false;
+  });
 }
 
 CommandInterrupt::~CommandInterrupt() {

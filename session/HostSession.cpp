@@ -39,7 +39,8 @@ ZEQFrmWindow* CurrentFrameWindow() {
 HostSession::HostSession(Options options, SessionOutput& output)
     : options_(std::move(options)), output_(output), relay_(std::make_unique<FrameRelay>()),
       launcher_(options_.commandFolders, components_, output),
-      live_([this] { return IsStarted(); }, [this] { RefreshCombo(); }) {
+      live_(
+          options_.storage.get(), [this] { return IsStarted(); }, [this] { RefreshCombo(); }) {
   ZEQApplicationFrame::Instance().SetObserver(relay_.get());
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class FrameRelay;
+class PreferenceBackend;
 class SessionObserver;
 class SessionOutput;
 class ZEQAfrBottomToolbarHeader;
@@ -39,6 +40,9 @@ public:
     /// For a person reading along (the shell, -x): notes where a command
     /// does nothing, and errors that say what to run next.
     bool guide = false;
+    /// Where the preferences are kept between sessions; none keeps them in
+    /// memory.
+    std::shared_ptr<PreferenceBackend> storage;
   };
 
   /// How a window's editor is made; the default is a full one.
@@ -154,8 +158,17 @@ public:
   /// Takes in what they committed to it, refreshing the current window's
   /// combo with it; true when it changed. Front ends call it when the
   /// history's watcher is ready, and while they wait.
+  /// It also writes what a held store could not take yet, once it is free.
   bool TakeInStoredChanges() { return live_.TakeIn(); }
-  LiveHistory& Live() { return live_; }
+  /// Reads what came without changing the combo, keeping it for the next
+  /// TakeInStoredChanges: for a front end whose combo list is open.
+  void NoticeStoredChanges() { live_.Notice(); }
+  /// The descriptor that becomes readable when the stored history may have
+  /// changed; -1 when there is none (nothing to follow, or followed by time).
+  int StoredChangesDescriptor() { return live_.Descriptor(); }
+  /// How long a front end may wait on that descriptor before it calls
+  /// TakeInStoredChanges: -1 for as long as it likes, else milliseconds.
+  int StoredChangesWaitMilliseconds() { return live_.WaitMilliseconds(); }
   /// The plain front end's wait: takes in what comes, for at most
   /// `milliseconds`, returning once the combo changed.
   void WaitForChange(int milliseconds) override;

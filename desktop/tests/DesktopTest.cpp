@@ -5,9 +5,9 @@
 #include "ComboPrinter.h"
 #include "CommandError.h"
 #include "DesktopCommandLine.h"
-#include "HistoryFollower.h"
 #include "DesktopOutput.h"
 #include "DocumentWindow.h"
+#include "HistoryFollower.h"
 #include "HostReset.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
@@ -187,6 +187,7 @@ private:
 
   std::ostringstream out_, err_;
   DesktopOutput output_{&out_, err_};
+  std::shared_ptr<PreferenceBackend> storage_; // for the next session started
   std::unique_ptr<HostSession> session_;
   std::unique_ptr<JournalInterpreter> interpreter_;
   std::unique_ptr<IconLibrary> icons_;
@@ -212,13 +213,14 @@ void DesktopTest::cleanup() {
   window_.reset();
   interpreter_.reset();
   session_.reset();
+  storage_.reset();
   zeq_test::ResetHost();
 }
 
 void DesktopTest::Start(const QString& settings, const char* module) {
   SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {});
-  session_ =
-      std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}}, output_);
+  session_ = std::make_unique<HostSession>(
+      HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}, false, storage_}, output_);
   interpreter_ = std::make_unique<JournalInterpreter>(*session_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
   window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
@@ -691,12 +693,13 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   // later ones in the window as they come.
   QStringList warnings;
   std::function<void(const QString&)> tell;
-  SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
-    if (tell)
-      tell(QString::fromStdString(text));
-    else
-      warnings << QString::fromStdString(text);
-  });
+  storage_ =
+      SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
+        if (tell)
+          tell(QString::fromStdString(text));
+        else
+          warnings << QString::fromStdString(text);
+      });
   Start();
   window_->ShowWarnings(warnings);
   tell = [this](const QString& text) { window_->ShowWarning(text); };
@@ -727,7 +730,7 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
 
 void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
   QTemporaryDir settings;
-  SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  storage_ = SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
   Start();
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
@@ -778,10 +781,11 @@ void DesktopTest::AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled() {
   // Long enough that only the user, or the lock's release, ends the wait.
   setenv("ZEQ_SETTINGS_WAIT_MS", "60000", 1);
   std::function<void(const QString&)> tell;
-  SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
-    if (tell)
-      tell(QString::fromStdString(text));
-  });
+  storage_ =
+      SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
+        if (tell)
+          tell(QString::fromStdString(text));
+      });
   unsetenv("ZEQ_SETTINGS_WAIT_MS");
   Start();
   tell = [this](const QString& text) { window_->ShowWarning(text); };
@@ -1289,7 +1293,7 @@ void DesktopTest::ChoosingAHistoryLineSelectsItsComponentWhereItIsShown() {
 void DesktopTest::AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile() {
   setenv("ROQNav_IG_ClearHistory", "1", 1);
   QTemporaryDir settings;
-  SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  storage_ = SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
   Start();
   DocumentWindow* engine = Open("engine.json");
   QVERIFY(engine);

@@ -98,7 +98,8 @@ protected:
   // Before the session, which makes itself the frame's launcher and observer.
   const bool reset = (zeq_test::ResetHost(), true);
   RecordedOutput output;
-  HostSession session{HostSession::Options{ZEQ_MODULE_PATH, {ModuleFolder()}}, output};
+  HostSession session{HostSession::Options{ZEQ_MODULE_PATH, {ModuleFolder()}, false, nullptr},
+                      output};
   PassingFrontEnd frontEnd{session};
   JournalInterpreter interpreter{session, &frontEnd};
 };
@@ -128,11 +129,11 @@ TEST_F(FrontEndTest, WaitLineLooksAtWhatTheFrontEndShowsAndLetsItsLoopRun) {
 
 TEST_F(FrontEndTest, LinesThatFailTheirChecksNeverReachIt) {
   Run({"load", "start", "component bolt", "window open a", "window open n editor=no"});
-  for (const char* line : {"window activate z", "window close z", "select a nut", "select z bolt",
-                           "select n bolt", "pick 9", "pick -1", "combo extra", "wait",
-                           "wait line", "wait lines x", "wait line x timeout",
-                           "wait line x timeout=-1", "wait line x timeout=1e9",
-                           "wait line x timeout=soon", "wait line x after=1"})
+  for (const char* line :
+       {"window activate z", "window close z", "select a nut", "select z bolt", "select n bolt",
+        "pick 9", "pick -1", "combo extra", "wait", "wait line", "wait lines x",
+        "wait line x timeout", "wait line x timeout=-1", "wait line x timeout=1e9",
+        "wait line x timeout=soon", "wait line x after=1"})
     EXPECT_THROW(interpreter.Execute(JournalCommand::Parse(line)), CommandError) << line;
   EXPECT_TRUE(frontEnd.calls.empty());
 }

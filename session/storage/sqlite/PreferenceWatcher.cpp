@@ -130,6 +130,8 @@ bool PreferenceWatcher::Drain() {
       if (name.compare(0, name_.size(), name_) == 0 &&
           (name.size() == name_.size() || name == name_ + "-journal" || name == name_ + ".lock"))
         concerned = true;
+      if ((event->mask & IN_ATTRIB) && name == name_ + ".lock")
+        letGo_ = true;
     }
   }
   return concerned;
@@ -230,4 +232,13 @@ void PreferenceWatcher::Settle() {
   seen_ = Current();
   settling_ = false;
   known_ = !retry_;
+}
+
+bool PreferenceWatcher::TakeLetGo() {
+  Start();
+  if (Drain())
+    retry_ = true; // the next Check looks, as it would have for these
+  const bool letGo = letGo_;
+  letGo_ = false;
+  return letGo;
 }

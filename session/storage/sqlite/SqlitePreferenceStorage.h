@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 #define ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 
+#include "StoreWaitProgress.h"
 #include "ZEQPreferenceStorage.h"
 
 #include <functional>
@@ -53,16 +54,8 @@ public:
   /// Receives one line of warning, without line end.
   using Warn = std::function<void(const std::string&)>;
 
-  /// Where a wait for another program's lock stands.
-  struct WaitProgress {
-    const std::string& path; ///< the database waited for
-    int waitedMilliseconds;
-    int mostMilliseconds; ///< when the wait gives up
-  };
-  /// Called between the steps of a wait, a few milliseconds apart, on the
-  /// thread that waits; false cancels the wait, which then fails as one that
-  /// timed out. A load or save of the same storage it starts is refused.
-  using WaitHook = std::function<bool(const WaitProgress&)>;
+  using WaitProgress = StoreWaitProgress;
+  using WaitHook = StoreWaitProgress::Hook;
 
   /// How long a host waits for another one's lock by default.
   static constexpr int DefaultWaitMilliseconds = 5000;
