@@ -7,6 +7,7 @@
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
+#include "UserLanguages.h"
 #include "ZEQMsgCatalog.h"
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
@@ -133,6 +134,10 @@ std::string SessionSetup::StorageProblem(const std::string& folder) {
       return std::string(); // the current folder is above it
     path = slash == 0 ? "/" : path.substr(0, slash);
   }
+}
+
+std::vector<std::string> SessionSetup::Languages() {
+  return UserLanguages::FromEnvironment();
 }
 
 std::string SessionSetup::ProgramFolder() {

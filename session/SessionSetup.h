@@ -78,6 +78,9 @@ public:
   /// nothing installed after it. What is only left out goes to `warn`.
   static Prepared Prepare(const Choice& choice, const Warn& warn);
 
+  /// The languages the user asks for, most wanted first, as names of the
+  /// resource folders that may hold their texts.
+  static std::vector<std::string> Languages();
   /// The folder of the running program ("." when it cannot be told).
   static std::string ProgramFolder();
   /// `given` when not empty, else $ZEQ_SETTINGS_DIR, else
