@@ -7,6 +7,7 @@
 #include "JournalReplay.h"
 #include "StoreWaitProgress.h"
 #include "TextEscaper.h"
+#include "Warn.h"
 
 #include <functional>
 #include <memory>
@@ -22,8 +23,6 @@ class PreferenceBackend;
 /// front end, so that they read and write the same files.
 class SessionSetup {
 public:
-  using Warn = std::function<void(const std::string& text)>;
-
   /// What a front end's command line chose; empty for the standard places.
   struct Choice {
     std::string resources;

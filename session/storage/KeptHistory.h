@@ -3,6 +3,7 @@
 #define ZEQ_HOST_KEPT_HISTORY_H
 
 #include "HistoryEntry.h"
+#include "Warn.h"
 
 #include <functional>
 #include <string>
@@ -21,8 +22,6 @@ class ZEQSysPreferenceRepository;
 /// (FILE.damaged) with one warning, and nothing of it is written.
 class KeptHistory {
 public:
-  using Warn = std::function<void(const std::string&)>;
-
   /// The file at `path` (none: nothing is kept).
   KeptHistory(std::string path, Warn warn);
 

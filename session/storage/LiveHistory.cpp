@@ -27,7 +27,7 @@ ZEQSysPreferenceRepository* Refused() {
 } // namespace
 
 LiveHistory::LiveHistory(PreferenceBackend* backend, std::function<bool()> started, Refresh refresh,
-                         KeptHistory::Warn warn)
+                         Warn warn)
     : backend_(backend), started_(std::move(started)), refresh_(std::move(refresh)) {
   if (backend_)
     kept_ = std::make_unique<KeptHistory>(backend_->KeptPath(ToolIdentifiers::Repository),

@@ -2,15 +2,10 @@
 #include "SqliteBackend.h"
 
 #include "PreferenceWatcher.h"
+#include "SqliteLockFile.h"
 #include "SqlitePreferenceStorage.h"
 
 #include <sqlite3.h>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 SqliteBackend::SqliteBackend(std::string folder, Warn warn, Options options)
     : folder_(std::move(folder)), warn_(std::move(warn)), options_(options),
@@ -39,13 +34,8 @@ ChangeFeed* SqliteBackend::Feed(const std::string& name) {
 
 bool SqliteBackend::Held(const std::string& name) const {
   const std::string path = folder_ + "/" + name + ".sqlite3";
-  const int lock = open((path + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (lock >= 0) {
-    const bool held = flock(lock, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(lock);
-    if (held)
-      return true;
-  }
+  if (SqliteLockFile::HeldByAnother(path))
+    return true;
   // A program that writes without the hosts' lock holds SQLite's own.
   sqlite3* db = nullptr;
   bool held = false;
