@@ -137,8 +137,10 @@ public:
       int fd = lock.Open();
       if (fd < 0 && errno == ENOENT && make) {
         make = false;
-        if (!storage_.folder_.Make(why))
+        if (const Expected<void> made = storage_.folder_.Make(); !made) {
+          why = made.Error();
           return false;
+        }
         fd = lock.Open();
       }
       if (fd < 0) {

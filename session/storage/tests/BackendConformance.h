@@ -43,6 +43,17 @@ protected:
                                  waitMilliseconds);
   }
 
+  /// The storage of the suite's repository in `backend` (a failure fails
+  /// the test).
+  std::unique_ptr<ZEQPreferenceStorage> OpenIn(PreferenceBackend& backend) {
+    auto opened = backend.Open(Name);
+    if (!opened) {
+      ADD_FAILURE() << opened.Error();
+      return nullptr;
+    }
+    return std::move(*opened);
+  }
+
   /// Writes each of `texts` over its key's value; true when committed.
   static bool Save(ZEQPreferenceStorage& storage,
                    const std::vector<std::pair<std::string, std::string>>& texts) {
@@ -72,9 +83,14 @@ TYPED_TEST_SUITE_P(BackendConformance);
 // name that is no plain file name opens nothing.
 TYPED_TEST_P(BackendConformance, KeepsValuesExactlyAndRefusesNamesThatAreNoPlainName) {
   auto backend = this->Instance();
-  for (const char* bad : {"", ".", "..", "a/b", "a\\b", ".hidden", "tab\there"})
-    EXPECT_EQ(backend->Open(bad), nullptr) << bad;
-  auto storage = backend->Open(this->Name);
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", ".hidden", "tab\there"}) {
+    const auto opened = backend->Open(bad);
+    EXPECT_FALSE(opened) << bad;
+    if (!opened) {
+      EXPECT_NE(opened.Error().find(bad), std::string::npos) << opened.Error();
+    }
+  }
+  auto storage = this->OpenIn(*backend);
   ASSERT_NE(storage, nullptr);
   ZEQPreferenceValues values;
   ASSERT_TRUE(storage->Apply(
@@ -86,7 +102,7 @@ TYPED_TEST_P(BackendConformance, KeepsValuesExactlyAndRefusesNamesThatAreNoPlain
       },
       values))
       << storage->Failure();
-  auto other = this->Instance()->Open(this->Name);
+  auto other = this->OpenIn(*this->Instance());
   ZEQPreferenceValues read;
   ASSERT_TRUE(other->Load(read)) << other->Failure();
   EXPECT_EQ(this->Text(read, "text"), "élément \"1\"\n; DROP");
@@ -101,7 +117,7 @@ TYPED_TEST_P(BackendConformance, KeepsValuesExactlyAndRefusesNamesThatAreNoPlain
 TYPED_TEST_P(BackendConformance, ChangesOfInstancesAtOnceAreEachMadeWhole) {
   constexpr int Instances = 4;
   constexpr int Changes = 25;
-  auto first = this->Instance()->Open(this->Name);
+  auto first = this->OpenIn(*this->Instance());
   ASSERT_TRUE(this->Save(*first, {{"count", "0"}}));
   std::vector<std::unique_ptr<PreferenceBackend>> backends;
   for (int i = 0; i < Instances; ++i)
@@ -110,7 +126,7 @@ TYPED_TEST_P(BackendConformance, ChangesOfInstancesAtOnceAreEachMadeWhole) {
   std::vector<int> failed(Instances, 0);
   for (int i = 0; i < Instances; ++i)
     threads.emplace_back([&, i] {
-      auto storage = backends[static_cast<std::size_t>(i)]->Open(this->Name);
+      auto storage = this->OpenIn(*backends[static_cast<std::size_t>(i)]);
       for (int n = 0; n < Changes; ++n) {
         ZEQPreferenceValues values;
         const bool done = storage->Apply(
@@ -139,13 +155,13 @@ TYPED_TEST_P(BackendConformance, ChangesOfInstancesAtOnceAreEachMadeWhole) {
 // written: a change fails whole, rather than saving what it computed from
 // nothing over what is stored.
 TYPED_TEST_P(BackendConformance, NothingIsSavedOverWhatCouldNotBeRead) {
-  auto writer = this->Instance()->Open(this->Name);
+  auto writer = this->OpenIn(*this->Instance());
   ASSERT_TRUE(this->Save(*writer, {{"kept", "1"}}));
   auto heldBackend = this->Instance(0);
   EXPECT_FALSE(heldBackend->Held(this->Name));
   this->workstation_.Hold();
   EXPECT_TRUE(heldBackend->Held(this->Name));
-  auto held = heldBackend->Open(this->Name);
+  auto held = this->OpenIn(*heldBackend);
   ZEQPreferenceValues values;
   EXPECT_FALSE(held->Load(values));
   EXPECT_FALSE(held->Failure().empty());
@@ -168,12 +184,12 @@ TYPED_TEST_P(BackendConformance, NothingIsSavedOverWhatCouldNotBeRead) {
 // A store that cannot be read is set aside once, with one warning, however
 // many instances find it, and the repository starts empty.
 TYPED_TEST_P(BackendConformance, DamageIsSetAsideOnceAndTheStoreStartsEmpty) {
-  auto writer = this->Instance()->Open(this->Name);
+  auto writer = this->OpenIn(*this->Instance());
   ASSERT_TRUE(this->Save(*writer, {{"lost", "1"}}));
   writer.reset();
   this->workstation_.Damage();
-  auto first = this->Instance()->Open(this->Name);
-  auto second = this->Instance()->Open(this->Name);
+  auto first = this->OpenIn(*this->Instance());
+  auto second = this->OpenIn(*this->Instance());
   ZEQPreferenceValues values;
   EXPECT_TRUE(first->Load(values)) << first->Failure();
   EXPECT_TRUE(values.empty());
@@ -189,13 +205,13 @@ TYPED_TEST_P(BackendConformance, DamageIsSetAsideOnceAndTheStoreStartsEmpty) {
 // saves are not told at all; and a holder that lets go is told.
 TYPED_TEST_P(BackendConformance, TheFeedTellsEachChangeOfAnotherOnce) {
   auto watchingBackend = this->Instance();
-  auto watching = watchingBackend->Open(this->Name);
+  auto watching = this->OpenIn(*watchingBackend);
   ASSERT_TRUE(this->Save(*watching, {{"n", "start"}})); // a store to follow
   ChangeFeed* feed = watchingBackend->Feed(this->Name);
   ASSERT_NE(feed, nullptr);
   feed->Check(); // the state from which changes count
   feed->TakeLetGo();
-  auto writer = this->Instance()->Open(this->Name);
+  auto writer = this->OpenIn(*this->Instance());
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(this->Save(*writer, {{"n", std::to_string(i)}}));
     // Told within a bounded number of waits, each ending at a notification.
