@@ -22,6 +22,7 @@
 // The feed's let-go notice is for the backend's own instances: a holder
 // that is not one (Hold, Release) tells nothing.
 
+#include "KeptHistory.h"
 #include "PreferenceBackend.h"
 
 #include <gtest/gtest.h>
@@ -229,10 +230,39 @@ TYPED_TEST_P(BackendConformance, TheFeedTellsEachChangeOfAnotherOnce) {
   EXPECT_FALSE(feed->Check());
 }
 
+// What the store could not take is kept on this machine where every
+// instance on the store finds it, and a new instance (as after a kill)
+// reads it back whole.
+TYPED_TEST_P(BackendConformance, KeptEntriesAreFoundByEveryInstance) {
+  auto first = this->Instance();
+  auto later = this->Instance();
+  EXPECT_EQ(first->KeptPath(this->Name), later->KeptPath(this->Name));
+  EXPECT_NE(first->KeptPath(this->Name), first->KeptPath("Other"));
+  ASSERT_TRUE(this->Save(*this->OpenIn(*first), {{"made", "1"}})); // the store exists
+  const HistoryEntry entry{ZEQUnicodeString("Bolt"), ZEQUnicodeString("Part"),
+                           ZEQUnicodeString("uuid-1"), ZEQUnicodeString("-"),
+                           ZEQUnicodeString("-")};
+  const Expected<void> kept =
+      KeptHistory(first->KeptPath(this->Name), [this](const std::string& w) {
+        this->warnings_.push_back(w);
+      }).Keep({entry});
+  ASSERT_TRUE(kept) << kept.Error();
+  first.reset();
+  const std::vector<HistoryEntry> read =
+      KeptHistory(later->KeptPath(this->Name), [this](const std::string& w) {
+        this->warnings_.push_back(w);
+      }).Read();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_TRUE(read[0].name == "Bolt");
+  EXPECT_TRUE(read[0].uuid == "uuid-1");
+  EXPECT_TRUE(this->warnings_.empty());
+}
+
 REGISTER_TYPED_TEST_SUITE_P(BackendConformance, KeepsValuesExactlyAndRefusesNamesThatAreNoPlainName,
                             ChangesOfInstancesAtOnceAreEachMadeWhole,
                             NothingIsSavedOverWhatCouldNotBeRead,
                             DamageIsSetAsideOnceAndTheStoreStartsEmpty,
-                            TheFeedTellsEachChangeOfAnotherOnce);
+                            TheFeedTellsEachChangeOfAnotherOnce,
+                            KeptEntriesAreFoundByEveryInstance);
 
 #endif
