@@ -18,6 +18,7 @@ public:
   void Select(const std::string& window, const std::vector<std::string>& components,
               const std::vector<std::string>& contexts) override;
   void Pick(int line) override;
+  void Undo() override;
   ComboView ShownCombo() override;
   /// As the session's, but a Ctrl-C ends it with CommandError.
   void WaitForChange(int milliseconds) override;

@@ -40,7 +40,7 @@ std::string DesktopController::OpenProduct(const ProductFile& product) {
 std::vector<ProductFile::Component> DesktopController::SessionComponents() const {
   std::vector<ProductFile::Component> tree;
   for (const std::string& id : session_.ComponentIds()) {
-    const ComponentRegistry::Description description = session_.DescribeComponent(id);
+    const HostSession::ComponentDescription description = session_.DescribeComponent(id);
     ProductFile::Component item;
     item.id = id;
     item.name = description.name;

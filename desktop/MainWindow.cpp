@@ -25,6 +25,7 @@
 #include "WidgetFrontEnd.h"
 #include "WindowPicture.h"
 #include "WindowSettings.h"
+#include "WaitingEntriesQuestion.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -699,6 +700,10 @@ bool MainWindow::SaveSettings(QString& error) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (askBeforeQuit_ && !WaitingEntriesQuestion::MayQuit(*this, session_)) {
+    event->ignore();
+    return;
+  }
   QString error;
   if (!SaveSettings(error))
     ShowError(DesktopTexts::Text("Settings.NotSaved",

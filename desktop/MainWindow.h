@@ -111,6 +111,10 @@ public:
   /// Whether an error gets a message box centred on the window (the
   /// default), besides ErrorShown.
   void SetErrorBoxes(bool shown) { errorBoxes_ = shown; }
+  /// Whether closing the window first asks, with history entries waiting
+  /// for a held store, whether to wait for it (WaitingEntriesQuestion); on by
+  /// default, off where no one is there to answer.
+  void SetAskBeforeQuit(bool ask) { askBeforeQuit_ = ask; }
 
   // SessionObserver
   void ComboChanged() override;
@@ -188,6 +192,7 @@ private:
   NoticeBar* notice_ = nullptr;
   std::unique_ptr<WidgetFrontEnd> widgets_; // what the reveal of a history line goes through
   bool errorBoxes_ = true;
+  bool askBeforeQuit_ = true;
   std::unique_ptr<DesktopController> controller_;
   DesktopActions* actions_ = nullptr;
   QMenu* viewMenu_ = nullptr;

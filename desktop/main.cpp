@@ -147,9 +147,10 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
 int RunProgram(int argc, char** argv) try {
   std::ios::sync_with_stdio(false);
   DesktopCommandLine line;
-  if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
-          "zeq-desktop", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
-    return *status;
+  if (const SessionSetup::Answer answer = SessionSetup::AnswerCommandLine(
+          "zeq-desktop", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr);
+      answer.exits)
+    return answer.status;
   const bool display =
       !line.platform.empty() || Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY");
   if (!display && !line.journal) {
@@ -191,6 +192,8 @@ int RunProgram(int argc, char** argv) try {
     QObject::connect(&output, &DesktopOutput::Reported, &window, &MainWindow::ShowReport);
     QObject::connect(&output, &DesktopOutput::Warned, &window, &MainWindow::AppendReport);
     session.SetObserver(&window);
+    if (line.journal)
+      window.SetAskBeforeQuit(false); // no one to answer
     window.show();
 
     status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
@@ -199,7 +202,8 @@ int RunProgram(int argc, char** argv) try {
     QObject::disconnect(&output, nullptr, &window, nullptr);
     if (!session.SaveFailure().empty()) {
       std::cout.flush();
-      if (!line.journal)
+      // The user was asked already when the window closed, and chose to keep them.
+      if (!line.journal && !session.KeptAtEnd())
         Critical(DesktopTexts::Text("End.NotSaved",
                                     "Some changes to the impact history could not be saved."),
                  session.SaveFailure());

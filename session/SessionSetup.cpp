@@ -3,10 +3,11 @@
 
 #include "CatalogLoader.h"
 #include "IconListReader.h"
-#include "PreferenceWatcher.h"
+#include "SqliteBackend.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
+#include "UserLanguages.h"
 #include "ZEQMsgCatalog.h"
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
@@ -60,16 +61,9 @@ bool SettingsWatchValid() {
   return !text || std::strcmp(text, "poll") == 0 || std::strcmp(text, "notify") == 0;
 }
 
-// The watcher of each repository's file, by name, from the moment its
-// storage is made; the storage shares it, to tell it of its own saves.
-std::map<std::string, std::shared_ptr<PreferenceWatcher>>& Watchers() {
-  static auto* watchers = new std::map<std::string, std::shared_ptr<PreferenceWatcher>>;
-  return *watchers;
-}
-
 // The hook every preference storage calls while it waits for a lock.
-SqlitePreferenceStorage::WaitHook& WaitHook() {
-  static SqlitePreferenceStorage::WaitHook hook;
+StoreWaitProgress::Hook& WaitHook() {
+  static StoreWaitProgress::Hook hook;
   return hook;
 }
 
@@ -101,13 +95,12 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
     throw CommandError("the resources folder " + prepared.resources + " does not exist");
   prepared.settings = choice.memory ? std::string() : SettingsFolder(choice.settings);
   if (!choice.memory) {
-    const std::string problem = StorageProblem(prepared.settings);
-    if (!problem.empty())
-      throw CommandError(problem);
-    InstallStorage(prepared.settings, warn);
+    if (const Expected<void> usable = CheckStorage(prepared.settings); !usable)
+      throw CommandError(usable.Error());
+    prepared.options.storage = InstallStorage(prepared.settings, warn);
   }
-  if (const std::string problem = InstallResources(prepared.resources, warn); !problem.empty())
-    throw CommandError(problem);
+  if (const Expected<void> installed = InstallResources(prepared.resources, warn); !installed)
+    throw CommandError(installed.Error());
   prepared.options.commandFolders =
       ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
   prepared.options.modulePath = ModulePath(choice.module, prepared.options.commandFolders);
@@ -129,13 +122,13 @@ std::string MakingProblem(const std::string& above) {
 }
 } // namespace
 
-std::string SessionSetup::StorageProblem(const std::string& folder) {
+Expected<void> SessionSetup::CheckStorage(const std::string& folder) {
   if (SettingsWait() < 0)
-    return "ZEQ_SETTINGS_WAIT_MS must be a number of milliseconds from 0 to 600000";
+    return Failure{"ZEQ_SETTINGS_WAIT_MS must be a number of milliseconds from 0 to 600000"};
   if (!SettingsWatchValid())
-    return "ZEQ_SETTINGS_WATCH must be notify or poll";
+    return Failure{"ZEQ_SETTINGS_WATCH must be notify or poll"};
   if (folder.empty())
-    return std::string();
+    return {};
   std::string path = folder;
   while (true) {
     struct stat info;
@@ -147,16 +140,21 @@ std::string SessionSetup::StorageProblem(const std::string& folder) {
         problem = std::strerror(errno);
       else if (path != folder)
         problem = MakingProblem(path);
-      return problem.empty() ? problem
-                             : "cannot use the settings folder " + folder + ": " + problem;
+      if (problem.empty())
+        return {};
+      return Failure{"cannot use the settings folder " + folder + ": " + problem};
     }
     if (errno != ENOENT)
-      return "cannot use the settings folder " + folder + ": " + std::strerror(errno);
+      return Failure{"cannot use the settings folder " + folder + ": " + std::strerror(errno)};
     std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
-      return std::string(); // the current folder is above it
+      return {}; // the current folder is above it
     path = slash == 0 ? "/" : path.substr(0, slash);
   }
+}
+
+std::vector<std::string> SessionSetup::Languages() {
+  return UserLanguages::FromEnvironment();
 }
 
 std::string SessionSetup::ProgramFolder() {
@@ -221,43 +219,35 @@ std::string SessionSetup::ModulePath(const std::string& module,
   return folders.front() + "/" + file;
 }
 
-void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
+std::shared_ptr<PreferenceBackend> SessionSetup::InstallStorage(const std::string& folder,
+                                                                const Warn& warn) {
   if (folder.empty()) {
     warn("no settings folder is known (set ZEQ_SETTINGS_DIR or HOME); preferences stay in memory");
-    return;
+    return nullptr;
   }
-  const int wait = std::max(SettingsWait(), 0);
+  auto backend = std::make_shared<SqliteBackend>(
+      folder, warn, SqliteBackend::Options{std::max(SettingsWait(), 0), SettingsPolled()});
+  backend->SetWaitHook([](const StoreWaitProgress& progress) {
+    const StoreWaitProgress::Hook& hook = WaitHook();
+    return !hook || hook(progress);
+  });
   ZEQSysPreferenceRepository::SetStorageFactory(
-      [folder, warn, wait](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
-        auto storage = SqlitePreferenceStorage::Make(folder, name, warn, wait);
-        if (!storage)
-          return storage;
-        auto watcher = std::make_shared<PreferenceWatcher>(
-            storage->Path(),
-            SettingsPolled() ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
-        storage->SetSettled([watcher] { watcher->Settle(); });
-        Watchers()[name] = std::move(watcher);
-        storage->SetWaitHook([](const SqlitePreferenceStorage::WaitProgress& progress) {
-          const SqlitePreferenceStorage::WaitHook& hook = WaitHook();
-          return !hook || hook(progress);
-        });
-        return storage;
+      [backend](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
+        // The repository refuses such names before; none is made for one.
+        Expected<std::unique_ptr<ZEQPreferenceStorage>> opened = backend->Open(name);
+        return opened ? std::move(*opened) : nullptr;
       });
   // The combo's status flags tell what this process's combo holds; another
   // process's values of them say nothing about it.
   ZEQSysPreferenceRepository::SetOwnKeys({"LoadingStatus", "PromptStatus"});
+  return backend;
 }
 
-PreferenceWatcher* SessionSetup::Watcher(const std::string& name) {
-  auto found = Watchers().find(name);
-  return found == Watchers().end() ? nullptr : found->second.get();
-}
-
-void SessionSetup::SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook) {
+void SessionSetup::SetPreferenceWaitHook(StoreWaitProgress::Hook hook) {
   WaitHook() = std::move(hook);
 }
 
-std::string SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {
+Expected<void> SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {
   CatalogLoader loader(
       folder, [](const char* name) { return std::getenv(name); }, warn);
   ZEQMsgCatalog::SetLoader(loader.AsLoader());
@@ -265,9 +255,9 @@ std::string SessionSetup::InstallResources(const std::string& folder, const Warn
   std::vector<std::string> names;
   std::string problem;
   if (!IconListReader::Read(list, names, problem, warn))
-    return problem;
+    return Failure{problem};
   for (const std::string& name : names)
     if (!ZEQStaticIcons::Add(name))
       warn(list + ": the icon name " + TextEscaper::Quote(name) + " is refused; it is left out");
-  return std::string();
+  return {};
 }

@@ -61,11 +61,13 @@ int main(int argc, char** argv) {
   ::chmod(QFile::encodeName(settings).constData(), 0755);
   QStringList warnings;
   auto warn = [&warnings](const std::string& text) { warnings << QString::fromStdString(text); };
-  SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", warn);
-  SessionSetup::InstallStorage(settings.toStdString(), warn);
+  if (!SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", warn))
+    return 1;
+  HostSession::Options options{ZEQ_MODULE_PATH, {ZEQ_PROGRAM_FOLDER}, false,
+                               SessionSetup::InstallStorage(settings.toStdString(), warn)};
   std::ostringstream err;
   DesktopOutput output(nullptr, err);
-  HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {ZEQ_PROGRAM_FOLDER}}, output);
+  HostSession session(options, output);
   IconLibrary icons(ZEQ_SOURCE_DIR "/resources/icons");
   bool written = true;
   {

@@ -41,11 +41,12 @@ private slots:
 private:
   /// A session and its window, shown and framed by the window manager;
   /// `settings` keeps the window's own settings.
-  void Start(const QString& settings, SessionSetup::Warn warn = {});
+  void Start(const QString& settings, Warn warn = {});
   void Stop();
 
   std::ostringstream err_;
   DesktopOutput output_{nullptr, err_};
+  std::shared_ptr<PreferenceBackend> storage_;
   std::unique_ptr<HostSession> session_;
   std::unique_ptr<IconLibrary> icons_;
   std::unique_ptr<MainWindow> window_;
@@ -60,16 +61,17 @@ void WindowManagerTest::init() {
 
 void WindowManagerTest::cleanup() {
   Stop();
+  storage_.reset();
   ZEQSysPreferenceRepository::SetStorageFactory({});
   zeq_test::ResetHost();
 }
 
-void WindowManagerTest::Start(const QString& settings, SessionSetup::Warn warn) {
+void WindowManagerTest::Start(const QString& settings, Warn warn) {
   if (!warn)
     warn = [](const std::string&) {};
-  SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", warn);
+  QVERIFY(SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", warn));
   session_ = std::make_unique<HostSession>(
-      HostSession::Options{ZEQ_MODULE_PATH, {ZEQ_PROGRAM_FOLDER}}, output_);
+      HostSession::Options{ZEQ_MODULE_PATH, {ZEQ_PROGRAM_FOLDER}, false, storage_}, output_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
   window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
   window_->SetErrorBoxes(false);
@@ -155,7 +157,7 @@ void WindowManagerTest::AFirstStartOnANewFolderStopsNobodyAndSaysHowToBegin() {
   QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
   QStringList warnings;
   auto warn = [&warnings](const std::string& text) { warnings << QString::fromStdString(text); };
-  SessionSetup::InstallStorage(folder.toStdString(), warn);
+  storage_ = SessionSetup::InstallStorage(folder.toStdString(), warn);
   Start(folder, warn);
   QVERIFY(window_->StartTool());
   QVERIFY2(!warnings.isEmpty(), "the folder's mode was not mended");
