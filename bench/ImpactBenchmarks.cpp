@@ -322,14 +322,15 @@ int main(int argc, char** argv) {
   for (int n : Histories)
     lines.push_back({"first refresh, " + Count(n) + " entries: module / fixed work + split",
                      Name("history", "module", n), Name("history", "split", n)});
-  lines.push_back({"first refresh, per entry from 10 to 1,000: module / split slope",
-                   Name("history", "module", 1000), Name("history", "split", 1000), 1.3,
-                   Name("history", "module", 10), Name("history", "split", 10)});
-  // For information: the same slope beside splitting all five stored texts,
-  // which the history's read takes, though the combo shows two.
+  // The history's read takes all five stored texts, though the combo shows
+  // two: the slope is held against splitting all five, the two for
+  // information.
   lines.push_back({"first refresh, per entry: module / split slope of all five texts",
-                   Name("history", "module", 1000), Name("history", "split-all", 1000), 0,
+                   Name("history", "module", 1000), Name("history", "split-all", 1000), 1.3,
                    Name("history", "module", 10), Name("history", "split-all", 10)});
+  lines.push_back({"first refresh, per entry from 10 to 1,000: module / split slope",
+                   Name("history", "module", 1000), Name("history", "split", 1000), 0,
+                   Name("history", "module", 10), Name("history", "split", 10)});
   lines.push_back({"later refresh: 1,000 history lines / 10", Name("later", "module", 1000),
                    Name("later", "module", 10), 1.5});
   lines.push_back({"activation, " + Count(Windows) + " windows: / (tight loop + refresh)",

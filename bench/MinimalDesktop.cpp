@@ -5,10 +5,11 @@
 // into a PNG file as zeq-desktop's screenshot does, and ends. Given a store
 // file, the combo also lists its history, the last entry first: the five
 // stored values read and split into lists, the names given to the combo's
-// model in one step.
+// model in one step, the combo sized as zeq-desktop sizes its own.
 //   minimal_desktop PNG [STORE-FILE]
 #include <QApplication>
 #include <QComboBox>
+#include <QListView>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
       const std::string_view name = history.Names()[i];
       lines.push_back(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     }
+    // Sized as zeq-desktop sizes its combo: not by measuring every line.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(28);
+    if (auto* list = qobject_cast<QListView*>(combo->view()))
+      list->setUniformItemSizes(true);
   }
   combo->setModel(new QStringListModel(lines, combo));
   window.statusBar()->addPermanentWidget(combo);
