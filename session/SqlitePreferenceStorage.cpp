@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -281,16 +282,25 @@ ReadResult ReadAll(sqlite3* db, const Prepare& prepare, bool checkWhole, bool ch
                 static_cast<std::size_t>(sqlite3_column_bytes(rows, 6 + column)));
     return sqlite3_errcode(db) == SQLITE_NOMEM ? SQLITE_NOMEM : SQLITE_OK;
   };
-  // Reads the value of `column` (a text, a blob or a number) into `bytes`;
+  // The value read last: in the row itself where the values come with the
+  // rows (valid until the next step; a long text is not copied once more
+  // before it is decoded), else in `bytes`.
+  std::string_view read;
+  // Reads the value of `column` (a text, a blob or a number) into `read`;
   // false when it is left out for its size.
   auto value = [&](ColumnReader& reader, int column, const std::string& named) -> int {
     const std::string type = Column(rows, 2 + column);
     if (type == "integer" || type == "real") {
       bytes = Column(rows, 4 + column);
+      read = bytes;
       return SQLITE_OK;
     }
-    if (withValues)
-      return held(1 + column, bytes);
+    if (withValues) {
+      const void* data = sqlite3_column_blob(rows, 7 + column);
+      read = std::string_view(data ? static_cast<const char*>(data) : "",
+                              static_cast<std::size_t>(sqlite3_column_bytes(rows, 7 + column)));
+      return sqlite3_errcode(db) == SQLITE_NOMEM ? SQLITE_NOMEM : SQLITE_OK;
+    }
     const sqlite3_int64 row = sqlite3_column_int64(rows, 0);
     int code = reader.Seek(row);
     if (code != SQLITE_OK)
@@ -299,7 +309,9 @@ ReadResult ReadAll(sqlite3* db, const Prepare& prepare, bool checkWhole, bool ch
       oversize(named, reader.Bytes());
       return SQLITE_TOOBIG;
     }
-    return reader.Read(bytes);
+    code = reader.Read(bytes);
+    read = bytes;
+    return code;
   };
   while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
     if (Column(rows, 1) != "text") {
@@ -334,15 +346,15 @@ ReadResult ReadAll(sqlite3* db, const Prepare& prepare, bool checkWhole, bool ch
       // Every byte, a NUL included (a C string would drop what follows it).
       auto known = previous.find(key);
       if (known != previous.end() && known->second.kind == ZEQPreferenceValue::Text &&
-          zeq_utf::EqualsUtf8(known->second.text.View(), bytes.data(), bytes.size()))
+          zeq_utf::EqualsUtf8(known->second.text.View(), read.data(), read.size()))
         values[key] = known->second;
       else
         values[key] =
-            ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(bytes.data(), bytes.size()));
+            ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(read.data(), read.size()));
       continue;
     }
     std::vector<int> numbers;
-    if (!ParseIntegers(bytes, numbers)) {
+    if (!ParseIntegers(std::string(read), numbers)) {
       why = "the integers of a key are unreadable";
       return ReadResult::Damaged;
     }
