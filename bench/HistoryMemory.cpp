@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
   const std::string combo = FirstLine(folder + "/with.out");
   const long without =
       PeakOfSession(host, folder, folder + "/without.journal", folder + "/without.out");
+  // The window shows the combo: the journal does not print it as well.
   const long shown = desktop.empty()
                          ? 0
-                         : PeakOfSession(desktop, folder, folder + "/with.journal",
+                         : PeakOfSession(desktop, folder, folder + "/placed.journal",
                                          folder + "/desktop.out", folder + "/shown.png");
   if (placed < 0 || with < 0 || without < 0 || shown < 0) {
     std::fprintf(stderr, "history_memory: a session failed\n");

@@ -207,11 +207,11 @@ for _ in $(seq "$runs"); do
 done
 compare "zeq-host, 100,000 stored entries, to the combo / floor" 1.5
 if [ "$desktop" = 1 ]; then
-  build/default/bin/zeq-desktop --settings "$large" --journal "$work/small.journal" \
-    --screenshot "$work/desktop.png" >/dev/null
+  # The window shows the combo: the journal does not print it as well.
+  printf 'load\nstart\nwindow open A.doc\nquit\n' >"$work/placed.journal"
   : >"$work/times"
   for _ in $(seq "$runs"); do
-    run_once a build/default/bin/zeq-desktop --settings "$large" --journal "$work/small.journal" \
+    run_once a build/default/bin/zeq-desktop --settings "$large" --journal "$work/placed.journal" \
       --screenshot "$work/desktop.png"
     run_once b build/default/bin/minimal_desktop "$work/minimal.png" "$store"
   done
