@@ -4,6 +4,7 @@
 #include "ComboView.h"
 #include "TextEscaper.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -42,8 +43,24 @@ void AppendQuoted(std::string& out, const std::string& text) {
 } // namespace
 
 void ComboPrinter::Print(const ComboView& combo, std::ostream& out) {
+  const std::string text = Text(combo);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::string ComboPrinter::Text(const ComboView& combo) {
   const int count = static_cast<int>(combo.lines.size());
   std::string text = "combo: " + std::to_string(count) + (count == 1 ? " line" : " lines") + '\n';
+  // The size of plain ASCII rows; a text to escape or outside ASCII adds a
+  // little, which the string's growth takes.
+  std::size_t bytes = text.size();
+  std::size_t longest = 0;
+  for (const ComboView::Line& line : combo.lines) {
+    const auto units = static_cast<std::size_t>(line.text.GetLengthInChar());
+    bytes += 20 + units + (line.HasIcon() ? 8 + line.IconName().size() : 0);
+    longest = std::max(longest, units);
+  }
+  // A text is encoded in place, in room for its most bytes.
+  text.reserve(bytes + zeq_utf::MaxUtf8Bytes(longest));
   for (int i = 0; i < count; ++i) {
     const ComboView::Line& line = combo.lines[static_cast<std::size_t>(i)];
     text += combo.selected == i ? '*' : ' ';
@@ -58,5 +75,5 @@ void ComboPrinter::Print(const ComboView& combo, std::ostream& out) {
     }
     text += '\n';
   }
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
 }
