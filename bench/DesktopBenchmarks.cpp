@@ -343,16 +343,12 @@ int main(int argc, char** argv) {
   for (int n : Histories)
     lines.push_back({"the window placing " + Count(n) + " lines alone / filled directly",
                      Name("window", n), Name("direct", n), 2.0});
-  const int missed = PrintRatioTable(times, lines);
+  const std::vector<std::string> missed = PrintRatioTable(times, lines);
   // Linear: the cost per line stays the same from 1,000 to 100,000 lines.
   const std::vector<double> small = times.Nanoseconds(Name("widget", 1000));
   const std::vector<double> large = times.Nanoseconds(Name("widget", 100000));
   if (!small.empty() && !large.empty())
     std::printf("\nper history line in the widget: %.0f ns at 1,000 lines, %.0f ns at 100,000\n",
                 small.front() / 1000, large.front() / 100000);
-  std::printf("\n%d target(s) missed\n", missed);
-  for (const std::string& failure : times.Failures())
-    std::printf("FAILED: %s\n", failure.c_str());
-  // A failed run is a fault; a missed target is a finding, printed above.
-  return times.Failures().empty() ? 0 : 1;
+  return Verdict(times, missed);
 }

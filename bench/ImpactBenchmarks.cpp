@@ -322,19 +322,20 @@ int main(int argc, char** argv) {
   for (int n : Histories)
     lines.push_back({"first refresh, " + Count(n) + " entries: module / fixed work + split",
                      Name("history", "module", n), Name("history", "split", n)});
-  lines.push_back({"first refresh, per entry from 10 to 1,000: module / split slope",
-                   Name("history", "module", 1000), Name("history", "split", 1000), 1.3,
-                   Name("history", "module", 10), Name("history", "split", 10)});
-  // For information: the same slope beside splitting all five stored texts,
-  // which the history's read takes, though the combo shows two.
+  // The history's read takes all five stored texts, though the combo shows
+  // two: the slope is held against splitting all five, the two for
+  // information.
   lines.push_back({"first refresh, per entry: module / split slope of all five texts",
-                   Name("history", "module", 1000), Name("history", "split-all", 1000), 0,
+                   Name("history", "module", 1000), Name("history", "split-all", 1000), 1.3,
                    Name("history", "module", 10), Name("history", "split-all", 10)});
+  lines.push_back({"first refresh, per entry from 10 to 1,000: module / split slope",
+                   Name("history", "module", 1000), Name("history", "split", 1000), 0,
+                   Name("history", "module", 10), Name("history", "split", 10)});
   lines.push_back({"later refresh: 1,000 history lines / 10", Name("later", "module", 1000),
                    Name("later", "module", 10), 1.5});
-  lines.push_back({"activation, " + Count(Windows) + " windows: / (refresh + 20 ns a window)",
-                   Name("activation", "module", Windows), Name("activation", "refresh", Windows),
-                   1.0, "", "", 20.0 * Windows});
+  lines.push_back({"activation, " + Count(Windows) + " windows: / (tight loop + refresh)",
+                   Name("activation", "module", Windows), Name("activation", "loop", Windows), 1.5,
+                   "", "", 0, Name("activation", "refresh", Windows)});
   lines.push_back({"activation, " + Count(Windows) + " windows, per delivery: / tight loop",
                    Name("activation", "module", Windows), Name("activation", "loop", Windows), 1.5,
                    Name("activation", "refresh", Windows), Name("activation", "refresh", Windows)});
@@ -344,7 +345,7 @@ int main(int argc, char** argv) {
           {"MetaObject, " + std::to_string(threads) + " thread(s): module / acquire load",
            Threaded(Name("metaobject", "module", threads), threads),
            Threaded(Name("metaobject", "load", threads), threads), 1.5});
-  const int missed = PrintRatioTable(times, lines);
+  const std::vector<std::string> missed = PrintRatioTable(times, lines);
   if (!eightThreads)
     std::printf("MetaObject, %d threads: skipped, %d of the %d cores this run may use were free\n",
                 MetaObjectThreads, cores.free, cores.allowed);
@@ -365,9 +366,5 @@ int main(int argc, char** argv) {
                     module / (bytes / bytesPerNs));
     }
   }
-  std::printf("\n%d target(s) missed\n", missed);
-  for (const std::string& failure : times.Failures())
-    std::printf("FAILED: %s\n", failure.c_str());
-  // A failed run is a fault; a missed target is a finding, printed above.
-  return times.Failures().empty() ? 0 : 1;
+  return Verdict(times, missed);
 }

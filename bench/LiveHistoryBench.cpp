@@ -263,28 +263,44 @@ int Latency(const std::string& self, const std::string& host, int commits, int r
   if (!mkdtemp(pattern))
     throw std::runtime_error("cannot make a folder");
   const std::string scratch = pattern;
-  std::printf("%-9s %-22s %-22s %-24s %s\n", "watchers", "floor p50 / p99 (ms)",
-              "zeq-host p50 / p99", "p50 ratio (spread)", "targets: p99 < 1000 ms, p50 ratio <= 2");
+  std::printf("%-9s %-22s %-22s %-20s %-20s %s\n", "watchers", "floor p50 / p99 (ms)",
+              "zeq-host p50 / p99", "p50 ratio (spread)", "p99 ratio (spread)",
+              "targets: p50 ratio <= 2, p99 ratio <= 3");
+  std::vector<std::string> missed;
   for (int count : {2, 8, 16}) {
-    std::vector<double> floor, live, ratios;
+    std::vector<double> floor, live, p50s, p99s;
     for (int r = 0; r < repetitions; ++r) {
       const auto f = Measure(true, self, host, count, commits, scratch + "/settings");
       const auto h = Measure(false, self, host, count, commits, scratch + "/settings");
-      ratios.push_back(Of(h).p50 / Of(f).p50);
+      p50s.push_back(Of(h).p50 / Of(f).p50);
+      p99s.push_back(Of(h).p99 / Of(f).p99);
       floor.insert(floor.end(), f.begin(), f.end());
       live.insert(live.end(), h.begin(), h.end());
     }
     const Percentiles pf = Of(floor), ph = Of(live);
-    const double ratio = Of(ratios).p50;
-    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    char spread[64];
-    std::snprintf(spread, sizeof spread, "%.2f (%.2f-%.2f)", ratio, *low, *high);
-    const bool met = ph.p99 < 1000 && ratio <= 2;
-    std::printf("%-9d %8.3f / %-11.3f %8.3f / %-11.3f %-24s %s\n", count, pf.p50, pf.p99, ph.p50,
-                ph.p99, spread, met ? "met" : "MISSED");
+    // Each ratio is that of the percentiles over every repetition, its
+    // spread the lowest and highest of the repetitions' own.
+    auto ratio = [](double of, double floorOf, const std::vector<double>& each, char* text,
+                    std::size_t size) {
+      const auto [low, high] = std::minmax_element(each.begin(), each.end());
+      std::snprintf(text, size, "%.2f (%.2f-%.2f)", of / floorOf, *low, *high);
+      return of / floorOf;
+    };
+    char p50[64], p99[64];
+    const double r50 = ratio(ph.p50, pf.p50, p50s, p50, sizeof p50);
+    const double r99 = ratio(ph.p99, pf.p99, p99s, p99, sizeof p99);
+    const bool met = r50 <= 2 && r99 <= 3;
+    std::printf("%-9d %8.3f / %-11.3f %8.3f / %-11.3f %-20s %-20s %s\n", count, pf.p50, pf.p99,
+                ph.p50, ph.p99, p50, p99, met ? "met" : "MISSED");
+    if (r50 > 2)
+      missed.push_back("live history, " + std::to_string(count) + " watchers: p50 ratio");
+    if (r99 > 3)
+      missed.push_back("live history, " + std::to_string(count) + " watchers: p99 ratio");
   }
   std::filesystem::remove_all(scratch);
-  return 0;
+  for (const std::string& measure : missed)
+    std::printf("MISSED: %s\n", measure.c_str());
+  return missed.empty() ? 0 : 1;
 }
 
 /// The CPU time `pid` has used, in nanoseconds.
@@ -307,7 +323,9 @@ int Idle(int seconds, const std::vector<std::string>& command) {
   const double share = (after - before) / (seconds * 1e9) * 100;
   std::printf("%.4f%% of a core over %d s (%.1f ms of CPU)%s\n", share, seconds,
               (after - before) / 1e6, share < 0.1 ? "" : "  MISSED: target under 0.1%");
-  return 0;
+  if (share >= 0.1)
+    std::printf("MISSED: idle zeq-host watching the history\n");
+  return share < 0.1 ? 0 : 1;
 }
 
 /// Prints the history as the combo lists it, the last entry first, each with

@@ -56,13 +56,20 @@ double Median(std::vector<double> values) {
 /// The times of `name`, less those of `base` when it is named, plus
 /// `allowance`, repetition by repetition; empty when a side is missing.
 std::vector<double> Side(const TimeCollector& times, const std::string& name,
-                         const std::string& base, double allowance) {
+                         const std::string& base, double allowance,
+                         const std::string& plus = std::string()) {
   std::vector<double> values = times.Nanoseconds(name);
   if (!base.empty()) {
     const std::vector<double> less = times.Nanoseconds(base);
     values.resize(std::min(values.size(), less.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
       values[i] -= less[i];
+  }
+  if (!plus.empty()) {
+    const std::vector<double> more = times.Nanoseconds(plus);
+    values.resize(std::min(values.size(), more.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      values[i] += more[i];
   }
   for (double& value : values)
     value += allowance;
@@ -71,14 +78,15 @@ std::vector<double> Side(const TimeCollector& times, const std::string& name,
 
 } // namespace
 
-int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& lines) {
+std::vector<std::string> PrintRatioTable(const TimeCollector& times,
+                                         const std::vector<RatioLine>& lines) {
   std::printf("\n%-58s %11s %11s %7s %15s %7s  %s\n", "measure", "numerator", "denominator",
               "ratio", "spread", "target", "");
-  int missed = 0;
+  std::vector<std::string> missed;
   for (const RatioLine& line : lines) {
     const std::vector<double> top = Side(times, line.numerator, line.numeratorBase, 0);
-    const std::vector<double> bottom =
-        Side(times, line.denominator, line.denominatorBase, line.denominatorAllowance);
+    const std::vector<double> bottom = Side(times, line.denominator, line.denominatorBase,
+                                            line.denominatorAllowance, line.denominatorPlus);
     // Repetitions pair up in the order they ran; with interleaving, the two
     // sides of a pair ran close together.
     std::vector<double> ratios;
@@ -89,7 +97,7 @@ int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& li
     if (line.most > 0)
       std::snprintf(target, sizeof target, "<= %.1f", line.most);
     if (ratios.empty()) {
-      ++missed;
+      missed.push_back(line.measure);
       std::printf("%-58s %11s %11s %7s %15s %7s  %s\n", line.measure.c_str(), "-", "-", "-", "-",
                   target, "MISSED (no data)");
       continue;
@@ -100,7 +108,8 @@ int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& li
                   *std::min_element(ratios.begin(), ratios.end()),
                   *std::max_element(ratios.begin(), ratios.end()));
     const bool met = line.most <= 0 || ratio <= line.most;
-    missed += met ? 0 : 1;
+    if (!met)
+      missed.push_back(line.measure);
     std::printf("%-58s %11s %11s %7.2f %15s %7s  %s\n", line.measure.c_str(),
                 Time(Median(top)).c_str(), Time(Median(bottom)).c_str(), ratio, spread, target,
                 line.most <= 0 ? ""
@@ -108,6 +117,15 @@ int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& li
                                : "MISSED");
   }
   return missed;
+}
+
+int Verdict(const TimeCollector& times, const std::vector<std::string>& missed) {
+  std::printf("\n%zu target(s) missed\n", missed.size());
+  for (const std::string& measure : missed)
+    std::printf("MISSED: %s\n", measure.c_str());
+  for (const std::string& failure : times.Failures())
+    std::printf("FAILED: %s\n", failure.c_str());
+  return missed.empty() && times.Failures().empty() ? 0 : 1;
 }
 
 std::string Count(int n) {

@@ -32,8 +32,9 @@ private:
 /// One line of the table: a cost beside its baseline, each a benchmark
 /// name, and the most the ratio of the two may be (0: shown, no target).
 /// A side may be a difference (its time less a base benchmark's, as for a
-/// slope per entry) and the baseline may have an allowance added, both per
-/// repetition.
+/// slope per entry), the baseline may be a sum (another benchmark's time
+/// added, as for deliveries plus a refresh) and may have an allowance added,
+/// all per repetition.
 struct RatioLine {
   std::string measure;
   std::string numerator;
@@ -42,13 +43,20 @@ struct RatioLine {
   std::string numeratorBase = {};
   std::string denominatorBase = {};
   double denominatorAllowance = 0; // nanoseconds
+  std::string denominatorPlus = {};
 };
 
 /// Prints, for each line, the median times of both sides, the median of the
 /// per-repetition ratios with their lowest and highest, the target and
-/// whether the median meets it. Returns the number of targets missed (a
-/// line without data counts as missed).
-int PrintRatioTable(const TimeCollector& times, const std::vector<RatioLine>& lines);
+/// whether the median meets it. Returns the measures of the targets missed
+/// (a line without data counts as missed).
+std::vector<std::string> PrintRatioTable(const TimeCollector& times,
+                                         const std::vector<RatioLine>& lines);
+
+/// Prints how many targets were missed, naming each, and every failed
+/// benchmark; the exit status a benchmark program ends with: 0 when every
+/// run passed and every target was met.
+int Verdict(const TimeCollector& times, const std::vector<std::string>& missed);
 
 /// Runs the registered benchmarks, in five interleaved repetitions unless
 /// the command line says otherwise (the table gives each ratio's spread over

@@ -11,6 +11,7 @@
 #include "RatioTable.h"
 #include "SqlitePreferenceStorage.h"
 #include "ZEQSysPreferenceRepository.h"
+#include "ZEQUnicodeString.h"
 
 #include <sqlite3.h>
 
@@ -127,6 +128,66 @@ void RawUpserts(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+constexpr int LargeEntries = 100000;
+
+/// The folder holding the large history.
+std::string& LargeFolder() {
+  static std::string folder;
+  return folder;
+}
+
+void UnchangedSession(benchmark::State& state) {
+  const bool save = state.range(0) == 1;
+  const std::string folder = LargeFolder();
+  for (auto _ : state) {
+    ZEQSysPreferenceRepository::ResetAll();
+    ZEQSysPreferenceRepository::SetOwnKeys({"LoadingStatus", "PromptStatus"});
+    ZEQSysPreferenceRepository::SetStorageFactory([folder](const std::string& name) {
+      return SqlitePreferenceStorage::Make(folder, name, [](const std::string& warning) {
+        std::fprintf(stderr, "save_benchmarks: %s\n", warning.c_str());
+      });
+    });
+    ZEQSysPreferenceRepository* repository =
+        ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
+    ZEQUnicodeString text;
+    std::size_t units = 0;
+    for (const char* key : Keys)
+      if (repository->ReadPreference(key, &text) == 1)
+        units += static_cast<std::size_t>(text.GetLengthInChar());
+    const int loaded = 1;
+    repository->WritePreference("LoadingStatus", &loaded, 1);
+    if (units == 0 || (save && repository->SaveRepository(nullptr) != 1)) {
+      state.SkipWithError("the history was not read or not saved");
+      break;
+    }
+    benchmark::DoNotOptimize(units);
+  }
+  ZEQSysPreferenceRepository::ResetAll();
+}
+
+/// A folder below `parent` holding an `entries`-long history with the
+/// combo's status flag set; empty when it cannot be made.
+std::string MakeLargeFolder(const std::string& parent, int entries) {
+  std::string pattern = parent + "/zeq-save-bench.XXXXXX";
+  if (!mkdtemp(pattern.data()))
+    return std::string();
+  ZEQSysPreferenceRepository::SetStorageFactory([pattern](const std::string& name) {
+    return SqlitePreferenceStorage::Make(pattern, name, [](const std::string&) {});
+  });
+  auto* repository = ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
+  const int loaded = 1;
+  const bool made = BenchData::WriteHistory(*repository, entries) &&
+                    repository->WritePreference("LoadingStatus", &loaded, 1) == 1 &&
+                    repository->SaveRepository(nullptr) == 1;
+  ZEQSysPreferenceRepository::ResetAll();
+  if (!made) {
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+    return std::string();
+  }
+  return pattern;
+}
+
 /// A folder of its own below `parent`, holding the database both sides
 /// write (the first save makes its table); empty when it cannot be made.
 std::string MakeFolder(const std::string& parent) {
@@ -180,6 +241,22 @@ int main(int argc, char** argv) {
         {std::string("20-entry history save / BEGIN, 5 upserts, COMMIT (") + Places[place] + ")",
          history + suffix, raw + suffix, 1.3});
   }
+  LargeFolder() = MakeLargeFolder(parents.front(), LargeEntries);
+  if (LargeFolder().empty()) {
+    std::fprintf(stderr, "save_benchmarks: cannot make a database below %s\n",
+                 parents.front().c_str());
+    return 1;
+  }
+  Folders().push_back(LargeFolder());
+  for (int save : {1, 0})
+    benchmark::RegisterBenchmark(save ? "session/unchanged/saved" : "session/unchanged/unsaved",
+                                 UnchangedSession)
+        ->Arg(save)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  lines.push_back(
+      {"session, unchanged " + Count(LargeEntries) + "-entry history: saved at quit / not saved",
+       "session/unchanged/saved/1/real_time", "session/unchanged/unsaved/0/real_time", 1.1});
   TimeCollector times;
   const bool ran = RunBenchmarks(argc, argv, times);
   std::error_code ignored;
@@ -187,9 +264,5 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder, ignored);
   if (!ran)
     return 1;
-  const int missed = PrintRatioTable(times, lines);
-  std::printf("\n%d target(s) missed\n", missed);
-  for (const std::string& failure : times.Failures())
-    std::printf("FAILED: %s\n", failure.c_str());
-  return times.Failures().empty() ? 0 : 1;
+  return Verdict(times, PrintRatioTable(times, lines));
 }

@@ -5,7 +5,9 @@
 # each ratio of the module's time to its baseline's with its spread and
 # whether its target is met; then times whole zeq-host sessions with and
 # without the module, interleaved, beside an empty program on the same
-# libraries. Exits non-zero when a benchmark or a session fails.
+# libraries, and both programs' starts beside their floors. Exits non-zero
+# when a benchmark or a session fails or a target is missed, naming the
+# rows missed last.
 #   bench/run-benchmarks.sh [extra Google Benchmark arguments]
 # Ratios come from one run on this machine: compare them, not the times.
 # On a shared machine, ZEQ_BENCH_CPUS (a taskset core list such as "4-11")
@@ -21,13 +23,30 @@ if [ -n "${ZEQ_BENCH_CPUS:-}" ]; then
   pin=(taskset -c "$ZEQ_BENCH_CPUS")
 fi
 status=0
-"${pin[@]}" build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@" || status=$?
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+: >"$work/missed"
+# Runs a benchmark program, shows what it printed and keeps the rows it
+# says it missed ("MISSED: row"); a program that fails for another reason
+# fails the script too.
+step() {
+  local code=0
+  "$@" >"$work/step" 2>&1 || code=$?
+  cat "$work/step"
+  grep '^MISSED: ' "$work/step" | sed 's/^MISSED: //' >>"$work/missed" || true
+  if [ "$code" -ne 0 ] && ! grep -q '^MISSED: ' "$work/step"; then
+    status=1
+  fi
+  return 0
+}
+step "${pin[@]}" build/default/bin/impact_benchmarks --benchmark_min_time=0.2 "$@"
 
 # A history save through the SQLite storage beside raw upserts, on disk and
-# in memory.
+# in memory; a session on a large history that changes nothing, saved at
+# its quit beside not saved.
 echo
 cmake --build --preset default -j "$(nproc)" --target save_benchmarks >/dev/null
-"${pin[@]}" build/default/bin/save_benchmarks --benchmark_min_time=0.3 "$@" || status=$?
+step "${pin[@]}" build/default/bin/save_benchmarks --benchmark_min_time=0.3 "$@"
 
 # The combo as zeq-desktop shows it (offscreen: no display is needed), where
 # the build has the desktop program.
@@ -36,8 +55,8 @@ if grep -qiE '^ZEQ_BUILD_DESKTOP:BOOL=(OFF|0|NO|FALSE|N|IGNORE)$' build/default/
   echo "desktop combo: not measured, this build has no desktop program (ZEQ_BUILD_DESKTOP=OFF)"
 else
   cmake --build --preset default -j "$(nproc)" --target desktop_benchmarks >/dev/null
-  QT_QPA_PLATFORM=offscreen "${pin[@]}" build/default/bin/desktop_benchmarks \
-    --benchmark_min_time=0.2 "$@" || status=$?
+  step env QT_QPA_PLATFORM=offscreen "${pin[@]}" build/default/bin/desktop_benchmarks \
+    --benchmark_min_time=0.2 "$@"
 fi
 
 # Whole session: a journal whose host has a 1,000-entry history in the five
@@ -52,8 +71,6 @@ if ! cmake --build --preset default -j "$(nproc)" --target zeq-host empty_host >
   echo "whole session: zeq-host could not be built" >&2
   exit 1
 fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 awk 'BEGIN {
   for (i = 0; i < 1000; i++) {
     sep = i ? "/" : ""
@@ -116,9 +133,10 @@ END {
 
 # Start to exit: each program beside its floor, run in turn 30 times; the
 # ratio of the medians, with the lowest and highest of the three blocks of
-# ten runs as its spread.
+# ten runs as its spread. The programs run on a settings folder of their own
+# with the history watched as by default, as a user starts them.
 compare() { # $1: measure, $2: target; the program's runs are "a", the floor's "b"
-  awk -v measure="$1" -v target="$2" '
+  awk -v measure="$1" -v target="$2" -v missed="$work/missed" '
   function median(a, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
@@ -135,36 +153,76 @@ compare() { # $1: measure, $2: target; the program's runs are "a", the floor's "
       if (block == 0 || r > hi) hi = r
     }
     ma = median(a, n); mb = median(b, n); ratio = ma / mb
-    printf "%-58s %8.2f ms %8.2f ms %6.2f %6.2f..%-6.2f <= %.1f  %s\n", measure, ma / 1e6, mb / 1e6, ratio, lo, hi, target, ratio <= target ? "met" : "MISSED"
+    printf "%-62s %8.2f ms %8.2f ms %6.2f %6.2f..%-6.2f <= %.1f  %s\n", measure, ma / 1e6, mb / 1e6, ratio, lo, hi, target, ratio <= target ? "met" : "MISSED"
+    if (ratio > target) print measure >>missed
   }' "$work/times"
 }
 printf 'load\nstart\nwindow open A.doc\ncombo\nquit\n' >"$work/small.journal"
+settings="$work/settings"
+mkdir -m 700 "$settings"
+# The first run makes the store file; the timed ones find it.
+"$host" --settings "$settings" "$work/small.journal" >/dev/null
 echo
-printf '%-58s %11s %11s %6s %14s %6s\n' "start to exit, 30 interleaved runs" "program" "floor" "ratio" "spread" "target"
+printf '%-62s %11s %11s %6s %14s %6s\n' "start to exit, 30 interleaved runs" "program" "floor" "ratio" "spread" "target"
 : >"$work/times"
 for _ in $(seq "$runs"); do
-  run_once a "$host" --memory "$work/small.journal"
+  run_once a "$host" --settings "$settings" "$work/small.journal"
   run_once b "$floor"
 done
-compare "zeq-host, small journal / empty program, same libraries" 1.5
+compare "zeq-host, small journal / empty program, same libraries" 1.3
+desktop=1
 if grep -qiE '^ZEQ_BUILD_DESKTOP:BOOL=(OFF|0|NO|FALSE|N|IGNORE)$' build/default/CMakeCache.txt; then
+  desktop=0
   echo "zeq-desktop start to exit: not measured, this build has no desktop program"
 else
   cmake --build --preset default -j "$(nproc)" --target zeq-desktop minimal_desktop >/dev/null
   : >"$work/times"
   export QT_QPA_PLATFORM=offscreen
+  build/default/bin/zeq-desktop --settings "$settings" --journal "$work/small.journal" \
+    --screenshot "$work/desktop.png" >/dev/null
   for _ in $(seq "$runs"); do
-    run_once a build/default/bin/zeq-desktop --memory --journal "$work/small.journal" \
+    run_once a build/default/bin/zeq-desktop --settings "$settings" --journal "$work/small.journal" \
       --screenshot "$work/desktop.png"
     run_once b build/default/bin/minimal_desktop "$work/minimal.png"
   done
-  compare "zeq-desktop, journal to first frame / minimal Qt program" 1.5
+  compare "zeq-desktop, journal to first frame / minimal Qt program" 1.3
 fi
 
-# Peak memory of a session reading a large history from SQLite, beside the
-# database file: a million entries in the five keys.
-cmake --build --preset default -j "$(nproc)" --target history_memory >/dev/null
-"${pin[@]}" build/default/bin/history_memory "$host" 1000000 || status=1
+# A large stored history: each program's start to its first combo with
+# 100,000 entries, beside a floor that opens the same store file, reads the
+# five values, splits them into lists and fills the combo (zeq-host's floor
+# prints its lines; zeq-desktop's gives the names to a QComboBox's model and
+# draws the first frame).
+cmake --build --preset default -j "$(nproc)" --target history_memory history_floor >/dev/null
+large="$work/large"
+mkdir -m 700 "$large"
+"${pin[@]}" build/default/bin/history_memory --store "$large" 100000
+store="$large/ROQImpactCombo.sqlite3"
+# The first session sets the combo's flags; the timed ones change nothing.
+"$host" --settings "$large" "$work/small.journal" >/dev/null
+: >"$work/times"
+for _ in $(seq "$runs"); do
+  run_once a "$host" --settings "$large" "$work/small.journal"
+  run_once b build/default/bin/history_floor "$store"
+done
+compare "zeq-host, 100,000 stored entries, to the combo / floor" 1.5
+if [ "$desktop" = 1 ]; then
+  # The window shows the combo: the journal does not print it as well.
+  printf 'load\nstart\nwindow open A.doc\nquit\n' >"$work/placed.journal"
+  : >"$work/times"
+  for _ in $(seq "$runs"); do
+    run_once a build/default/bin/zeq-desktop --settings "$large" --journal "$work/placed.journal" \
+      --screenshot "$work/desktop.png"
+    run_once b build/default/bin/minimal_desktop "$work/minimal.png" "$store"
+  done
+  compare "zeq-desktop, 100,000 stored entries, to first frame / Qt floor" 1.5
+fi
+
+# Peak memory of sessions reading a large history from SQLite, beside the
+# database file: a million entries in the five keys, in both programs.
+desktopProgram=()
+[ "$desktop" = 1 ] && desktopProgram=(build/default/bin/zeq-desktop)
+step "${pin[@]}" build/default/bin/history_memory "$host" 1000000 "${desktopProgram[@]}"
 
 # The live history: how soon 2, 8 and 16 running zeq-host processes show an
 # entry this one commits, beside bare watchers of the same notification, over
@@ -173,13 +231,22 @@ cmake --build --preset default -j "$(nproc)" --target history_memory >/dev/null
 echo
 cmake --build --preset default -j "$(nproc)" --target live_history_bench >/dev/null
 bench=build/default/bin/live_history_bench
-"${pin[@]}" "$bench" latency "$host" 100 3 || status=1
+step "${pin[@]}" "$bench" latency "$host" 100 3
 idle=$(mktemp -d)
 printf 'load\nstart\nwindow open doc\nwait line never timeout=3600\n' >"$idle/idle.journal"
 mkdir -m 700 "$idle/settings"
 printf 'load\nstart\nwindow open doc\ncomponent a name=A type=Part\nselect doc a\nimpact\n' |
   "$host" --settings "$idle/settings" - >/dev/null
 echo -n "idle zeq-host watching the history: "
-"${pin[@]}" "$bench" idle 60 "$host" --settings "$idle/settings" "$idle/idle.journal" || status=1
+step "${pin[@]}" "$bench" idle 60 "$host" --settings "$idle/settings" "$idle/idle.journal"
 rm -rf "$idle"
+
+echo
+if [ -s "$work/missed" ]; then
+  echo "targets missed:"
+  sed 's/^/  /' "$work/missed"
+  status=1
+else
+  echo "every target met"
+fi
 exit "$status"

@@ -3,6 +3,7 @@
 #define ZEQ_HOST_COMBO_PRINTER_H
 
 #include <ostream>
+#include <string>
 
 struct ComboView;
 
@@ -18,6 +19,9 @@ struct ComboView;
 class ComboPrinter {
 public:
   static void Print(const ComboView& combo, std::ostream& out);
+  /// The same rows as one text, made to the size they take: a history of a
+  /// million lines is held once, not in a stream's buffer and a copy.
+  static std::string Text(const ComboView& combo);
 };
 
 #endif

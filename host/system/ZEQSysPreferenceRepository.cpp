@@ -257,9 +257,20 @@ bool ZEQSysPreferenceRepository::Commit() {
   const bool done = storage_->Apply(
       [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
         outside = !SameShared(stored, stored_);
+        const ZEQPreferenceValues read = stored; // shares every text
         KeepOwn(stored, values_);
         Replay(stored, changed);
         own = stored;
+        // A key written with the value it holds in the file stays as it is:
+        // a quit that changed nothing writes nothing.
+        for (auto key = changed.begin(); key != changed.end();) {
+          auto was = read.find(*key);
+          auto now = stored.find(*key);
+          if (was != read.end() && now != stored.end() && SameValue(was->second, now->second))
+            key = changed.erase(key);
+          else
+            ++key;
+        }
       },
       committed);
   if (All().singleWait)

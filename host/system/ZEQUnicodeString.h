@@ -126,6 +126,10 @@ public:
       return true;
     const Block* x = a.GetBlock();
     const Block* y = b.GetBlock();
+    // Copies share their units: a save that reads back what it holds
+    // compares each long text with itself.
+    if (x == y && a.offset_ == b.offset_)
+      return true;
     if (x->IsLatin1() != y->IsLatin1())
       return a.View() == b.View();
     if (x->IsLatin1())
@@ -339,8 +343,7 @@ private:
 
   /// Whether the `length` units at `a` and `b` are the same; either side
   /// may be bytes (a byte form, or an ASCII literal) or UTF-16.
-  template <class A, class B>
-  static bool EqualUnits(const A* a, const B* b, std::size_t length) {
+  template <class A, class B> static bool EqualUnits(const A* a, const B* b, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i)
       if (a[i] != b[i])
         return false;

@@ -234,9 +234,7 @@ void JournalInterpreter::Undo(const Words& args) {
 void JournalInterpreter::Combo(const Words& args) {
   if (!args.empty())
     A::Usage(running_->usage);
-  std::ostringstream text;
-  ComboPrinter::Print(frontEnd_.ShownCombo(), text);
-  session_.Output().Result(text.str());
+  session_.Output().Result(ComboPrinter::Text(frontEnd_.ShownCombo()));
 }
 
 void JournalInterpreter::Impact(const Words& args) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The checks every reader of outside text relies on: where UTF-8 goes wrong,
 // and how data is escaped for the transcript and the terminal.
+#include "ComboPrinter.h"
+#include "ComboView.h"
 #include "TextEscaper.h"
 #include "Utf8Validator.h"
 #include "ZEQUnicodeString.h"
@@ -9,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -99,6 +102,38 @@ TEST(TextEscaperTest, EscapesWhatCouldBreakALineOrDriveATerminal) {
     EXPECT_EQ(TextEscaper::Escape(c.text), c.escaped) << c.what;
   EXPECT_EQ(TextEscaper::Quote("say \"hi\""), "\"say \\\"hi\\\"\"");
   EXPECT_EQ(TextEscaper::EscapeControls("\"q\"\x1B"), "\"q\"\\x1B");
+}
+
+// Each row's text is escaped exactly as the escaper quotes its UTF-8 form,
+// plain texts and those that need escaping alike, in one combo.
+TEST(ComboPrinterTest, RowsQuoteEachTextAsTheEscaperDoes) {
+  ComboView combo;
+  std::vector<std::string> texts;
+  for (const EscapeCase& c : EscapeCases)
+    texts.push_back(c.text);
+  texts.push_back("");
+  const char16_t lone[] = {u'a', 0xD800, u'b'};
+  const ZEQUnicodeString surrogate(lone, 3);
+  std::string expected = "combo: " + std::to_string(texts.size() + 1) + " lines\n";
+  for (const std::string& text : texts) {
+    ComboView::Line line;
+    line.text = ZEQUnicodeString::FromUtf8(text.data(), text.size());
+    line.icon = combo.lines.size() % 2 ? ComboView::IconNamed("Part \"A\"") : nullptr;
+    expected += std::string(combo.lines.size() == 1 ? "* " : "  ") +
+                std::to_string(combo.lines.size()) + " " +
+                TextEscaper::Quote(ComboView::Utf8(line.text)) +
+                (line.icon ? " icon=\"Part \\\"A\\\"\"" : "") + "\n";
+    combo.lines.push_back(line);
+  }
+  ComboView::Line last;
+  last.text = surrogate;
+  expected += "  " + std::to_string(combo.lines.size()) + " " +
+              TextEscaper::Quote(ComboView::Utf8(surrogate)) + "\n";
+  combo.lines.push_back(last);
+  combo.selected = 1;
+  std::ostringstream printed;
+  ComboPrinter::Print(combo, printed);
+  EXPECT_EQ(printed.str(), expected);
 }
 
 } // namespace

@@ -286,6 +286,37 @@ TEST_F(PreferenceRepositoryTest, SaveHandsOverTheKeysChangedSinceTheLastSave) {
   EXPECT_EQ(repository->SaveRepository(nullptr), 1) << "nothing to save is done";
 }
 
+// A key written with the value the storage holds at the save is not handed
+// over, whatever this session held before: another process may have stored
+// something else since the load, and then the write goes through.
+TEST_F(PreferenceRepositoryTest, SaveHandsOverNoKeyThatWouldKeepItsStoredValue) {
+  auto state = UseTestStorage();
+  ZEQSysPreferenceRepository::SetOwnKeys({"LoadingStatus"});
+  state->stored["MRUName"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("Pump/Valve"));
+  state->stored["LoadingStatus"] = ZEQPreferenceValue::OfIntegers({1});
+  state->stored["PromptStatus"] = ZEQPreferenceValue::OfIntegers({1});
+  ZEQSysPreferenceRepository* repository = Repository();
+  ASSERT_EQ(WriteText(repository, "MRUName", "Pump/Valve"), 1);
+  ASSERT_EQ(WriteInt(repository, "LoadingStatus", 1), 1);
+  ASSERT_EQ(WriteText(repository, "MRUNameTYPE", "Part"), 1);
+  EXPECT_EQ(repository->SaveRepository(nullptr), 1);
+  EXPECT_THAT(state->savedKeys.back(), ElementsAre("MRUNameTYPE"));
+  EXPECT_EQ(repository->PendingChanges(), 0u);
+
+  // Stored anew by another process: the same writes now change the file.
+  state->stored["LoadingStatus"] = ZEQPreferenceValue::OfIntegers({0});
+  state->stored["MRUName"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("Shaft"));
+  ASSERT_EQ(WriteText(repository, "MRUName", "Pump/Valve"), 1);
+  ASSERT_EQ(WriteInt(repository, "LoadingStatus", 1), 1);
+  ASSERT_EQ(WriteInt(repository, "PromptStatus", 1), 1);
+  EXPECT_EQ(repository->SaveRepository(nullptr), 1);
+  EXPECT_THAT(state->savedKeys.back(), ElementsAre("LoadingStatus", "MRUName"));
+  EXPECT_EQ(state->stored["LoadingStatus"].integers, std::vector<int>{1});
+  ZEQUnicodeString text;
+  ASSERT_EQ(repository->ReadPreference("MRUName", &text), 1);
+  EXPECT_EQ(text, "Pump/Valve");
+}
+
 TEST_F(PreferenceRepositoryTest, AFailedSaveKeepsTheChangesForTheNextOne) {
   auto state = UseTestStorage();
   ZEQSysPreferenceRepository* repository = Repository();
@@ -363,7 +394,7 @@ TEST_F(PreferenceRepositoryTest, TakingInMergesWhatOthersStoredWithTheUnsavedCha
   auto read = [&](const char* key) {
     ZEQUnicodeString value;
     return repository->ReadPreference(key, &value) ? std::string(value.ConvertToChar())
-                                                    : std::string("(none)");
+                                                   : std::string("(none)");
   };
   bool changed = true;
   ASSERT_EQ(repository->TakeInStored(changed), 1);

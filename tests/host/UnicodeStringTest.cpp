@@ -547,6 +547,26 @@ TEST(UnicodeStringTest, SharedUnitsChangeOnlyInTheStringChanged) {
                                     "ab");
 }
 
+// Strings sharing one block compare equal without a look at their units
+// only where they start at the same unit: parts of one text at other
+// places are compared by what they hold, in either form.
+TEST(UnicodeStringTest, PartsOfOneTextCompareByTheirUnits) {
+  for (const char* text : {"abab/abcd", "\xE2\x82\xAC"
+                                        "b\xE2\x82\xAC"
+                                        "b/\xE2\x82\xAC"
+                                        "bcd"}) {
+    SCOPED_TRACE(text);
+    const ZEQUnicodeString whole(text);
+    const ZEQUnicodeString copy = whole;
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(whole), 2u);
+    EXPECT_TRUE(copy == whole);
+    EXPECT_TRUE(whole.Substring(0, 2) == whole.Substring(2, 2));  // "ab" and "ab"
+    EXPECT_FALSE(whole.Substring(5, 4) == whole.Substring(0, 4)); // "abcd" and "abab"
+    EXPECT_FALSE(whole.Substring(1, 2) == copy.Substring(0, 2));  // "ba" and "ab"
+    EXPECT_TRUE(whole.Substring(5, 4) == copy.Substring(5, 4));
+  }
+}
+
 // Texts are held a byte per unit when every unit is below U+0100 and as
 // UTF-16 otherwise; a part of a UTF-16 text stays UTF-16 whatever it holds.
 // Every operation must answer the same for either form and for operands of

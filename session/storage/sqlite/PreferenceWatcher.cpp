@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "PreferenceWatcher.h"
 
+#include "InstanceKeeper.h"
 #include "SqliteLockFile.h"
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -38,6 +40,7 @@ int WaitForWriter(void*, int attempt) {
   usleep(WriterStepMicroseconds);
   return 1;
 }
+
 } // namespace
 
 PreferenceWatcher::PreferenceWatcher(std::string file, Mode mode)
@@ -51,8 +54,10 @@ PreferenceWatcher::PreferenceWatcher(std::string file, Mode mode)
 
 PreferenceWatcher::~PreferenceWatcher() {
   CloseDatabase();
-  if (inotify_ >= 0)
+  if (inotify_ >= 0) {
+    InstanceKeeper::Forget(inotify_);
     close(inotify_);
+  }
 }
 
 void PreferenceWatcher::Start() {
@@ -63,6 +68,8 @@ void PreferenceWatcher::Start() {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0)
       mode_ = Mode::Poll;
+    else
+      InstanceKeeper::Keep(inotify_);
   }
   AddWatch();
 }

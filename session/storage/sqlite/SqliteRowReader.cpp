@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 const char* const TableColumns = " preference ("
@@ -145,25 +147,35 @@ public:
     return got == SQLITE_OK ? keys_.Read(key) : got;
   }
   /// The value of the row's text (or integers) column, a text, a blob or a
-  /// number; SQLITE_TOOBIG when it is left out for its size.
-  int Value(bool isText, const std::string& key, std::string& bytes) {
+  /// number, in `read`: in the row itself where the values come with the
+  /// rows (valid until the next step, so that a long text is not copied once
+  /// more before it is decoded), else in `bytes`. SQLITE_TOOBIG when it is
+  /// left out for its size.
+  int Value(bool isText, const std::string& key, std::string& bytes, std::string_view& read) {
     const int column = isText ? 0 : 1;
     const std::string type = Column(rows_, 2 + column);
     if (type == "integer" || type == "real") {
       bytes = Column(rows_, 4 + column);
+      read = bytes;
       return SQLITE_OK;
     }
-    if (withValues_)
-      return Held(1 + column, bytes);
+    if (withValues_) {
+      const void* data = sqlite3_column_blob(rows_, 7 + column);
+      read = std::string_view(data ? static_cast<const char*>(data) : "",
+                              static_cast<std::size_t>(sqlite3_column_bytes(rows_, 7 + column)));
+      return sqlite3_errcode(db_) == SQLITE_NOMEM ? SQLITE_NOMEM : SQLITE_OK;
+    }
     ColumnReader& reader = isText ? texts_ : integers_;
-    const int code = reader.Seek(sqlite3_column_int64(rows_, 0));
+    int code = reader.Seek(sqlite3_column_int64(rows_, 0));
     if (code != SQLITE_OK)
       return code;
     if (reader.Bytes() > ZEQSysPreferenceRepository::MaxTextBytes) {
       oversize_(key, reader.Bytes());
       return SQLITE_TOOBIG;
     }
-    return reader.Read(bytes);
+    code = reader.Read(bytes);
+    read = bytes;
+    return code;
   }
 
 private:
@@ -304,6 +316,7 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
   const Reset done{rows};
   Row row(db_, rows, withValues, oversize_);
   std::string key, bytes;
+  std::string_view read;
   while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
     if (Column(rows, 1) != "text") {
       why = "a key is not a text";
@@ -319,7 +332,7 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
       why = "the integers of a key are unreadable";
       return SqliteOutcome::Damaged;
     }
-    got = row.Value(isText, key, bytes);
+    got = row.Value(isText, key, bytes, read);
     if (got == SQLITE_TOOBIG)
       continue;
     if (got != SQLITE_OK)
@@ -328,15 +341,15 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
       // Every byte, a NUL included (a C string would drop what follows it).
       auto known = previous.find(key);
       if (known != previous.end() && known->second.kind == ZEQPreferenceValue::Text &&
-          zeq_utf::EqualsUtf8(known->second.text.View(), bytes.data(), bytes.size()))
+          zeq_utf::EqualsUtf8(known->second.text.View(), read.data(), read.size()))
         values[key] = known->second;
       else
         values[key] =
-            ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(bytes.data(), bytes.size()));
+            ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(read.data(), read.size()));
       continue;
     }
     std::vector<int> numbers;
-    if (!ParseIntegers(bytes, numbers)) {
+    if (!ParseIntegers(std::string(read), numbers)) {
       why = "the integers of a key are unreadable";
       return SqliteOutcome::Damaged;
     }
