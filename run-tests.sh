@@ -40,10 +40,4 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 status=0
 ctest --preset "$preset" -j "$jobs" || status=$?
-# CTest lists skipped tests without their reason; this one is the usual.
-stress=../shared/data/UTF-8-test.txt
-if [ ! -e "$stress" ]; then
-  echo "run-tests.sh: $stress is not there, so the tests that read it were skipped" \
-    "(README: Builds)" >&2
-fi
 exit $status

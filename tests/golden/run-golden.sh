@@ -163,9 +163,10 @@ for name in "${!host_pid[@]}"; do
   end_host "$name"
 done
 
-# Folders as names, longest first, so that BIN (inside SRC) stays BIN.
-sed -i -e "s#$WORK#WORK#g" -e "s#$BIN#BIN#g" -e "s#$SRC#SRC#g" "$transcript"
+# Paths as names, longest first, so that BIN and DATA (inside SRC) stay
+# BIN and DATA.
 [ -n "$DATA" ] && sed -i "s#$DATA#DATA#g" "$transcript"
+sed -i -e "s#$WORK#WORK#g" -e "s#$BIN#BIN#g" -e "s#$SRC#SRC#g" "$transcript"
 
 if [ "${ZEQ_GOLDEN_UPDATE:-}" = 1 ]; then
   cp "$transcript" "$expected"
