@@ -190,7 +190,7 @@ void PostgresConnection::Connect() {
 }
 
 PostgresConnection::Result PostgresConnection::Query(const std::string& sql,
-                                                     const Parameters& parameters) {
+                                                     const Parameters& parameters, bool binary) {
   state_.clear();
   if (!Ensure())
     return Result();
@@ -210,7 +210,7 @@ PostgresConnection::Result PostgresConnection::Query(const std::string& sql,
     return Result();
   }
   if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                         values.data(), lengths.data(), formats.data(), 0)) {
+                         values.data(), lengths.data(), formats.data(), binary ? 1 : 0)) {
     Fail(OneLine(PQerrorMessage(conn_)));
     if (PQstatus(conn_) != CONNECTION_OK)
       Close();

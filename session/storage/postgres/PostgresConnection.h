@@ -73,8 +73,9 @@ public:
   /// Runs one statement with its parameters sent apart from its text,
   /// waiting for the answer at most the statement limit and a second. An
   /// empty result, with Failure() set, when it failed; a failure of the
-  /// connection itself also closes it.
-  Result Query(const std::string& sql, const Parameters& parameters = {});
+  /// connection itself also closes it. With `binary`, the values come in
+  /// the server's binary form (a bytea's bytes as they are).
+  Result Query(const std::string& sql, const Parameters& parameters = {}, bool binary = false);
   /// Runs `sql` (a statement without parameters) and says whether it
   /// succeeded.
   bool Run(const std::string& sql) { return static_cast<bool>(Query(sql)); }

@@ -55,13 +55,17 @@ bool IsPlainName(const std::string& name) {
 
 // A row's key, the sizes of what it holds, and each part only when it is
 // within the limit ($2), so that an oversized value never crosses the
-// network. Text format throughout: every column is checked as text.
+// network. The parts come as the bytes stored, unconverted (the server
+// would refuse to send text that does not convert), and are checked here.
 const char* const RowsQuery =
     "SELECT pg_catalog.octet_length(key)::text, pg_catalog.octet_length(text)::text,"
     " pg_catalog.octet_length(integers)::text,"
-    " CASE WHEN pg_catalog.octet_length(key) <= $2::bigint THEN key END,"
-    " CASE WHEN pg_catalog.octet_length(text) <= $2::bigint THEN text END,"
-    " CASE WHEN pg_catalog.octet_length(integers) <= $2::bigint THEN integers END"
+    " CASE WHEN pg_catalog.octet_length(key) <= $2::bigint"
+    "  THEN pg_catalog.convert_to(key, 'SQL_ASCII') END,"
+    " CASE WHEN pg_catalog.octet_length(text) <= $2::bigint"
+    "  THEN pg_catalog.convert_to(text, 'SQL_ASCII') END,"
+    " CASE WHEN pg_catalog.octet_length(integers) <= $2::bigint"
+    "  THEN pg_catalog.convert_to(integers, 'SQL_ASCII') END"
     " FROM %s.preference WHERE repository = $1";
 
 std::string WithSchema(const char* sql, const std::string& schema) {
@@ -156,7 +160,8 @@ bool PostgresPreferenceStorage::ReadRows(ZEQPreferenceValues& values,
                                          const ZEQPreferenceValues& previous) {
   const std::size_t limit = ZEQSysPreferenceRepository::MaxTextBytes;
   PostgresConnection::Result rows =
-      connection_->Query(WithSchema(RowsQuery, schema_->Quoted()), {name_, std::to_string(limit)});
+      connection_->Query(WithSchema(RowsQuery, schema_->Quoted()), {name_, std::to_string(limit)},
+                         /*binary=*/true);
   if (!rows)
     return Fail(connection_->Failure());
   if (rows.Columns() != 6)

@@ -11,7 +11,8 @@ namespace {
 const char* const SchemaName =
     "SELECT CASE WHEN pg_catalog.octet_length('zeqhost_' || current_user) <= 63"
     " THEN 'zeqhost_' || current_user ELSE 'zeqhost_' || pg_catalog.md5(current_user) END,"
-    " current_user, pg_catalog.current_database()";
+    " current_user, (SELECT pg_catalog.pg_encoding_to_char(encoding)"
+    "  FROM pg_catalog.pg_database WHERE datname = pg_catalog.current_database())";
 
 // Everything the schema holds that could change what a read or a write
 // does, one line each, in an order of their own.
@@ -84,6 +85,11 @@ bool PostgresSchema::Ensure() {
   const std::string name = names.Value(0, 0);
   pending_ = name;
   role_ = names.Value(0, 1);
+  // The history's texts are kept as UTF-8 bytes: a database that converts
+  // them to another encoding would give back other bytes.
+  const std::string encoding = names.Value(0, 2);
+  if (encoding != "UTF8" && encoding != "SQL_ASCII")
+    return Refuse("the database keeps its texts in " + encoding + ", not in UTF8");
   quoted_ = connection_.QuoteIdentifier(name);
   if (quoted_.empty())
     return Refuse("the role's name cannot be used in a schema's name");
@@ -107,10 +113,12 @@ bool PostgresSchema::Migrate(const std::string& name) {
       !connection_.Query("SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext($1))",
                          {name}))
     return failed();
+  // From the catalog alone: a schema of another role cannot be looked into.
   PostgresConnection::Result owner = connection_.Query(
-      "SELECT pg_catalog.pg_get_userbyid(nspowner), pg_catalog.to_regclass($2)::text IS NOT NULL"
-      " FROM pg_catalog.pg_namespace WHERE nspname = $1",
-      {name, quoted_ + ".schema_version"});
+      "SELECT pg_catalog.pg_get_userbyid(n.nspowner), EXISTS (SELECT FROM pg_catalog.pg_class c"
+      "  WHERE c.relnamespace = n.oid AND c.relname = 'schema_version')"
+      " FROM pg_catalog.pg_namespace n WHERE n.nspname = $1",
+      {name});
   if (!owner)
     return failed();
   int version = 0;
