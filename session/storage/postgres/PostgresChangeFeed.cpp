@@ -7,7 +7,10 @@ PostgresChangeFeed::PostgresChangeFeed(std::shared_ptr<PostgresConnection> conne
                                        std::string channel, std::string repository)
     : connection_(std::move(connection)), channel_(std::move(channel)),
       repository_(std::move(repository)) {
-  Listen();
+  if (connection_->Ensure())
+    Listen();
+  else
+    failure_ = connection_->Failure();
 }
 
 PostgresChangeFeed::~PostgresChangeFeed() {
@@ -21,10 +24,6 @@ int PostgresChangeFeed::Descriptor() const {
 
 bool PostgresChangeFeed::Listen() {
   failure_.clear();
-  if (!connection_->Ensure()) {
-    failure_ = connection_->Failure();
-    return false;
-  }
   const std::string quoted = connection_->QuoteIdentifier(channel_);
   if (channel_.empty() || quoted.empty()) {
     failure_ = connection_->Describe() + ": no channel to listen on";
@@ -39,8 +38,15 @@ bool PostgresChangeFeed::Listen() {
 }
 
 bool PostgresChangeFeed::Check() {
+  // Connecting again is the storage's to do, with its bounds: a check
+  // never waits for a connection.
+  if (!connection_->Connected()) {
+    failure_ = connection_->Failure().empty() ? connection_->Describe() + ": not connected"
+                                              : connection_->Failure();
+    return false;
+  }
   bool changed = false;
-  if (generation_ != connection_->Generation() || !connection_->Connected()) {
+  if (generation_ != connection_->Generation()) {
     // What was sent while there was no connection was not heard.
     const bool listenedBefore = generation_ != 0;
     if (!Listen())
@@ -51,6 +57,7 @@ bool PostgresChangeFeed::Check() {
     failure_ = connection_->Failure();
     return false;
   }
+  failure_.clear();
   const int own = connection_->BackendPid();
   std::string channel, payload;
   int sender = 0;

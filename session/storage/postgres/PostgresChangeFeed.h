@@ -31,8 +31,10 @@ public:
   /// Takes in, without blocking, what the server sent: true when another
   /// instance committed a change to the repository since the last check
   /// (each notification counts once), or when the connection was made again
-  /// and a change may have gone unheard. False otherwise, and when the
-  /// connection failed (Failure() then says why).
+  /// since (it then listens again, one round trip within the connection's
+  /// bounds) and a change may have gone unheard. False otherwise, and
+  /// without a connection (Failure() then says why): connecting again is
+  /// left to the storage.
   bool Check();
   const std::string& Failure() const { return failure_; }
 

@@ -194,7 +194,26 @@ PostgresConnection::Result PostgresConnection::Query(const std::string& sql,
   state_.clear();
   if (!Ensure())
     return Result();
+  // A server that ended the session while it sat idle (a restart, an
+  // administrator) is only seen at the next statement. Outside a
+  // transaction that statement had no effect, so it is sent again, once,
+  // on a new connection; inside one, the transaction is lost, and so is
+  // the statement.
+  const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  const unsigned generation = generation_;
+  Result result = Send(sql, parameters, binary);
+  // A statement that timed out may have run: it is not sent again.
+  if (result || !idle || Connected() || generation != generation_ || timedOut_)
+    return result;
+  if (!Ensure())
+    return Result();
+  return Send(sql, parameters, binary);
+}
+
+PostgresConnection::Result PostgresConnection::Send(const std::string& sql,
+                                                    const Parameters& parameters, bool binary) {
   failure_.clear();
+  timedOut_ = false;
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
   for (const auto& parameter : parameters) {
@@ -232,6 +251,7 @@ PostgresConnection::Result PostgresConnection::Query(const std::string& sql,
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
+        timedOut_ = true;
         Fail("the server did not answer within " +
              std::to_string(options_.statementMilliseconds + 1000) + " ms");
         return false;

@@ -74,7 +74,10 @@ public:
   /// waiting for the answer at most the statement limit and a second. An
   /// empty result, with Failure() set, when it failed; a failure of the
   /// connection itself also closes it. With `binary`, the values come in
-  /// the server's binary form (a bytea's bytes as they are).
+  /// the server's binary form (a bytea's bytes as they are). A statement
+  /// sent outside a transaction on a connection the server had closed is
+  /// sent again, once, on a new one (it had no effect); within a
+  /// transaction it fails, the transaction being lost.
   Result Query(const std::string& sql, const Parameters& parameters = {}, bool binary = false);
   /// Runs `sql` (a statement without parameters) and says whether it
   /// succeeded.
@@ -110,6 +113,7 @@ public:
 private:
   void Connect();
   void Close();
+  Result Send(const std::string& sql, const Parameters& parameters, bool binary);
   void Fail(const std::string& what);
   void Remember(const std::string& secret);
 
@@ -120,6 +124,7 @@ private:
   std::string description_;
   std::string failure_;
   std::string state_;
+  bool timedOut_ = false; // the last statement sent had no answer in time
   std::vector<std::string> secrets_;
 };
 

@@ -73,17 +73,17 @@ bool PostgresSchema::Refuse(const std::string& why) {
 }
 
 bool PostgresSchema::Ensure() {
-  if (!name_.empty() && generation_ == connection_.Generation() && connection_.Connected())
+  if (ready_ && generation_ == connection_.Generation() && connection_.Connected())
     return true;
   failure_.clear();
-  name_.clear();
+  ready_ = false;
   PostgresConnection::Result names = connection_.Query(SchemaName);
   if (!names || names.Rows() != 1 || names.Columns() != 3) {
     failure_ = connection_.Failure();
     return false;
   }
   const std::string name = names.Value(0, 0);
-  pending_ = name;
+  name_ = name;
   role_ = names.Value(0, 1);
   // The history's texts are kept as UTF-8 bytes: a database that converts
   // them to another encoding would give back other bytes.
@@ -98,7 +98,7 @@ bool PostgresSchema::Ensure() {
       connection_.Run("ROLLBACK");
     return false;
   }
-  name_ = name;
+  ready_ = true;
   generation_ = connection_.Generation();
   return true;
 }
@@ -166,7 +166,7 @@ bool PostgresSchema::Migrate(const std::string& name) {
 }
 
 bool PostgresSchema::CheckShape() {
-  const std::string& name = name_.empty() ? pending_ : name_;
+  const std::string& name = name_;
   PostgresConnection::Result shape = connection_.Query(Shape, {name});
   if (!shape) {
     failure_ = connection_.Failure();

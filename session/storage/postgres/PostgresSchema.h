@@ -22,7 +22,7 @@ public:
   /// used. Made again only after the connection is.
   bool Ensure();
   /// The schema's name, as the server has it (also the role's channel of
-  /// notifications); empty before Ensure succeeded.
+  /// notifications); empty before Ensure reached the server.
   const std::string& Name() const { return name_; }
   /// The name quoted for SQL.
   const std::string& Quoted() const { return quoted_; }
@@ -39,9 +39,9 @@ private:
   bool Refuse(const std::string& why);
 
   PostgresConnection& connection_;
+  bool ready_ = false;
   unsigned generation_ = 0; // of the connection Ensure succeeded on
   std::string name_;
-  std::string pending_; // the name being ensured
   std::string quoted_;
   std::string role_;
   std::string failure_;

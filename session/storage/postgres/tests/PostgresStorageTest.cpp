@@ -224,6 +224,34 @@ TEST_F(PostgresStorageTest, TheChangeFeedHearsAnotherInstancesCommitOnceAndNotIt
   EXPECT_EQ(Text(values, "MRUName"), "Bolt");
 }
 
+TEST_F(PostgresStorageTest, TheChangeFeedListensAgainOnceTheConnectionIsMadeAgain) {
+  Instance here(Conninfo(alice_)), there(Conninfo(alice_));
+  ZEQPreferenceValues values;
+  ASSERT_TRUE(here.storage->Load(values)) << here.storage->Failure();
+  PostgresChangeFeed feed(here.connection, here.storage->Channel(), Repository);
+  ASSERT_EQ(feed.Failure(), "");
+  const auto ended = server_.Psql(server_.Admin(), database_,
+                                  "SELECT pg_catalog.pg_terminate_backend(" +
+                                      std::to_string(here.connection->BackendPid()) + ")");
+  ASSERT_EQ(ended.out, "t\n") << ended.err;
+  // The connection's end shows on the descriptor; the feed does not connect.
+  while (here.connection->Connected()) {
+    ASSERT_TRUE(Readable(feed.Descriptor()));
+    EXPECT_FALSE(feed.Check());
+  }
+  EXPECT_FALSE(feed.Check());
+  EXPECT_THAT(feed.Failure(), HasSubstr("database " + database_));
+
+  // The storage connects again; what was sent meanwhile may be lost, so
+  // the feed says so once, and then hears the others again.
+  ASSERT_TRUE(here.storage->Load(values)) << here.storage->Failure();
+  EXPECT_TRUE(feed.Check());
+  EXPECT_FALSE(feed.Check());
+  ASSERT_TRUE(there.Save("MRUName", "Bolt"));
+  ASSERT_TRUE(Readable(feed.Descriptor()));
+  EXPECT_TRUE(feed.Check());
+}
+
 TEST_F(PostgresStorageTest, ASaveThatFailsKeepsNothingOfIt) {
   Instance here(Conninfo(alice_)), there(Conninfo(alice_));
   ZEQPreferenceValues values;
