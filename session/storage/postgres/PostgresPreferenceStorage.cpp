@@ -144,7 +144,20 @@ bool PostgresPreferenceStorage::Apply(const Change& change, ZEQPreferenceValues&
   if (!ReadRows(values, previous))
     return false;
   std::set<std::string> changed;
-  change(values, changed);
+  {
+    // A change that throws leaves no transaction open, which a later
+    // statement would otherwise run in and commit.
+    struct Abandon {
+      PostgresConnection& connection;
+      bool armed = true;
+      ~Abandon() {
+        if (armed && connection.Connected())
+          connection.Run("ROLLBACK");
+      }
+    } abandon{*connection_};
+    change(values, changed);
+    abandon.armed = false;
+  }
   if (!WriteRows(values, changed))
     return false;
   // Sent at the commit, and only with it.

@@ -276,6 +276,28 @@ TEST_F(PostgresStorageTest, ASaveThatFailsKeepsNothingOfIt) {
   EXPECT_EQ(Text(values, "C"), "after");
 }
 
+TEST_F(PostgresStorageTest, AChangeThatThrowsLeavesNoTransactionBehind) {
+  Instance alice(Conninfo(alice_));
+  ZEQPreferenceValues values;
+  EXPECT_THROW(alice.storage->Apply(
+                   [](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+                     stored["A"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("half"));
+                     changed.insert("A");
+                     throw std::bad_alloc();
+                   },
+                   values),
+               std::bad_alloc);
+  // The history's lock was let go: another workstation saves at once (it
+  // would otherwise wait out its statement limit and fail).
+  PostgresConnection::Options quick;
+  quick.statementMilliseconds = 1000;
+  Instance other(Conninfo(alice_), quick);
+  ASSERT_TRUE(other.Save("B", "whole")) << other.storage->Failure();
+  ASSERT_TRUE(alice.storage->Load(values));
+  EXPECT_EQ(values.count("A"), 0u);
+  EXPECT_EQ(Text(values, "B"), "whole");
+}
+
 /// Data planted on the server by someone else than this program.
 struct Planted {
   const char* what;
@@ -283,6 +305,11 @@ struct Planted {
   bool loads;      // the rest is read; else the whole load is refused
   const char* told;
 };
+
+// Names the case, so that the test's name is the same in every build.
+void PrintTo(const Planted& planted, std::ostream* out) {
+  *out << planted.what;
+}
 
 class PlantedDataTest : public PostgresStorageTest, public ::testing::WithParamInterface<Planted> {
 protected:
