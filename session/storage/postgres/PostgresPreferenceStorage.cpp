@@ -98,7 +98,8 @@ std::string PostgresPreferenceStorage::Channel() const {
 
 bool PostgresPreferenceStorage::Fail(const std::string& why) {
   failure_ = why;
-  if (connection_->Connected())
+  offline_ = !connection_->Connected();
+  if (!offline_)
     connection_->Run("ROLLBACK");
   return false;
 }
@@ -107,6 +108,7 @@ bool PostgresPreferenceStorage::Load(ZEQPreferenceValues& values) {
   ZEQPreferenceValues previous;
   previous.swap(values);
   failure_.clear();
+  offline_ = false;
   if (!schema_->Ensure())
     return Fail(schema_->Failure());
   // One snapshot for the schema's check and the rows.
@@ -129,6 +131,7 @@ bool PostgresPreferenceStorage::Apply(const Change& change, ZEQPreferenceValues&
   ZEQPreferenceValues previous;
   previous.swap(values);
   failure_.clear();
+  offline_ = false;
   if (!schema_->Ensure())
     return Fail(schema_->Failure());
   const std::string& schema = schema_->Quoted();

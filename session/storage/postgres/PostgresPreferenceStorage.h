@@ -49,6 +49,12 @@ public:
   /// "SERVER: REASON" for the last failed Load or Apply; empty when it
   /// succeeded.
   std::string Failure() const override { return failure_; }
+  /// Whether the last failure left no connection to the server (it could
+  /// not be reached, refused the login, or stopped answering), so that what
+  /// was not saved is to be kept for later; false after a success and when
+  /// the server answered but refused (a schema not this program's, no right
+  /// to make it, a text it cannot keep).
+  bool Offline() const { return offline_; }
   /// The role's channel, on which every save sends the repository's name;
   /// empty until a Load or Apply reached the server.
   std::string Channel() const;
@@ -70,6 +76,7 @@ private:
   std::string name_;
   Warn warn_;
   std::string failure_;
+  bool offline_ = false;
 };
 
 #endif

@@ -129,6 +129,7 @@ TEST_F(PostgresStorageTest, ARoleWithoutTheCreateRightIsToldWhatItNeeds) {
   EXPECT_THAT(bob.storage->Failure(), HasSubstr("may not make its schema"));
   EXPECT_THAT(bob.storage->Failure(), HasSubstr("CREATE right"));
   EXPECT_THAT(bob.storage->Failure(), HasSubstr("database " + database_));
+  EXPECT_FALSE(bob.storage->Offline()) << "the server answered";
   EXPECT_EQ(bob.storage->Failure().find('\n'), std::string::npos);
 
   // An administrator makes the schema for bob, who fills it with the
@@ -202,7 +203,7 @@ TEST_F(PostgresStorageTest, TwoWorkstationsSavingAtOnceKeepEveryEntry) {
 }
 
 TEST_F(PostgresStorageTest, TheChangeFeedHearsAnotherInstancesCommitOnceAndNotItsOwn) {
-  Instance here(Conninfo(alice_)), there(Conninfo(alice_));
+  Instance here(Conninfo(alice_));
   ZEQPreferenceValues values;
   ASSERT_TRUE(here.storage->Load(values)) << here.storage->Failure();
   PostgresChangeFeed feed(here.connection, here.storage->Channel(), Repository);
@@ -212,7 +213,11 @@ TEST_F(PostgresStorageTest, TheChangeFeedHearsAnotherInstancesCommitOnceAndNotIt
   ASSERT_TRUE(here.Save("MRUName", "own"));
   EXPECT_FALSE(feed.Check()) << "its own save";
 
-  ASSERT_TRUE(there.Save("MRUName", "Bolt"));
+  // Another workstation: a process of its own.
+  ChildProcess there({ZEQ_HISTORY_WRITER, Conninfo(alice_), Repository, "there", "1"});
+  ASSERT_EQ(there.ReadLine(), "ready");
+  ASSERT_TRUE(there.WriteLine("go"));
+  ASSERT_EQ(there.Wait(), 0);
   bool heard = false;
   while (!heard) {
     ASSERT_TRUE(Readable(feed.Descriptor()));
@@ -221,7 +226,7 @@ TEST_F(PostgresStorageTest, TheChangeFeedHearsAnotherInstancesCommitOnceAndNotIt
   }
   EXPECT_FALSE(feed.Check()) << "each change is taken once";
   ASSERT_TRUE(here.storage->Load(values));
-  EXPECT_EQ(Text(values, "MRUName"), "Bolt");
+  EXPECT_EQ(Text(values, "list"), "there-0;");
 }
 
 TEST_F(PostgresStorageTest, TheChangeFeedListensAgainOnceTheConnectionIsMadeAgain) {
@@ -421,6 +426,7 @@ TEST_F(PostgresStorageTest, ABadPasswordOrPortIsToldInOneLineWithoutThePassword)
     EXPECT_THAT(said, HasSubstr(attempt.told)) << said;
     EXPECT_THAT(said, Not(HasSubstr(secret))) << said;
     EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+    EXPECT_TRUE(alice.storage->Offline()) << said;
     if (std::string(attempt.told) != "connection string cannot be read") {
       const std::string port = attempt.told == std::string("refused") ? wrongPort : server_.Port();
       EXPECT_THAT(said, HasSubstr("127.0.0.1 port " + port + " database " + database_)) << said;
@@ -479,6 +485,7 @@ TEST_F(PostgresStorageTest, ASilentServerHoldsTheCallerOnlyToTheBounds) {
     EXPECT_FALSE(alice.Save("MRUName", "Nut"));
   }
   EXPECT_THAT(alice.storage->Failure(), HasSubstr("did not answer"));
+  EXPECT_TRUE(alice.storage->Offline());
   EXPECT_FALSE(alice.connection->Connected());
   ZEQPreferenceValues values;
   ASSERT_TRUE(alice.storage->Load(values)) << alice.storage->Failure();
