@@ -86,6 +86,13 @@ start() {
     group=$(id -gn "$user")
     run=(setpriv --reuid="$user" --regid="$group" --clear-groups --)
     chmod 0711 "$folder"
+    # A $TMPDIR inside root's own folders is closed to that user.
+    if ! "${run[@]}" test -x "$folder"; then
+      rm -rf "$folder"
+      folder=$(mktemp -d /tmp/zeq-postgres.XXXXXXXX)
+      touch "$folder/.zeq-private-postgres"
+      chmod 0711 "$folder"
+    fi
     mkdir -m 0700 "$folder/data"
     chown "$user:$group" "$folder/data"
   else
