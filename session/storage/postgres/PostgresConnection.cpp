@@ -238,40 +238,10 @@ PostgresConnection::Result PostgresConnection::Send(const std::string& sql,
   // Sent and answered within the deadline, or the connection is dropped.
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(options_.statementMilliseconds + 1000);
-  // Waits until a whole result can be taken without blocking.
-  auto ready = [&]() {
-    for (;;) {
-      const int flushed = PQflush(conn_);
-      if (flushed < 0) {
-        Fail(OneLine(PQerrorMessage(conn_)));
-        return false;
-      }
-      if (flushed == 0 && !PQisBusy(conn_))
-        return true;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        timedOut_ = true;
-        Fail("the server did not answer within " +
-             std::to_string(options_.statementMilliseconds + 1000) + " ms");
-        return false;
-      }
-      pollfd socket{PQsocket(conn_), static_cast<short>(POLLIN | (flushed ? POLLOUT : 0)), 0};
-      const int events = poll(&socket, 1, static_cast<int>(left.count()));
-      if (events < 0 && errno != EINTR) {
-        Fail(std::string("cannot wait for the server: ") + std::strerror(errno));
-        return false;
-      }
-      if (events > 0 && !PQconsumeInput(conn_)) {
-        Fail(OneLine(PQerrorMessage(conn_)));
-        return false;
-      }
-    }
-  };
   Result last;
   std::string error;
   for (;;) {
-    if (!ready()) {
+    if (!AwaitResult(deadline)) {
       Close();
       return Result();
     }
@@ -301,6 +271,36 @@ PostgresConnection::Result PostgresConnection::Send(const std::string& sql,
       Close();
   }
   return last;
+}
+
+bool PostgresConnection::AwaitResult(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const int flushed = PQflush(conn_);
+    if (flushed < 0) {
+      Fail(OneLine(PQerrorMessage(conn_)));
+      return false;
+    }
+    if (flushed == 0 && !PQisBusy(conn_))
+      return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut_ = true;
+      Fail("the server did not answer within " +
+           std::to_string(options_.statementMilliseconds + 1000) + " ms");
+      return false;
+    }
+    pollfd socket{PQsocket(conn_), static_cast<short>(POLLIN | (flushed ? POLLOUT : 0)), 0};
+    const int events = poll(&socket, 1, static_cast<int>(left.count()));
+    if (events < 0 && errno != EINTR) {
+      Fail(std::string("cannot wait for the server: ") + std::strerror(errno));
+      return false;
+    }
+    if (events > 0 && !PQconsumeInput(conn_)) {
+      Fail(OneLine(PQerrorMessage(conn_)));
+      return false;
+    }
+  }
 }
 
 std::string PostgresConnection::QuoteIdentifier(const std::string& name) {

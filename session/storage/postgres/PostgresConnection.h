@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_POSTGRES_CONNECTION_H
 #define ZEQ_HOST_POSTGRES_CONNECTION_H
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,10 @@ private:
   void Connect();
   void Close();
   Result Send(const std::string& sql, const Parameters& parameters, bool binary);
+  /// Sends what is queued and reads until a whole result can be taken
+  /// without blocking; false with Failure() set at the deadline or when the
+  /// connection failed.
+  bool AwaitResult(std::chrono::steady_clock::time_point deadline);
   void Fail(const std::string& what);
   void Remember(const std::string& secret);
 

@@ -245,6 +245,10 @@ bool PostgresPreferenceStorage::WriteRows(const ZEQPreferenceValues& values,
     auto found = values.find(key);
     if (found == values.end())
       continue;
+    // Parameters are sent as texts, which end at a NUL.
+    if (key.find('\0') != std::string::npos)
+      return Fail(connection_->Describe() +
+                  ": a key holds a NUL character, which the server cannot keep");
     const ZEQPreferenceValue& value = found->second;
     const bool isText = value.kind == ZEQPreferenceValue::Text;
     std::optional<std::string> text, integers;

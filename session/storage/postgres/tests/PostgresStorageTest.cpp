@@ -257,28 +257,29 @@ TEST_F(PostgresStorageTest, TheChangeFeedListensAgainOnceTheConnectionIsMadeAgai
   EXPECT_TRUE(feed.Check());
 }
 
-TEST_F(PostgresStorageTest, ASaveThatFailsKeepsNothingOfIt) {
-  Instance here(Conninfo(alice_)), there(Conninfo(alice_));
-  ZEQPreferenceValues values;
-  ASSERT_TRUE(here.storage->Load(values));
-  PostgresChangeFeed feed(here.connection, here.storage->Channel(), Repository);
-  ASSERT_EQ(feed.Failure(), "");
-  // A text the server cannot keep fails the save after its other writes.
-  EXPECT_FALSE(there.storage->Apply(
-      [](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
-        stored["A"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("kept?"));
-        const char16_t nul[] = {u'x', u'\0', u'y'};
-        stored["B"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(std::u16string(nul, 3)));
-        changed = {"A", "B"};
-      },
-      values));
-  EXPECT_THAT(there.storage->Failure(), HasSubstr("NUL"));
-  ASSERT_TRUE(there.Save("C", "after"));
-  ASSERT_TRUE(Readable(feed.Descriptor()));
-  EXPECT_TRUE(feed.Check());
-  ASSERT_TRUE(here.storage->Load(values));
-  EXPECT_EQ(values.count("A"), 0u);
-  EXPECT_EQ(Text(values, "C"), "after");
+TEST_F(PostgresStorageTest, ASaveTheServerCannotKeepKeepsNothingOfIt) {
+  Instance alice(Conninfo(alice_));
+  const char16_t nul[] = {u'x', u'\0', u'y'};
+  const std::string nulKey("K\0ey", 4);
+  // The server's texts end at a NUL: sent, it would cut the value short.
+  for (const auto& [key, text] : std::vector<std::pair<std::string, ZEQUnicodeString>>{
+           {"B", ZEQUnicodeString(std::u16string(nul, 3))}, {nulKey, ZEQUnicodeString("y")}}) {
+    ZEQPreferenceValues values;
+    EXPECT_FALSE(alice.storage->Apply(
+        [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+          stored["A"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("kept?"));
+          stored[key] = ZEQPreferenceValue::OfText(text);
+          changed = {"A", key};
+        },
+        values));
+    EXPECT_THAT(alice.storage->Failure(), HasSubstr("NUL"));
+    EXPECT_FALSE(alice.storage->Offline());
+    ASSERT_TRUE(alice.Save("C", "after"));
+    ASSERT_TRUE(alice.storage->Load(values));
+    EXPECT_EQ(values.count("A"), 0u) << "written before the refused key, and not kept";
+    EXPECT_EQ(values.count("K"), 0u);
+    EXPECT_EQ(Text(values, "C"), "after");
+  }
 }
 
 TEST_F(PostgresStorageTest, AChangeThatThrowsLeavesNoTransactionBehind) {
