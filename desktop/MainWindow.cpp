@@ -14,6 +14,7 @@
 #include "ScreenFit.h"
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
+#include "WaitingEntriesQuestion.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -97,6 +98,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
       waitIndicator_(new StoreWaitIndicator(*this)) {
   setObjectName("MainWindow");
   setAcceptDrops(true);
+  mayQuit = [this] { return WaitingEntriesQuestion::MayQuit(*this, session_); };
   showError = [this](const QString& summary, const QString& details) {
     // Centred on the window: a parent that is not shown yet gives Qt no
     // place to centre on.
@@ -777,6 +779,10 @@ bool MainWindow::SaveSettings(QString& error) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (mayQuit && !mayQuit()) {
+    event->ignore();
+    return;
+  }
   QString error;
   if (!SaveSettings(error))
     showError(DesktopTexts::Text("Settings.NotSaved",

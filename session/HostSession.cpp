@@ -40,8 +40,11 @@ HostSession::HostSession(Options options, SessionOutput& output)
     : options_(std::move(options)), output_(output), relay_(std::make_unique<FrameRelay>()),
       launcher_(options_.commandFolders, components_, output),
       live_(
-          options_.storage.get(), [this] { return IsStarted(); }, [this] { RefreshCombo(); }) {
+          options_.storage.get(), [this] { return IsStarted(); }, [this] { RefreshCombo(); },
+          [this](const std::string& text) { output_.Warning(text + "\n"); }) {
   ZEQApplicationFrame::Instance().SetObserver(relay_.get());
+  // What an earlier session could not save goes first.
+  live_.WriteKept();
 }
 
 HostSession::~HostSession() {
@@ -257,8 +260,19 @@ void HostSession::RunImpact() {
     NotStarted(std::string("no command header \"") + ToolIdentifiers::CommandHeader +
                "\": the tool is not started");
   launcher_.Start(*header);
+  // What the store could not take is kept on disk at once, so that a crash
+  // does not lose it.
+  live_.KeepWaiting();
   // The status bar shows what the command recorded.
   RefreshCombo();
+}
+
+std::string HostSession::WaitingEntries() const {
+  return KeptHistory::Names(live_.WaitingEntries());
+}
+
+bool HostSession::WriteWaiting(int milliseconds) {
+  return live_.WriteWaitingWithin(milliseconds);
 }
 
 void HostSession::WaitForChange(int milliseconds) {
@@ -312,7 +326,19 @@ void HostSession::End() {
   // windows, then the add-in: everything the module made, before its code goes.
   ZEQApplicationFrame::Instance().Shutdown();
   addin_.reset();
+  // A store another holds is waited for a bounded time, retried as it
+  // lets go; what it still cannot take is kept for the next start.
+  live_.WriteWaitingWithin(waitAtEnd_ ? live_.HoldWaitMilliseconds() : 0);
+  const std::string waiting = WaitingEntries();
   saveFailure_ = PreferenceAccess::SaveAtEnd();
+  if (!saveFailure_.empty() && !waiting.empty() && live_.KeepWaiting()) {
+    keptAtEnd_ = true;
+    const ZEQSysPreferenceRepository* repository =
+        ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
+    saveFailure_ = "cannot save the preferences " +
+                   (repository ? repository->StorageFailure() : std::string()) +
+                   "; kept for the next start in " + live_.KeptPath() + ": " + waiting;
+  }
   ZEQSysPreferenceRepository::SetSingleWait(false);
   components_.Clear();
   launcher_.Stop();

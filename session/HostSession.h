@@ -169,6 +169,18 @@ public:
   /// How long a front end may wait on that descriptor before it calls
   /// TakeInStoredChanges: -1 for as long as it likes, else milliseconds.
   int StoredChangesWaitMilliseconds() { return live_.WaitMilliseconds(); }
+  /// The names of the history entries the store could not take yet, most
+  /// recent first ("Bolt, Valve"); empty when none waits.
+  std::string WaitingEntries() const;
+  /// Tries them until they are written or `milliseconds` have passed; true
+  /// when nothing waits any more.
+  bool WriteWaiting(int milliseconds);
+  /// End keeps what waits for the next start without waiting for the store
+  /// again: the user chose so.
+  void KeepWaitingAtEnd() { waitAtEnd_ = false; }
+  /// After End: the entries the store could not take were kept on disk for
+  /// the next start (SaveFailure names them).
+  bool KeptAtEnd() const { return keptAtEnd_; }
   /// The plain front end's wait: takes in what comes, for at most
   /// `milliseconds`, returning once the combo changed.
   void WaitForChange(int milliseconds) override;
@@ -208,6 +220,8 @@ private:
   bool clearLineAtStart_ = false;
   bool ended_ = false;
   std::string saveFailure_;
+  bool keptAtEnd_ = false;
+  bool waitAtEnd_ = true;
   LiveHistory live_;
 };
 

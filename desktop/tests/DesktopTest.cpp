@@ -173,6 +173,8 @@ private slots:
   void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
   void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
   void AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList();
+  void AQuitWithEntriesWaitingAsksNamingThem_data();
+  void AQuitWithEntriesWaitingAsksNamingThem();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled_data();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled();
 
@@ -725,7 +727,11 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
   tell = nullptr;
   session_->End();
-  QVERIFY(session_->SaveFailure().find("MRUName") != std::string::npos);
+  // Named by the entry's name, kept on disk for the next start.
+  const std::string failure = session_->SaveFailure();
+  QVERIFY2(failure.find("; kept for the next start in " + settings.path().toStdString() +
+                        "/ROQImpactCombo.kept: Bolt") != std::string::npos,
+           failure.c_str());
 }
 
 void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
@@ -760,6 +766,80 @@ void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
   QVERIFY(tookIn.wait(5000));
   QCOMPARE(Lines(window_->Combo()),
            (QStringList{"Engine(Bolt)", "Pump [Part]", "Valve [Part]", "Bolt [Part]"}));
+}
+
+namespace {
+enum class QuitAnswer { Cancel, Keep, Retry };
+}
+Q_DECLARE_METATYPE(QuitAnswer)
+
+void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem_data() {
+  QTest::addColumn<QuitAnswer>("answer");
+  QTest::newRow("cancel") << QuitAnswer::Cancel;
+  QTest::newRow("keep") << QuitAnswer::Keep;
+  QTest::newRow("retry") << QuitAnswer::Retry;
+}
+
+// Ctrl+Q while another program holds the store: the window stays up while
+// the user is asked, and the entries are named by their names.
+void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem() {
+  QFETCH(QuitAnswer, answer);
+  QTemporaryDir settings;
+  const QString database = settings.filePath("ROQImpactCombo.sqlite3");
+  setenv("ZEQ_SETTINGS_WAIT_MS", "0", 1);
+  storage_ = SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  unsetenv("ZEQ_SETTINGS_WAIT_MS");
+  Start();
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger(); // the file exists, and holds Bolt
+  int held = open(QFile::encodeName(database + ".lock").constData(), O_RDWR | O_CLOEXEC);
+  QVERIFY(held >= 0);
+  QCOMPARE(flock(held, LOCK_EX | LOCK_NB), 0);
+  Click(document, "Valve");
+  window_->ImpactAction()->trigger();
+  QCOMPARE(session_->WaitingEntries(), std::string("Valve"));
+
+  QString said;
+  bool windowUp = false;
+  NextDialog dialog([&](QWidget* box) {
+    windowUp = window_->isVisible();
+    for (const QLabel* label : box->findChildren<QLabel*>())
+      said += label->text() + '\n';
+    const char* wanted = answer == QuitAnswer::Keep    ? "Keep"
+                         : answer == QuitAnswer::Retry ? "Retry"
+                                                       : "Cancel";
+    if (answer == QuitAnswer::Retry)
+      close(held); // let go, telling nothing, as another program does
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+      if (button->text().remove('&').contains(wanted))
+        button->click();
+  });
+  const bool closed = window_->close();
+  QVERIFY(dialog.Seen());
+  QVERIFY(windowUp);
+  QVERIFY2(said.contains("Not saved yet: Valve"), qPrintable(said));
+  QVERIFY2(!said.contains("MRUName"), qPrintable(said));
+  QCOMPARE(closed, answer != QuitAnswer::Cancel);
+  if (answer == QuitAnswer::Cancel) {
+    close(held);
+    return;
+  }
+  // Ended as the program does once the window closed, the lock still held
+  // unless the retry found it free.
+  session_->End();
+  const QString kept = settings.filePath("ROQImpactCombo.kept");
+  if (answer == QuitAnswer::Keep) {
+    close(held);
+    QVERIFY(session_->KeptAtEnd());
+    QVERIFY(QFile::exists(kept));
+    QVERIFY2(QString::fromStdString(session_->SaveFailure()).endsWith(kept + ": Valve"),
+             session_->SaveFailure().c_str());
+  } else {
+    QVERIFY2(session_->SaveFailure().empty(), session_->SaveFailure().c_str());
+    QVERIFY(!QFile::exists(kept));
+  }
 }
 
 namespace {

@@ -26,8 +26,85 @@ ZEQSysPreferenceRepository* Refused() {
 }
 } // namespace
 
-LiveHistory::LiveHistory(PreferenceBackend* backend, std::function<bool()> started, Refresh refresh)
-    : backend_(backend), started_(std::move(started)), refresh_(std::move(refresh)) {}
+LiveHistory::LiveHistory(PreferenceBackend* backend, std::function<bool()> started, Refresh refresh,
+                         KeptHistory::Warn warn)
+    : backend_(backend), started_(std::move(started)), refresh_(std::move(refresh)) {
+  if (backend_)
+    kept_ = std::make_unique<KeptHistory>(backend_->KeptPath(ToolIdentifiers::Repository),
+                                          std::move(warn));
+}
+
+LiveHistory::~LiveHistory() = default;
+
+int LiveHistory::HoldWaitMilliseconds() const {
+  return backend_ ? backend_->WaitMilliseconds() : 0;
+}
+
+void LiveHistory::WriteKept() {
+  if (!kept_)
+    return;
+  keptNow_ = kept_->Read();
+  keptKnown_ = true;
+  if (keptNow_.empty())
+    return;
+  ZEQSysPreferenceRepository* repository =
+      ZEQSysPreferenceRepository::GetPreferenceRepository(ToolIdentifiers::Repository);
+  if (repository && kept_->WriteInto(*repository))
+    keptNow_.clear();
+}
+
+std::vector<HistoryEntry> LiveHistory::WaitingEntries() const {
+  const ZEQSysPreferenceRepository* repository = Refused();
+  return repository ? KeptHistory::Waiting(*repository) : std::vector<HistoryEntry>();
+}
+
+bool LiveHistory::KeepWaiting() {
+  if (!kept_)
+    return false;
+  const std::vector<HistoryEntry> waiting = WaitingEntries();
+  if (keptKnown_ && waiting.size() == keptNow_.size() &&
+      std::equal(waiting.begin(), waiting.end(), keptNow_.begin(),
+                 [](const HistoryEntry& a, const HistoryEntry& b) {
+                   return a.name == b.name && a.uuid == b.uuid && a.type == b.type &&
+                          a.contextName == b.contextName && a.contextUuid == b.contextUuid;
+                 }))
+    return true;
+  std::string problem;
+  if (!kept_->Keep(waiting, problem)) {
+    keptKnown_ = false;
+    return false;
+  }
+  keptNow_ = waiting;
+  keptKnown_ = true;
+  return true;
+}
+
+bool LiveHistory::WriteWaitingWithin(int milliseconds) {
+  if (!backend_)
+    return !Refused(); // what the repository's own saves do is all there is
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  letGo_ = true; // tried once at once
+  WriteWaiting();
+  while (Refused() && backend_->Held(ToolIdentifiers::Repository)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0)
+      break;
+    int wait = WaitMilliseconds();
+    if (wait < 0 || wait > left)
+      wait = static_cast<int>(left);
+    if (ChangeFeed* feed = Feed()) {
+      noticed_ = feed->Wait(wait) || noticed_;
+      letGo_ = feed->TakeLetGo() || letGo_;
+    } else {
+      while (poll(nullptr, 0, wait) < 0 && errno == EINTR) {
+      }
+    }
+    WriteWaiting();
+  }
+  KeepWaiting();
+  return !Refused();
+}
 
 ChangeFeed* LiveHistory::Feed() const {
   return backend_ ? backend_->Feed(ToolIdentifiers::Repository) : nullptr;
@@ -92,18 +169,22 @@ void LiveHistory::WriteWaiting() {
   letGo_ = false;
   if (!repository) {
     retryMilliseconds_ = 0;
+    if (keptKnown_ && !keptNow_.empty())
+      KeepWaiting(); // written by a save of the session's own
     return;
   }
   if (!letGo && retryMilliseconds_ != 0 && Clock::now() < retryAt_)
     return;
   if (repository->SaveRepository(nullptr) == 1) {
     retryMilliseconds_ = 0;
+    KeepWaiting();
     return;
   }
   retryMilliseconds_ = retryMilliseconds_ == 0
                            ? FirstRetryMilliseconds
                            : std::min(retryMilliseconds_ * 2, MostRetryMilliseconds);
   retryAt_ = Clock::now() + std::chrono::milliseconds(retryMilliseconds_);
+  KeepWaiting();
 }
 
 bool LiveHistory::TakeInNoticed() {

@@ -2,8 +2,13 @@
 #ifndef ZEQ_HOST_LIVE_HISTORY_H
 #define ZEQ_HOST_LIVE_HISTORY_H
 
+#include "KeptHistory.h"
+
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 class ChangeFeed;
 class PreferenceBackend;
@@ -18,7 +23,8 @@ class PreferenceBackend;
 /// Changes a held store could not take are written as soon as it is free:
 /// when the feed tells that the holder let go, and, as a holder that is not
 /// one of ours tells nothing, by trying again after 100 ms, then twice as
-/// long each time, never more than 2 s apart.
+/// long each time, never more than 2 s apart. Until then the entries wait in
+/// the backend's kept file (KeptHistory), which every start writes first.
 class LiveHistory {
 public:
   /// Runs the module's refresh of the current window's combo.
@@ -30,7 +36,9 @@ public:
   /// Follows the history `backend` keeps (none: nothing to follow).
   /// `started` tells whether the tool is there: before, what comes in only
   /// goes into the repository, and the module's flag is left alone.
-  LiveHistory(PreferenceBackend* backend, std::function<bool()> started, Refresh refresh);
+  LiveHistory(PreferenceBackend* backend, std::function<bool()> started, Refresh refresh,
+              KeptHistory::Warn warn);
+  ~LiveHistory();
 
   /// The feed's descriptor; -1 when there is none.
   int Descriptor();
@@ -52,6 +60,21 @@ public:
   /// commit, then takes it in; true as TakeIn.
   bool Wait(int milliseconds);
 
+  /// Writes what an earlier session kept, as a start does first.
+  void WriteKept();
+  /// Keeps what waits for the store in the kept file, or removes the file
+  /// once nothing waits; false when the file could not be written.
+  bool KeepWaiting();
+  /// Tries what waits for the store until it is written or `milliseconds`
+  /// have passed; true when nothing waits.
+  bool WriteWaitingWithin(int milliseconds);
+  /// The history entries waiting for the store, oldest first.
+  std::vector<HistoryEntry> WaitingEntries() const;
+  /// The kept file; empty when nothing is kept (in memory).
+  std::string KeptPath() const { return kept_ ? kept_->Path() : std::string(); }
+  /// The backend's longest wait for another's hold; 0 without a backend.
+  int HoldWaitMilliseconds() const;
+
 private:
   using Clock = std::chrono::steady_clock;
 
@@ -72,6 +95,9 @@ private:
   bool letGo_ = false;
   int retryMilliseconds_ = 0; // 0: nothing waits
   Clock::time_point retryAt_;
+  std::unique_ptr<KeptHistory> kept_;
+  std::vector<HistoryEntry> keptNow_; // what the file holds as far as known
+  bool keptKnown_ = false;            // keptNow_ is what the file holds
 };
 
 #endif

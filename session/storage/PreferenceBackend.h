@@ -27,6 +27,16 @@ public:
   /// Where the backend keeps things, for a message ("the settings folder
   /// /home/ann/.config/zeq-host").
   virtual std::string Where() const = 0;
+  /// The file, on this machine, that keeps in order what the store of
+  /// repository `name` could not take yet (KeptHistory): beside the store,
+  /// or where a store that cannot be reached would leave it.
+  virtual std::string KeptPath(const std::string& name) const = 0;
+  /// How long a load or save waits for another's hold before it fails.
+  virtual int WaitMilliseconds() const = 0;
+  /// Whether another process holds the store of repository `name` now, so
+  /// that waiting can help (a store that refuses for another reason, such
+  /// as a full disk, is not waited for).
+  virtual bool Held(const std::string& name) const = 0;
   /// Called between the steps of every wait for another process's hold on
   /// the store, by every storage opened before or after; an empty hook is
   /// none.

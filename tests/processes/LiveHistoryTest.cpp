@@ -250,6 +250,34 @@ TEST_F(LiveHistory, AChangeALockHeldBackIsWrittenOnceTheLockIsFree) {
   }
 }
 
+// What a held lock kept back is on disk at once: a host killed then loses
+// none of it, and the next start writes it first.
+TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
+  ASSERT_EQ(Run(Start + Record("Before")).status, 0);
+  const std::string kept = settings_ + "/ROQImpactCombo.kept";
+  {
+    TerminalHost shell({"-i", "--settings", settings_}, scratch_.Path(),
+                       {"ZEQ_SETTINGS_WAIT_MS=0"});
+    for (const char* line : {"load\r", "start\r", "window open doc\r"})
+      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+    const int held = open((file_ + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    for (const char* line : {"component Held name=Held type=Part\r", "select doc Held\r"})
+      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+    ASSERT_TRUE(shell.TypeUntil("impact\r", "cannot save the preferences")) << shell.Screen();
+    ASSERT_TRUE(shell.Type("")) << shell.Screen(); // the prompt: the command is over
+    shell.KillAfter("", 0);
+    close(held);
+  }
+  EXPECT_TRUE(Exists(kept));
+  EXPECT_EQ(StoredNames(file_), std::vector<std::string>{"Before"});
+  const HostResult next = Run("");
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(StoredNames(file_), (std::vector<std::string>{"Before", "Held"}));
+  EXPECT_FALSE(Exists(kept));
+}
+
 TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStoresRules) {
   ASSERT_EQ(Run(Start + Record("First")).status, 0);
   Host watching(settings_, scratch_.Path());

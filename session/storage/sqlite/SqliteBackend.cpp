@@ -4,6 +4,14 @@
 #include "PreferenceWatcher.h"
 #include "SqlitePreferenceStorage.h"
 
+#include <sqlite3.h>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 SqliteBackend::SqliteBackend(std::string folder, Warn warn, Options options)
     : folder_(std::move(folder)), warn_(std::move(warn)), options_(options),
       hook_(std::make_shared<StoreWaitProgress::Hook>()) {}
@@ -27,6 +35,28 @@ std::unique_ptr<ZEQPreferenceStorage> SqliteBackend::Open(const std::string& nam
 ChangeFeed* SqliteBackend::Feed(const std::string& name) {
   auto found = watchers_.find(name);
   return found == watchers_.end() ? nullptr : found->second.get();
+}
+
+bool SqliteBackend::Held(const std::string& name) const {
+  const std::string path = folder_ + "/" + name + ".sqlite3";
+  const int lock = open((path + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (lock >= 0) {
+    const bool held = flock(lock, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(lock);
+    if (held)
+      return true;
+  }
+  // A program that writes without the hosts' lock holds SQLite's own.
+  sqlite3* db = nullptr;
+  bool held = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    held = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+    if (rc == SQLITE_OK)
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close_v2(db);
+  return held;
 }
 
 void SqliteBackend::SetWaitHook(StoreWaitProgress::Hook hook) {

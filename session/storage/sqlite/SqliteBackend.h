@@ -31,6 +31,14 @@ public:
   /// null before.
   ChangeFeed* Feed(const std::string& name) override;
   std::string Where() const override { return "the settings folder " + folder_; }
+  /// FOLDER/NAME.kept.
+  std::string KeptPath(const std::string& name) const override {
+    return folder_ + "/" + name + ".kept";
+  }
+  int WaitMilliseconds() const override { return options_.waitMilliseconds; }
+  /// The hosts' lock file locked, or SQLite's own write lock taken, by
+  /// another.
+  bool Held(const std::string& name) const override;
   void SetWaitHook(StoreWaitProgress::Hook hook) override;
 
 private:

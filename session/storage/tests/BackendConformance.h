@@ -141,8 +141,11 @@ TYPED_TEST_P(BackendConformance, ChangesOfInstancesAtOnceAreEachMadeWhole) {
 TYPED_TEST_P(BackendConformance, NothingIsSavedOverWhatCouldNotBeRead) {
   auto writer = this->Instance()->Open(this->Name);
   ASSERT_TRUE(this->Save(*writer, {{"kept", "1"}}));
+  auto heldBackend = this->Instance(0);
+  EXPECT_FALSE(heldBackend->Held(this->Name));
   this->workstation_.Hold();
-  auto held = this->Instance(0)->Open(this->Name);
+  EXPECT_TRUE(heldBackend->Held(this->Name));
+  auto held = heldBackend->Open(this->Name);
   ZEQPreferenceValues values;
   EXPECT_FALSE(held->Load(values));
   EXPECT_FALSE(held->Failure().empty());
@@ -150,6 +153,7 @@ TYPED_TEST_P(BackendConformance, NothingIsSavedOverWhatCouldNotBeRead) {
   held->SetWaiting(false);
   EXPECT_FALSE(this->Save(*held, {{"other", "3"}}));
   this->workstation_.Release();
+  EXPECT_FALSE(heldBackend->Held(this->Name));
   ZEQPreferenceValues read;
   ASSERT_TRUE(writer->Load(read)) << writer->Failure();
   EXPECT_EQ(this->Text(read, "kept"), "1");
