@@ -107,8 +107,8 @@ int RunProgram(int argc, char** argv) try {
     return *status;
   SessionSetup::Prepared prepared;
   try {
-    prepared =
-        SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+    prepared = SessionSetup::Prepare(
+        {line.resources, line.settings, line.module, line.memory, line.server}, Warn);
   } catch (const CommandError& problem) {
     return Fail(problem.what());
   }

@@ -4,6 +4,7 @@
 #include "CommandError.h"
 #include "FrameRelay.h"
 #include "HistoryLineFinder.h"
+#include "PreferenceBackend.h"
 #include "SessionOutput.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
@@ -338,6 +339,12 @@ void HostSession::End() {
     saveFailure_ = "cannot save the preferences " +
                    (repository ? repository->StorageFailure() : std::string()) +
                    "; kept for the next start in " + live_.KeptPath() + ": " + waiting;
+    // Kept for a server that cannot be reached: sent when it answers, as
+    // the user was told; the work is not lost.
+    if (options_.storage && options_.storage->SendsKeptLater()) {
+      output_.Warning(saveFailure_ + "\n");
+      saveFailure_.clear();
+    }
   }
   ZEQSysPreferenceRepository::SetSingleWait(false);
   components_.Clear();

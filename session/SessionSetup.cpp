@@ -3,6 +3,7 @@
 
 #include "CatalogLoader.h"
 #include "IconListReader.h"
+#include "PostgresBackend.h"
 #include "SqliteBackend.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
@@ -93,11 +94,18 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
   if (stat(prepared.resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     throw CommandError("the resources folder " + prepared.resources + " does not exist");
   prepared.settings = choice.memory ? std::string() : SettingsFolder(choice.settings);
+  const std::string server = SettingsServer(choice.server);
+  if (!server.empty()) {
+    if (choice.memory)
+      throw CommandError("--memory keeps nothing, on a settings server neither: not both");
+    if (const std::string problem = PostgresBackend::ConninfoProblem(server); !problem.empty())
+      throw CommandError(problem);
+  }
   if (!choice.memory) {
     const std::string problem = StorageProblem(prepared.settings);
     if (!problem.empty())
       throw CommandError(problem);
-    prepared.options.storage = InstallStorage(prepared.settings, warn);
+    prepared.options.storage = InstallStorage(prepared.settings, warn, server);
   }
   if (const std::string problem = InstallResources(prepared.resources, warn); !problem.empty())
     throw CommandError(problem);
@@ -160,6 +168,13 @@ std::string SessionSetup::SettingsFolder(const std::string& given) {
   return home ? std::string(home) + "/.config/zeq-host" : std::string();
 }
 
+std::string SessionSetup::SettingsServer(const std::string& given) {
+  if (!given.empty())
+    return given;
+  const char* server = Variable("ZEQ_SETTINGS_SERVER");
+  return server ? server : std::string();
+}
+
 std::string SessionSetup::ResourcesFolder(const std::string& given, const std::string& standard) {
   if (!given.empty())
     return given;
@@ -198,13 +213,18 @@ std::string SessionSetup::ModulePath(const std::string& module,
 }
 
 std::shared_ptr<PreferenceBackend> SessionSetup::InstallStorage(const std::string& folder,
-                                                                const Warn& warn) {
+                                                                const Warn& warn,
+                                                                const std::string& server) {
   if (folder.empty()) {
     warn("no settings folder is known (set ZEQ_SETTINGS_DIR or HOME); preferences stay in memory");
     return nullptr;
   }
-  auto backend = std::make_shared<SqliteBackend>(
-      folder, warn, SqliteBackend::Options{std::max(SettingsWait(), 0), SettingsPolled()});
+  const SqliteBackend::Options local{std::max(SettingsWait(), 0), SettingsPolled()};
+  std::shared_ptr<PreferenceBackend> backend;
+  if (server.empty())
+    backend = std::make_shared<SqliteBackend>(folder, warn, local);
+  else
+    backend = std::make_shared<PostgresBackend>(server, folder, warn, local);
   backend->SetWaitHook([](const StoreWaitProgress& progress) {
     const StoreWaitProgress::Hook& hook = WaitHook();
     return !hook || hook(progress);
