@@ -24,6 +24,13 @@
 #
 # and writes the same lines into FILE with --env-file. stop stops that
 # server and removes its folder.
+#
+# For tests of a server that goes away, each on the server start made:
+#
+#   private-postgres.sh down  (--env-file FILE | FOLDER)   ends it at once, as a crash would
+#   private-postgres.sh up    (--env-file FILE | FOLDER)   starts it again, same port and data
+#   private-postgres.sh pause (--env-file FILE | FOLDER)   stops its processes (SIGSTOP)
+#   private-postgres.sh resume (--env-file FILE | FOLDER)  lets them go on (SIGCONT)
 set -euo pipefail
 
 program=${0##*/}
@@ -186,10 +193,61 @@ stop_folder() {
     # A server stopped with SIGSTOP (as tests do) would never shut down.
     local pid
     pid=$(head -n 1 "$folder/data/cluster/postmaster.pid")
-    kill -CONT "$pid" 2>/dev/null || true
+    signal_folder "$folder" CONT
     "${run[@]}" "$bin/pg_ctl" -D "$folder/data/cluster" -m immediate -w -t 60 stop >/dev/null 2>&1 || true
   fi
   rm -rf "$folder"
+}
+
+# The server's processes: the postmaster and its children.
+server_pids() {
+  local folder=$1 pid
+  [ -e "$folder/data/cluster/postmaster.pid" ] || return 0
+  pid=$(head -n 1 "$folder/data/cluster/postmaster.pid")
+  echo "$pid"
+  pgrep -P "$pid" || true
+}
+
+signal_folder() {
+  local folder=$1 signal=$2 pid
+  [ -e "$folder/.zeq-private-postgres" ] || fail "$folder is not a folder this script made"
+  for pid in $(server_pids "$folder"); do
+    kill "-$signal" "$pid" 2>/dev/null || true
+  done
+}
+
+down_folder() {
+  local folder=$1 bin run=()
+  signal_folder "$folder" CONT
+  bin=$(server_bin)
+  read -r -a run <"$folder/run-as" || true
+  "${run[@]}" "$bin/pg_ctl" -D "$folder/data/cluster" -m immediate -w -t 60 stop >/dev/null 2>&1 ||
+    fail "the server in $folder did not stop"
+}
+
+up_folder() {
+  local folder=$1 bin run=() port
+  [ -e "$folder/.zeq-private-postgres" ] || fail "$folder is not a folder this script made"
+  bin=$(server_bin)
+  read -r -a run <"$folder/run-as" || true
+  port=$(cat "$folder/port")
+  "${run[@]}" "$bin/pg_ctl" -D "$folder/data/cluster" -l "$folder/data/server.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories= -c password_encryption=scram-sha-256" \
+    start >/dev/null 2>&1 || fail "the server in $folder did not start again on port $port"
+  "$bin/pg_isready" -q -h 127.0.0.1 -p "$port" -t 30 ||
+    fail "the server on port $port does not accept connections"
+}
+
+# The folder an --env-file FILE or a FOLDER argument names.
+folder_of() {
+  case ${1:-} in
+  --env-file)
+    [ -e "${2:?}" ] || fail "$2 does not exist: no server"
+    sed -n 's/^ZEQ_PG_FOLDER=//p' "$2"
+    ;;
+  "") fail "$command takes --env-file FILE or the folder start printed" ;;
+  *) echo "$1" ;;
+  esac
 }
 
 stop() {
@@ -210,5 +268,16 @@ stop() {
 case ${1:-} in
 start) shift; start "$@" ;;
 stop) shift; stop "$@" ;;
-*) fail "usage: $program start [--roles \"ROLE...\"] [--database NAME] [--env-file FILE] | stop (--env-file FILE | FOLDER)" ;;
+down | up | pause | resume)
+  command=$1
+  shift
+  folder=$(folder_of "$@") || exit 1
+  case $command in
+  down) down_folder "$folder" ;;
+  up) up_folder "$folder" ;;
+  pause) signal_folder "$folder" STOP ;;
+  resume) signal_folder "$folder" CONT ;;
+  esac
+  ;;
+*) fail "usage: $program start [--roles \"ROLE...\"] [--database NAME] [--env-file FILE] | stop|down|up|pause|resume (--env-file FILE | FOLDER)" ;;
 esac

@@ -53,6 +53,9 @@ std::unique_ptr<ZEQPreferenceStorage> PostgresBackend::Open(const std::string& n
       PostgresPreferenceStorage::Make(connection_, name, warn_);
   if (!server)
     return nullptr;
+  // Listening starts with the first answer, not when a front end first
+  // waits: what others commit meanwhile is heard.
+  Feed(name);
   return std::make_unique<ServerCopyStorage>(std::move(server), std::move(copy), reach_, warn_);
 }
 

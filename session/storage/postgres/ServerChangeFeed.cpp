@@ -28,6 +28,9 @@ bool ServerChangeFeed::Ready() {
   if (reach_->channel.empty() || !connection_->Connected())
     return false;
   feed_ = std::make_unique<PostgresChangeFeed>(connection_, reach_->channel, repository_);
+  // A commit between the load that told the channel and the listen was not
+  // heard: the history is read once more.
+  pending_ = true;
   return true;
 }
 

@@ -41,7 +41,10 @@ bool ServerCopyStorage::Apply(const Change& change, ZEQPreferenceValues& values)
   }
   Missed();
   // Not written anywhere: the repository keeps the change, and the kept
-  // queue what it recorded, until the server takes it.
+  // queue what it recorded, until the server takes it. The queue lies in
+  // the settings folder, which the copy's first write makes.
+  ZEQPreferenceValues copied;
+  copy_->Apply([](ZEQPreferenceValues&, std::set<std::string>&) {}, copied);
   failure_ = "on the settings server " + server_->Failure();
   return false;
 }
