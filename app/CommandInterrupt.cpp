@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CommandInterrupt.h"
 
-#include "PreferenceAccess.h"
+#include "HostSession.h"
 #include "SessionSetup.h"
 #include "TextEscaper.h"
 
@@ -31,7 +31,7 @@ std::string CommandInterrupt::End() {
     return std::string();
   // What the wait was for (read or save) the storage's warning has said; the
   // rest of the command was carried out without it.
-  const std::string unsaved = PreferenceAccess::Unsaved();
+  const std::string unsaved = HostSession::UnsavedPreferences();
   return "the wait for " + TextEscaper::EscapeControls(cancelled_) +
          " was cancelled and the command carried out without it; " +
          (unsaved.empty() ? std::string("no change is left unsaved")

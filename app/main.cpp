@@ -102,9 +102,10 @@ int Finish(const HostSession& session, int status) {
 int RunProgram(int argc, char** argv) try {
   std::ios::sync_with_stdio(false);
   CommandLine line;
-  if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
-          "zeq-host", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
-    return *status;
+  if (const SessionSetup::Answer answer = SessionSetup::AnswerCommandLine(
+          "zeq-host", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr);
+      answer.exits)
+    return answer.status;
   SessionSetup::Prepared prepared;
   try {
     prepared = SessionSetup::Prepare(

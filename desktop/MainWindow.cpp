@@ -64,7 +64,7 @@ const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
 std::vector<ProductFile::Component> SessionComponents(const HostSession& session) {
   std::vector<ProductFile::Component> tree;
   for (const std::string& id : session.ComponentIds()) {
-    const ComponentRegistry::Description description = session.DescribeComponent(id);
+    const HostSession::ComponentDescription description = session.DescribeComponent(id);
     ProductFile::Component item;
     item.id = id;
     item.name = description.name;

@@ -2,7 +2,9 @@
 #ifndef ZEQ_HOST_KEPT_HISTORY_H
 #define ZEQ_HOST_KEPT_HISTORY_H
 
+#include "Expected.h"
 #include "HistoryEntry.h"
+#include "Warn.h"
 
 #include <functional>
 #include <string>
@@ -21,8 +23,6 @@ class ZEQSysPreferenceRepository;
 /// (FILE.damaged) with one warning, and nothing of it is written.
 class KeptHistory {
 public:
-  using Warn = std::function<void(const std::string&)>;
-
   /// The file at `path` (none: nothing is kept).
   KeptHistory(std::string path, Warn warn);
 
@@ -33,9 +33,9 @@ public:
   /// N more").
   static std::string Names(const std::vector<HistoryEntry>& entries);
 
-  /// Keeps `entries` in the file, or removes it when there are none; false
-  /// with `problem` set when the file could not be written.
-  bool Keep(const std::vector<HistoryEntry>& entries, std::string& problem);
+  /// Keeps `entries` in the file, or removes it when there are none; a
+  /// failure when the file could not be written.
+  Expected<void> Keep(const std::vector<HistoryEntry>& entries);
   /// What the file keeps; none when there is no file, or it is damaged (set
   /// aside, with a warning).
   std::vector<HistoryEntry> Read();

@@ -27,7 +27,7 @@ ZEQSysPreferenceRepository* Refused() {
 } // namespace
 
 LiveHistory::LiveHistory(PreferenceBackend* backend, std::function<bool()> started, Refresh refresh,
-                         KeptHistory::Warn warn)
+                         Warn warn)
     : backend_(backend), started_(std::move(started)), refresh_(std::move(refresh)) {
   if (backend_)
     kept_ = std::make_unique<KeptHistory>(backend_->KeptPath(ToolIdentifiers::Repository),
@@ -69,8 +69,7 @@ bool LiveHistory::KeepWaiting() {
                           a.contextName == b.contextName && a.contextUuid == b.contextUuid;
                  }))
     return true;
-  std::string problem;
-  if (!kept_->Keep(waiting, problem)) {
+  if (!kept_->Keep(waiting)) {
     keptKnown_ = false;
     return false;
   }

@@ -37,7 +37,7 @@ public:
   /// `started` tells whether the tool is there: before, what comes in only
   /// goes into the repository, and the module's flag is left alone.
   LiveHistory(PreferenceBackend* backend, std::function<bool()> started, Refresh refresh,
-              KeptHistory::Warn warn);
+              Warn warn);
   ~LiveHistory();
 
   /// The feed's descriptor; -1 when there is none.

@@ -41,7 +41,7 @@ protected:
 
   std::string folder;
   std::vector<std::string> warnings;
-  SessionSetup::Warn warn = [this](const std::string& text) { warnings.push_back(text); };
+  Warn warn = [this](const std::string& text) { warnings.push_back(text); };
 };
 
 struct RefusalCase {

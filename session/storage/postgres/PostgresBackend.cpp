@@ -45,18 +45,20 @@ PostgresBackend::~PostgresBackend() {
   reach_->talked = nullptr;
 }
 
-std::unique_ptr<ZEQPreferenceStorage> PostgresBackend::Open(const std::string& name) {
-  std::unique_ptr<ZEQPreferenceStorage> copy = local_.Open(name);
+Expected<std::unique_ptr<ZEQPreferenceStorage>> PostgresBackend::Open(const std::string& name) {
+  Expected<std::unique_ptr<ZEQPreferenceStorage>> copy = local_.Open(name);
   if (!copy)
-    return nullptr;
+    return copy;
   std::unique_ptr<PostgresPreferenceStorage> server =
       PostgresPreferenceStorage::Make(connection_, name, warn_);
   if (!server)
-    return nullptr;
+    return ::Failure{"no preferences can be kept on the settings server under the name \"" + name +
+                     "\""};
   // Listening starts with the first answer, not when a front end first
   // waits: what others commit meanwhile is heard.
   Feed(name);
-  return std::make_unique<ServerCopyStorage>(std::move(server), std::move(copy), reach_, warn_);
+  return std::unique_ptr<ZEQPreferenceStorage>(
+      std::make_unique<ServerCopyStorage>(std::move(server), std::move(*copy), reach_, warn_));
 }
 
 ChangeFeed* PostgresBackend::Feed(const std::string& name) {

@@ -36,7 +36,7 @@ public:
                   SqliteBackend::Options local);
   ~PostgresBackend() override;
 
-  std::unique_ptr<ZEQPreferenceStorage> Open(const std::string& name) override;
+  Expected<std::unique_ptr<ZEQPreferenceStorage>> Open(const std::string& name) override;
   ChangeFeed* Feed(const std::string& name) override;
   std::string Where() const override;
   std::string KeptPath(const std::string& name) const override { return local_.KeptPath(name); }

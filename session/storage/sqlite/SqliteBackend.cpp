@@ -2,15 +2,10 @@
 #include "SqliteBackend.h"
 
 #include "PreferenceWatcher.h"
+#include "SqliteLockFile.h"
 #include "SqlitePreferenceStorage.h"
 
 #include <sqlite3.h>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 SqliteBackend::SqliteBackend(std::string folder, Warn warn, Options options)
     : folder_(std::move(folder)), warn_(std::move(warn)), options_(options),
@@ -18,10 +13,11 @@ SqliteBackend::SqliteBackend(std::string folder, Warn warn, Options options)
 
 SqliteBackend::~SqliteBackend() = default;
 
-std::unique_ptr<ZEQPreferenceStorage> SqliteBackend::Open(const std::string& name) {
+Expected<std::unique_ptr<ZEQPreferenceStorage>> SqliteBackend::Open(const std::string& name) {
   auto storage = SqlitePreferenceStorage::Make(folder_, name, warn_, options_.waitMilliseconds);
   if (!storage)
-    return nullptr;
+    return Failure{"no preferences can be kept under the name \"" + name +
+                   "\", which is not a plain file name"};
   auto watcher = std::make_shared<PreferenceWatcher>(
       storage->Path(),
       options_.polled ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
@@ -29,7 +25,7 @@ std::unique_ptr<ZEQPreferenceStorage> SqliteBackend::Open(const std::string& nam
   watchers_[name] = std::move(watcher);
   storage->SetWaitHook(
       [hook = hook_](const StoreWaitProgress& progress) { return !*hook || (*hook)(progress); });
-  return storage;
+  return std::unique_ptr<ZEQPreferenceStorage>(std::move(storage));
 }
 
 ChangeFeed* SqliteBackend::Feed(const std::string& name) {
@@ -39,13 +35,8 @@ ChangeFeed* SqliteBackend::Feed(const std::string& name) {
 
 bool SqliteBackend::Held(const std::string& name) const {
   const std::string path = folder_ + "/" + name + ".sqlite3";
-  const int lock = open((path + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (lock >= 0) {
-    const bool held = flock(lock, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(lock);
-    if (held)
-      return true;
-  }
+  if (SqliteLockFile::HeldByAnother(path))
+    return true;
   // A program that writes without the hosts' lock holds SQLite's own.
   sqlite3* db = nullptr;
   bool held = false;

@@ -3,6 +3,7 @@
 #define ZEQ_HOST_SQLITE_BACKEND_H
 
 #include "PreferenceBackend.h"
+#include "Warn.h"
 
 #include <functional>
 #include <map>
@@ -16,8 +17,6 @@ class PreferenceWatcher;
 /// watcher of its file (PreferenceWatcher) as its change feed.
 class SqliteBackend : public PreferenceBackend {
 public:
-  using Warn = std::function<void(const std::string&)>;
-
   struct Options {
     int waitMilliseconds = 5000; ///< how long a lock another holds is waited for
     bool polled = false;         ///< the files looked at once a second, not notified
@@ -26,7 +25,7 @@ public:
   SqliteBackend(std::string folder, Warn warn, Options options);
   ~SqliteBackend() override;
 
-  std::unique_ptr<ZEQPreferenceStorage> Open(const std::string& name) override;
+  Expected<std::unique_ptr<ZEQPreferenceStorage>> Open(const std::string& name) override;
   /// The watcher of repository `name`'s file once its storage is opened;
   /// null before.
   ChangeFeed* Feed(const std::string& name) override;

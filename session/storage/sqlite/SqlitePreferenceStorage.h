@@ -2,7 +2,12 @@
 #ifndef ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 #define ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 
+#include "SettingsFolder.h"
+#include "SqliteConnection.h"
+#include "SqliteLockFile.h"
+#include "SqliteOutcome.h"
 #include "StoreWaitProgress.h"
+#include "Warn.h"
 #include "ZEQPreferenceStorage.h"
 
 #include <functional>
@@ -51,9 +56,6 @@ struct sqlite3_stmt;
 /// this one last read or wrote it.
 class SqlitePreferenceStorage : public ZEQPreferenceStorage {
 public:
-  /// Receives one line of warning, without line end.
-  using Warn = std::function<void(const std::string&)>;
-
   using WaitProgress = StoreWaitProgress;
   using WaitHook = StoreWaitProgress::Hook;
 
@@ -94,7 +96,6 @@ public:
 private:
   class LockWait;
   class Unlock;
-  enum class Outcome { Done, Damaged, Failed };
 
   SqlitePreferenceStorage(std::string folder, std::string name, Warn warn, int waitMilliseconds);
   /// Reads every row into `values` (sharing the texts that `previous` holds
@@ -102,34 +103,30 @@ private:
   /// `change` made. With `checkWhole`, what is read has passed SQLite's check
   /// of the whole file (read again when it has not); without, only the rows
   /// are read and checked.
-  Outcome Transact(const Change* change, ZEQPreferenceValues& values,
-                   const ZEQPreferenceValues& previous, std::string& why, bool checkWhole = true);
-  /// The connection to the file at the path now, opened when there is none
-  /// or it is to another file; SQLite's code, with `why` set, when it cannot
-  /// be.
+  SqliteOutcome Transact(const Change* change, ZEQPreferenceValues& values,
+                         const ZEQPreferenceValues& previous, std::string& why,
+                         bool checkWhole = true);
+  /// The data and schema versions inside the transaction; SQLite's code.
+  int Versions(long long& dataVersion, long long& schemaVersion);
+  /// Rolls the transaction back and forgets what the file held; `outcome`,
+  /// with `why` set.
+  SqliteOutcome Abandon(SqliteOutcome outcome, std::string& why);
+  /// Reads the rows (SqliteRowReader) inside the transaction.
+  SqliteOutcome ReadStored(bool writing, ZEQPreferenceValues& values,
+                           const ZEQPreferenceValues& previous, std::string& why, bool checkWhole,
+                           long long schemaVersion);
+  /// Runs `change` on `values` and writes the keys it changed.
+  bool WriteChanged(const Change& change, ZEQPreferenceValues& values);
+  /// The connection to the file at the path now, opened (hardened: nothing
+  /// the file holds is run) when there is none or it is to another file;
+  /// SQLite's code, with `why` set, when it cannot be.
   int Connect(bool write, std::string& why);
   void Disconnect();
-  /// The statement `sql` (a text that lives as long as the program) kept
-  /// prepared on the connection; null with SQLite's code in `rc` when it
-  /// cannot be prepared.
-  sqlite3_stmt* Prepared(const char* sql, int& rc);
-  /// Runs the statement `sql` kept prepared to its end; SQLite's code.
-  int Run(const char* sql);
-  /// The lock file, opened when it is not open; -1 with errno set when it
-  /// cannot be opened for writing.
-  int LockFile();
-  /// Whether the lock file open is the one at its path; it is closed when
-  /// not.
-  bool LockFileIsCurrent();
-  /// Makes the folder (0700) and the folders above it.
-  bool MakeFolder(std::string& why);
   void MoveAside(const std::string& why);
   void WarnSaveFailed(const std::string& why);
-  /// Closes the folder and `path` (when it is the user's) to other users.
-  void Tighten(const std::string& path, mode_t most);
   static int Busy(void* self, int attempt);
 
-  std::string folder_;
+  SettingsFolder folder_;
   std::string name_;
   std::string path_;
   Warn warn_;
@@ -142,13 +139,9 @@ private:
   bool saveFailureWarned_ = false;
   bool waitTold_ = false; // told of a long wait since the last success
   std::function<void()> settled_;
-  bool folderChecked_ = false;
+  SqliteLockFile lock_;
 
-  sqlite3* db_ = nullptr;
-  bool readOnly_ = false;
-  dev_t device_ = 0; // the file db_ has open
-  ino_t inode_ = 0;
-  int lockFd_ = -1;
+  SqliteConnection connection_;
   // What the file held when this connection last read or wrote it, and the
   // file's data version then: unchanged, a save need not read it again.
   ZEQPreferenceValues stored_;
@@ -159,7 +152,6 @@ private:
   // The schema version when the schema was last found to be the host's.
   bool schemaKnown_ = false;
   long long schemaVersion_ = 0;
-  std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };
 
 #endif
