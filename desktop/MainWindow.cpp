@@ -147,6 +147,11 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   statusBar()->addPermanentWidget(undoButton_);
   statusBar()->addPermanentWidget(comboLabel_);
   statusBar()->addPermanentWidget(combo_);
+  storeState_ = new QLabel(this);
+  storeState_->setObjectName("storeState");
+  statusBar()->addPermanentWidget(storeState_);
+  ShowStoreState();
+  connect(follower_, &HistoryFollower::Looked, this, &MainWindow::ShowStoreState);
 
   report_->setReadOnly(true);
   report_->setTabChangesFocus(true); // a panel to read, not a trap for Tab
@@ -291,7 +296,10 @@ void MainWindow::MakeActions() {
                                           "ZEQ Desktop /p1\n\nA host for the impact tool: the "
                                           "module's combo in the status bar of a CAD/PLM "
                                           "application's document windows.",
-                                          {QApplication::applicationVersion()}));
+                                          {QApplication::applicationVersion()}) +
+                           (session_.StoreState().empty()
+                                ? QString()
+                                : "\n\n" + QString::fromStdString(session_.StoreState())));
   });
 }
 
@@ -617,7 +625,23 @@ QString MainWindow::HistoryToolTip(int row) {
   return tip;
 }
 
+void MainWindow::ShowStoreState() {
+  // Short in the status bar ("Offline, 2 changes waiting"), the server named
+  // in its tool tip and the About box.
+  const QString state = QString::fromStdString(session_.StoreState());
+  const bool offline = state.startsWith("offline");
+  const int waiting = state.lastIndexOf(", ");
+  const QString count = waiting < 0 ? QString("0") : state.mid(waiting + 2).section(' ', 0, 0);
+  storeState_->setText(state.isEmpty() ? QString()
+                       : !offline
+                           ? DesktopTexts::Text("Store.Connected", "Connected")
+                           : DesktopTexts::Text("Store.Offline", "Offline: /p1 waiting", {count}));
+  storeState_->setToolTip(state);
+  storeState_->setVisible(!state.isEmpty());
+}
+
 void MainWindow::SyncCombo() {
+  ShowStoreState();
   comboDirty_ = false;
   ComboView combo = session_.Combo();
   historyRead_ = false;

@@ -316,6 +316,17 @@ std::string HostSession::WaitingEntries() const {
   return KeptHistory::Names(live_->WaitingEntries());
 }
 
+std::string HostSession::StoreState() const {
+  if (!options_.storage)
+    return std::string();
+  std::string state = options_.storage->State();
+  if (state.empty() || !options_.storage->SendsKeptLater())
+    return state;
+  const std::size_t waiting = live_->WaitingEntries().size();
+  return state + ", " + std::to_string(waiting) + (waiting == 1 ? " change" : " changes") +
+         " waiting";
+}
+
 bool HostSession::WriteWaiting(int milliseconds) {
   return live_->WriteWaitingWithin(milliseconds);
 }

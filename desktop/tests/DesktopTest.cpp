@@ -173,6 +173,7 @@ private slots:
   void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
   void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
   void AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList();
+  void TheStatusBarTellsThatTheSettingsServerIsOfflineAndWhatWaits();
   void AQuitWithEntriesWaitingAsksNamingThem_data();
   void AQuitWithEntriesWaitingAsksNamingThem();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled_data();
@@ -732,6 +733,28 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   QVERIFY2(failure.find("; kept for the next start in " + settings.path().toStdString() +
                         "/ROQImpactCombo.kept: Bolt") != std::string::npos,
            failure.c_str());
+}
+
+// No server listens on port 1: refused at once, as a server that is down.
+void DesktopTest::TheStatusBarTellsThatTheSettingsServerIsOfflineAndWhatWaits() {
+  QTemporaryDir settings;
+  std::vector<std::string> warnings;
+  storage_ = SessionSetup::InstallStorage(
+      settings.path().toStdString(), [&](const std::string& text) { warnings.push_back(text); },
+      "host=127.0.0.1 port=1 dbname=zeq");
+  Start();
+  const QLabel* state = window_->findChild<QLabel*>("storeState");
+  QVERIFY(state);
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger();
+  QCOMPARE(state->text(), QString("Offline: 1 waiting"));
+  QVERIFY(state->isVisibleTo(window_.get()));
+  QVERIFY2(state->toolTip().contains("127.0.0.1 port 1 database zeq, 1 change waiting"),
+           qPrintable(state->toolTip()));
+  QCOMPARE(warnings.size(), std::size_t(1));
+  QVERIFY(warnings[0].find("working from this workstation's copy") != std::string::npos);
 }
 
 void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {

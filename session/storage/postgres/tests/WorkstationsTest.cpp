@@ -363,3 +363,26 @@ TEST_F(Workstations, AServerPausedDuringASaveHoldsNothingUpForLong) {
   const HostResult ended = running.Finish();
   EXPECT_EQ(ended.status, 0) << ended.err;
 }
+
+// The shell's status line tells how the server is reached, and how many
+// entries wait for it while it cannot be.
+TEST_F(Workstations, TheShellsStatusLineTellsTheServersState) {
+  TerminalHost offline({"-i", "--settings", Folder("off"),
+                        "--settings-server=host=127.0.0.1 port=1 dbname=zeq user=nobody"},
+                       scratch_.Path(), {});
+  for (const char* line : {"load\r", "start\r", "window open doc\r", "component b name=B\r",
+                           "select doc b\r"})
+    ASSERT_TRUE(offline.Type(line)) << offline.Screen();
+  ASSERT_TRUE(offline.TypeUntil(
+      "impact\r", "offline from the settings server 127.0.0.1 port 1 database zeq, 1 change"))
+      << offline.Screen();
+  EXPECT_EQ(offline.Finish("quit\r"), 0) << offline.Screen();
+
+  TerminalHost online({"-i", "--settings", Folder("on"), "--settings-server=" + Server()},
+                      scratch_.Path(), {});
+  ASSERT_TRUE(online.Type("load\r")) << online.Screen();
+  ASSERT_TRUE(online.TypeUntil("start\r", "| connected to the settings server 127.0.0.1 port " +
+                                               server_.Port() + " database " + database_))
+      << online.Screen();
+  EXPECT_EQ(online.Finish("quit\r"), 0) << online.Screen();
+}
