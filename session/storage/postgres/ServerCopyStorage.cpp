@@ -17,7 +17,9 @@ ServerCopyStorage::ServerCopyStorage(std::unique_ptr<PostgresPreferenceStorage> 
     : server_(std::move(server)), copy_(std::move(copy)), reach_(std::move(reach)),
       warn_(std::move(warn)) {}
 
-ServerCopyStorage::~ServerCopyStorage() = default;
+ServerCopyStorage::~ServerCopyStorage() {
+  WriteCopy();
+}
 
 bool ServerCopyStorage::Load(ZEQPreferenceValues& values) {
   failure_.clear();
@@ -55,12 +57,19 @@ void ServerCopyStorage::Reached(const ZEQPreferenceValues& values) {
   reach_->channel = server_->Channel();
   if (reach_->talked)
     reach_->talked();
+  held_ = values;
+  copyBehind_ = true;
+}
+
+void ServerCopyStorage::WriteCopy() {
+  if (!copyBehind_)
+    return;
   ZEQPreferenceValues copied;
-  // A copy that cannot be written now is written at the next answer; the
+  // A copy that cannot be written now is written at the next chance; the
   // server holds it meanwhile.
-  copy_->Apply(
-      [&values](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
-        for (const auto& [key, value] : values) {
+  copyBehind_ = !copy_->Apply(
+      [this](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+        for (const auto& [key, value] : held_) {
           auto found = stored.find(key);
           if (found != stored.end() && Same(found->second, value))
             continue;
@@ -72,6 +81,7 @@ void ServerCopyStorage::Reached(const ZEQPreferenceValues& values) {
 }
 
 void ServerCopyStorage::Missed() {
+  WriteCopy();
   reach_->offline = true;
   if (reach_->talked)
     reach_->talked();

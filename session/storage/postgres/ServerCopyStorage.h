@@ -13,7 +13,9 @@ struct ServerReach;
 
 /// A repository kept on a settings server, with this workstation's copy of
 /// what the server last held in the settings folder. Loads and saves go to
-/// the server; what it answered is written into the copy. While the server
+/// the server; what it answered is written into the copy when the server
+/// is next missed, and when the storage goes (a write of the copy at every
+/// answer would cost each save a sync of the disk). While the server
 /// cannot be reached (or refuses), loads read the copy and saves fail, so
 /// that the repository keeps the change and the kept queue holds it until
 /// the server takes it; that is told in one line, once until the server
@@ -34,14 +36,18 @@ public:
 private:
   /// Notes that the server answered, and writes what it holds into the copy.
   void Reached(const ZEQPreferenceValues& values);
-  /// Notes that it did not, telling so once.
+  /// Notes that it did not, telling so once, and brings the copy up to
+  /// what the server last held.
   void Missed();
+  void WriteCopy();
 
   std::unique_ptr<PostgresPreferenceStorage> server_;
   std::unique_ptr<ZEQPreferenceStorage> copy_;
   std::shared_ptr<ServerReach> reach_;
   Warn warn_;
   std::string failure_;
+  ZEQPreferenceValues held_; // what the server last held
+  bool copyBehind_ = false;  // the copy lacks some of it
 };
 
 #endif
