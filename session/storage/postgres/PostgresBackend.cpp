@@ -73,6 +73,14 @@ std::string PostgresBackend::Where() const {
 }
 
 void PostgresBackend::SetWaitHook(StoreWaitProgress::Hook hook) {
+  // A wait for the server is shown and cancelled as a wait for a hold is.
+  if (hook)
+    connection_->SetWaitHook([this, hook](int waited, int most) {
+      const std::string where = Where();
+      return hook(StoreWaitProgress{where, waited, most});
+    });
+  else
+    connection_->SetWaitHook(nullptr);
   local_.SetWaitHook(std::move(hook));
 }
 

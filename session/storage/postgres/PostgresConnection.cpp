@@ -3,6 +3,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -151,9 +152,10 @@ void PostgresConnection::Connect() {
                                 "1",        idle.c_str(),        "5",
                                 "3",        userTimeout.c_str(), "UTF8",
                                 nullptr};
-  conn_ = PQconnectdbParams(keywords, values, 1);
+  conn_ = Start(keywords, values);
   if (!conn_) {
-    failure_ = description_ + ": out of memory";
+    if (failure_.empty())
+      failure_ = description_ + ": out of memory";
     return;
   }
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
@@ -273,7 +275,66 @@ PostgresConnection::Result PostgresConnection::Send(const std::string& sql,
   return last;
 }
 
+pg_conn* PostgresConnection::Start(const char* const* keywords, const char* const* values) {
+  pg_conn* conn = PQconnectStartParams(keywords, values, 1);
+  if (!conn || PQstatus(conn) == CONNECTION_BAD)
+    return conn;
+  // libpq's connect_timeout bounds each address it tries; the whole connect
+  // is bounded here too, as the blocking connect would be.
+  const auto started = std::chrono::steady_clock::now();
+  const int bound = options_.connectTimeoutSeconds * 1000;
+  const auto deadline = started + std::chrono::milliseconds(bound);
+  PostgresPollingStatusType polled = PGRES_POLLING_WRITING;
+  while (polled != PGRES_POLLING_OK && polled != PGRES_POLLING_FAILED) {
+    std::swap(conn, conn_); // the socket to wait on is this one's
+    const int ready =
+        AwaitSocket(polled == PGRES_POLLING_READING ? POLLIN : POLLOUT, started, deadline, bound);
+    std::swap(conn, conn_);
+    if (ready <= 0) {
+      if (ready == 0)
+        Fail("connection timeout expired after " + std::to_string(bound) + " ms");
+      PQfinish(conn);
+      return nullptr;
+    }
+    polled = PQconnectPoll(conn);
+  }
+  return conn;
+}
+
+int PostgresConnection::AwaitSocket(short events, std::chrono::steady_clock::time_point started,
+                                    std::chrono::steady_clock::time_point deadline, int bound) {
+  using std::chrono::milliseconds;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - now).count();
+    if (left <= 0) {
+      timedOut_ = true;
+      Fail("the server did not answer within " + std::to_string(bound) + " ms");
+      return 0;
+    }
+    const int waited =
+        static_cast<int>(std::chrono::duration_cast<milliseconds>(now - started).count());
+    if (hook_ && waited >= 100 && !hook_(waited, bound)) {
+      timedOut_ = true;
+      Fail("the wait for the server was cancelled after " + std::to_string(waited) + " ms");
+      return -1;
+    }
+    pollfd socket{PQsocket(conn_), events, 0};
+    const int got = poll(&socket, 1, static_cast<int>(std::min<long long>(left, 100)));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0) {
+      Fail(std::string("cannot wait for the server: ") + std::strerror(errno));
+      return -1;
+    }
+    if (got > 0)
+      return got;
+  }
+}
+
 bool PostgresConnection::AwaitResult(std::chrono::steady_clock::time_point deadline) {
+  const auto started = std::chrono::steady_clock::now();
+  const int bound = options_.statementMilliseconds + 1000;
   for (;;) {
     const int flushed = PQflush(conn_);
     if (flushed < 0) {
@@ -282,21 +343,11 @@ bool PostgresConnection::AwaitResult(std::chrono::steady_clock::time_point deadl
     }
     if (flushed == 0 && !PQisBusy(conn_))
       return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut_ = true;
-      Fail("the server did not answer within " +
-           std::to_string(options_.statementMilliseconds + 1000) + " ms");
+    const int events =
+        AwaitSocket(static_cast<short>(POLLIN | (flushed ? POLLOUT : 0)), started, deadline, bound);
+    if (events <= 0)
       return false;
-    }
-    pollfd socket{PQsocket(conn_), static_cast<short>(POLLIN | (flushed ? POLLOUT : 0)), 0};
-    const int events = poll(&socket, 1, static_cast<int>(left.count()));
-    if (events < 0 && errno != EINTR) {
-      Fail(std::string("cannot wait for the server: ") + std::strerror(errno));
-      return false;
-    }
-    if (events > 0 && !PQconsumeInput(conn_)) {
+    if (!PQconsumeInput(conn_)) {
       Fail(OneLine(PQerrorMessage(conn_)));
       return false;
     }

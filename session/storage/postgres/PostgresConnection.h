@@ -3,6 +3,7 @@
 #define ZEQ_HOST_POSTGRES_CONNECTION_H
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ public:
     pg_result* result_ = nullptr;
   };
 
+  /// Called about every 100 ms while a connect or a statement waits for the
+  /// server, with how long it waited and its bound; false gives up at once,
+  /// as at the bound (the connection is dropped).
+  using WaitHook = std::function<bool(int waitedMilliseconds, int mostMilliseconds)>;
+
   /// Parameters of a query: text values, or SQL NULL.
   using Parameters = std::vector<std::optional<std::string>>;
 
@@ -64,6 +70,7 @@ public:
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
   bool Connected() const;
+  void SetWaitHook(WaitHook hook) { hook_ = std::move(hook); }
   /// Connects again when the connection is not open; false with Failure()
   /// set when it cannot be.
   bool Ensure();
@@ -119,6 +126,14 @@ private:
   /// without blocking; false with Failure() set at the deadline or when the
   /// connection failed.
   bool AwaitResult(std::chrono::steady_clock::time_point deadline);
+  /// Waits for `events` on the socket until `deadline`, in steps that call
+  /// the hook: 1 when they came; 0 at the deadline and -1 when the hook gave
+  /// up or the wait failed, with Failure() set (`bound`, in milliseconds, is
+  /// the whole wait's).
+  int AwaitSocket(short events, std::chrono::steady_clock::time_point started,
+                  std::chrono::steady_clock::time_point deadline, int bound);
+  /// Connects without blocking beyond the connect bound, the hook called.
+  pg_conn* Start(const char* const* keywords, const char* const* values);
   void Fail(const std::string& what);
   void Remember(const std::string& secret);
 
@@ -131,6 +146,7 @@ private:
   std::string state_;
   bool timedOut_ = false; // the last statement sent had no answer in time
   std::vector<std::string> secrets_;
+  WaitHook hook_;
 };
 
 #endif

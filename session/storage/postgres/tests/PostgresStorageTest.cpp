@@ -512,3 +512,37 @@ TEST(PrivateServerScript, KeepsThePasswordsInAPrivateFileAndPrintsNone) {
   EXPECT_EQ(settings.out, "127.0.0.1\n\n0\n") << settings.err;
 }
 } // namespace
+
+// A wait for a silent server is told to the wait hook as it goes, with its
+// bound, and ends as soon as the hook gives up, long before the bound.
+TEST(PostgresConnectionWait, TheHookSeesTheWaitAndCanEndIt) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  PostgresConnection::Options options;
+  options.connectTimeoutSeconds = 60;
+  // Refused while the port does not listen yet; then it listens and never
+  // answers, as a stopped server.
+  PostgresConnection connection("host=127.0.0.1 port=" + std::to_string(ntohs(address.sin_port)) +
+                                    " dbname=zeq user=nobody connect_timeout=0",
+                                options);
+  ASSERT_FALSE(connection.Connected());
+  ASSERT_EQ(listen(listener, 4), 0);
+  std::vector<std::pair<int, int>> calls;
+  connection.SetWaitHook([&](int waited, int most) {
+    calls.emplace_back(waited, most);
+    return calls.size() < 3;
+  });
+  EXPECT_FALSE(connection.Ensure());
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls.back().second, 60000);
+  EXPECT_GE(calls.back().first, calls.front().first);
+  EXPECT_LT(calls.back().first, 10000);
+  EXPECT_THAT(connection.Failure(), HasSubstr("cancelled"));
+  close(listener);
+}
