@@ -95,13 +95,14 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
   if (stat(prepared.resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     throw CommandError("the resources folder " + prepared.resources + " does not exist");
   prepared.settings = choice.memory ? std::string() : SettingsFolder(choice.settings);
-  const std::string server = SettingsServer(choice.server);
-  if (!server.empty()) {
-    if (choice.memory)
-      throw CommandError("--memory keeps nothing, on a settings server neither: not both");
-    if (const std::string problem = PostgresBackend::ConninfoProblem(server); !problem.empty())
-      throw CommandError(problem);
-  }
+  if (choice.memory && !choice.server.empty())
+    throw CommandError("--memory and --settings-server cannot be used together");
+  // In memory, a server the environment names is not used.
+  const std::string server = choice.memory ? std::string() : SettingsServer(choice.server);
+  if (const std::string problem =
+          server.empty() ? std::string() : PostgresBackend::ConninfoProblem(server);
+      !problem.empty())
+    throw CommandError(problem);
   if (!choice.memory) {
     if (const Expected<void> usable = CheckStorage(prepared.settings); !usable)
       throw CommandError(usable.Error());

@@ -295,6 +295,17 @@ TEST_F(Workstations, APasswordOnTheCommandLineIsRefusedWithoutShowingIt) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(Folder("ws") + "/ROQImpactCombo.sqlite3"));
+
+  // In memory nothing is kept: a server given too is refused, one the
+  // environment names is left unused.
+  const HostResult both =
+      RunHost({"--memory", "--settings-server=" + Server(), "-"}, Start, scratch_.Path());
+  EXPECT_NE(both.status, 0);
+  EXPECT_EQ(both.ErrLines().size(), 1u) << both.err;
+  const HostResult memory = RunHost({"--memory", "-"}, Start + Record("Mem"), scratch_.Path(),
+                                    {"ZEQ_SETTINGS_SERVER=" + Server()});
+  EXPECT_EQ(memory.status, 0) << memory.err;
+  EXPECT_EQ(ComboNames(Run("fresh", Start + "combo\n").out), std::vector<std::string>{});
 }
 
 // Two workstations record while the server is down, crashed in the middle
@@ -370,8 +381,8 @@ TEST_F(Workstations, TheShellsStatusLineTellsTheServersState) {
   TerminalHost offline({"-i", "--settings", Folder("off"),
                         "--settings-server=host=127.0.0.1 port=1 dbname=zeq user=nobody"},
                        scratch_.Path(), {});
-  for (const char* line : {"load\r", "start\r", "window open doc\r", "component b name=B\r",
-                           "select doc b\r"})
+  for (const char* line :
+       {"load\r", "start\r", "window open doc\r", "component b name=B\r", "select doc b\r"})
     ASSERT_TRUE(offline.Type(line)) << offline.Screen();
   ASSERT_TRUE(offline.TypeUntil(
       "impact\r", "offline from the settings server 127.0.0.1 port 1 database zeq, 1 change"))
@@ -382,7 +393,7 @@ TEST_F(Workstations, TheShellsStatusLineTellsTheServersState) {
                       scratch_.Path(), {});
   ASSERT_TRUE(online.Type("load\r")) << online.Screen();
   ASSERT_TRUE(online.TypeUntil("start\r", "| connected to the settings server 127.0.0.1 port " +
-                                               server_.Port() + " database " + database_))
+                                              server_.Port() + " database " + database_))
       << online.Screen();
   EXPECT_EQ(online.Finish("quit\r"), 0) << online.Screen();
 }
