@@ -20,6 +20,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
                                             value);
                      }});
   options.push_back(
+      {"settings-server", 0, true, [&line](const std::string& value) { line.server = value; }});
+  options.push_back(
       {"interactive", 'i', false, [&line](const std::string&) { line.interactive = true; }});
   line.journals = CommandLineParser(std::move(options)).Parse(arguments);
   if (line.interactive && !line.journals.empty())
@@ -37,6 +39,11 @@ const char* CommandLine::Usage() {
          "      --settings=DIR  folder of the preference repositories (default\n"
          "                      $ZEQ_SETTINGS_DIR, else $XDG_CONFIG_HOME/zeq-host,\n"
          "                      else ~/.config/zeq-host)\n"
+         "      --settings-server=CONNINFO\n"
+         "                      keep the preferences on this PostgreSQL server (a libpq\n"
+         "                      connection string or URI; default $ZEQ_SETTINGS_SERVER,\n"
+         "                      else none), with this workstation's copy in --settings;\n"
+         "                      passwords only in ~/.pgpass, PGPASSFILE or a service file\n"
          "      --memory        keep preferences in memory only\n"
          "      --resources=DIR message catalogs and icons (default $ZEQ_RESOURCES_DIR,\n"
          "                      else the installed ones)\n"

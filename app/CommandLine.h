@@ -17,6 +17,7 @@ struct CommandLine {
   bool version = false;
   Colour colour = Colour::Auto;
   std::string settings;  ///< empty: the default folder
+  std::string server;    ///< empty: $ZEQ_SETTINGS_SERVER, else none
   std::string resources; ///< empty: $ZEQ_RESOURCES_DIR, else the installed ones
   std::string module;    ///< empty: the impact module; a NAME or a PATH
 

@@ -246,6 +246,8 @@ std::string Shell::StatusLine() const {
   const std::string window = session_.CurrentWindowName();
   line += " | " + (window.empty() ? std::string("no window")
                                   : "window " + Paint(TextEscaper::Quote(window), Cyan));
+  if (const std::string store = session_.StoreState(); !store.empty())
+    line += " | " + store;
   return line;
 }
 

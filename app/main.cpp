@@ -118,8 +118,8 @@ int RunProgram(int argc, char** argv) try {
     return answer.status;
   SessionSetup::Prepared prepared;
   try {
-    prepared =
-        SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+    prepared = SessionSetup::Prepare(
+        {line.resources, line.settings, line.module, line.memory, line.server}, Warn);
   } catch (const CommandError& problem) {
     return Fail(problem.what());
   }

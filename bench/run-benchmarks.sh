@@ -48,6 +48,10 @@ echo
 cmake --build --preset default -j "$(nproc)" --target save_benchmarks >/dev/null
 step "${pin[@]}" build/default/bin/save_benchmarks --benchmark_min_time=0.3 "$@"
 
+# The settings server, on a private server of its own.
+echo
+bench/run-server-benchmarks.sh "$@" || status=$?
+
 # The combo as zeq-desktop shows it (offscreen: no display is needed), where
 # the build has the desktop program.
 echo

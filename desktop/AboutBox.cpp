@@ -36,7 +36,7 @@ QString HomePage() {
 }
 } // namespace
 
-AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent, const QString& storeState) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle(DesktopTexts::Text("About.Title", "About ZEQ Desktop"));
   const QString name = QStringLiteral("ZEQ Desktop");
@@ -45,13 +45,15 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   heading->setObjectName("AboutHeading");
   auto* tabs = new QTabWidget;
   tabs->addTab(
-      Page(QStringLiteral("<p>%1</p><p>%2</p>%3")
+      Page(QStringLiteral("<p>%1</p><p>%2</p>%3%4")
                .arg(DesktopTexts::Text("About.Description",
                                        "A host for the impact tool: the module's combo in the "
                                        "status bar of a CAD/PLM application's document windows.")
                         .toHtmlEscaped(),
-                    QStringLiteral("\u00a9 2026 The ZEQImmToolbarImpact developers"),
-                    HomePage()),
+                    QStringLiteral("\u00a9 2026 The ZEQImmToolbarImpact developers"), HomePage(),
+                    storeState.isEmpty()
+                        ? QString()
+                        : QStringLiteral("<p>%1</p>").arg(storeState.toHtmlEscaped())),
            "AboutPage"),
       DesktopTexts::Text("About.About", "&About"));
   tabs->addTab(Page(QStringLiteral("<p><b>The ZEQImmToolbarImpact developers</b></p><p>%1</p>")
@@ -77,7 +79,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 }
 
-void AboutBox::Show(QWidget* parent) {
-  AboutBox box(parent);
+void AboutBox::Show(QWidget* parent, const QString& storeState) {
+  AboutBox box(parent, storeState);
   box.exec();
 }

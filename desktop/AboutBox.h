@@ -10,10 +10,12 @@
 class AboutBox : public QDialog {
   Q_OBJECT
 public:
-  explicit AboutBox(QWidget* parent);
+  /// `storeState` says where the history is kept and how that stands (a
+  /// settings server's connection); empty, nothing is said of it.
+  explicit AboutBox(QWidget* parent, const QString& storeState = QString());
 
   /// Shows the box over `parent` until it is closed.
-  static void Show(QWidget* parent);
+  static void Show(QWidget* parent, const QString& storeState = QString());
 };
 
 #endif

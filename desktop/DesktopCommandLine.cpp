@@ -27,6 +27,8 @@ DesktopCommandLine DesktopCommandLine::Parse(const std::vector<std::string>& arg
   std::vector<CommandLineParser::Option> options = CommandLineParser::SharedOptions(
       line.settings, line.memory, line.resources, line.module, line.echo, line.help, line.version);
   auto flag = [](bool& target) { return [&target](const std::string&) { target = true; }; };
+  options.push_back(
+      {"settings-server", 0, true, [&line](const std::string& value) { line.server = value; }});
   options.push_back({"journal", 0, false, flag(line.journal)});
   options.push_back(
       {"screenshot", 0, true, [&line](const std::string& value) { line.screenshot = value; }});
@@ -54,6 +56,11 @@ const char* DesktopCommandLine::Usage() {
          "platform when there is no display) and exits with the replay's status.\n"
          "\n"
          "  --settings DIR     keep preferences, window geometry and recent products in DIR\n"
+         "  --settings-server CONNINFO\n"
+         "                     keep preferences on this PostgreSQL server (a libpq\n"
+         "                     connection string or URI; default $ZEQ_SETTINGS_SERVER),\n"
+         "                     with this workstation's copy in --settings; passwords\n"
+         "                     only in ~/.pgpass, PGPASSFILE or a service file\n"
          "  --memory           keep preferences in memory and save no settings\n"
          "  --resources DIR    message catalogs, icon list and icons from DIR\n"
          "  --module PATH      load this module library instead of the impact module\n"

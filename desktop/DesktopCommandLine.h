@@ -17,6 +17,7 @@ struct DesktopCommandLine {
   bool echo = false;
   bool dropDown = false;
   std::string settings;
+  std::string server; ///< a settings server; empty: $ZEQ_SETTINGS_SERVER, else none
   std::string resources;
   std::string module;
   std::string screenshot;

@@ -18,14 +18,26 @@ HistoryFollower::HistoryFollower(HostSession& session, QComboBox& combo, QObject
 }
 
 void HistoryFollower::Follow() {
-  if (notifier_)
+  if (following_)
     return;
+  following_ = true;
+  Look(); // what came before
+}
+
+void HistoryFollower::Watch() {
   const int fd = session_.StoredChangesDescriptor();
+  if (notifier_ && notifier_->socket() == fd)
+    return;
+  // Maybe called from the old notifier's own signal: it goes once that ends.
+  if (notifier_) {
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+  }
+  notifier_ = nullptr;
   if (fd >= 0) {
     notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { Look(); });
   }
-  Look(); // what came before
 }
 
 bool HistoryFollower::Look() {
@@ -47,9 +59,12 @@ bool HistoryFollower::Look() {
     session_.NoticeStoredChanges(); // read, and kept for when the list closes
   else
     tookIn = session_.TakeInStoredChanges();
+  if (following_)
+    Watch();
   Schedule();
   if (tookIn)
     emit TookIn();
+  emit Looked();
   return tookIn;
 }
 

@@ -30,6 +30,8 @@ public:
 signals:
   /// The combo was refreshed with another program's history.
   void TookIn();
+  /// A look ended: the store's state (StoreState) may have changed.
+  void Looked();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,10 +39,14 @@ protected:
 private:
   /// Times the next look when the watcher polls or must look again soon.
   void Schedule();
+  /// Follows the session's descriptor as it is now: a server's socket
+  /// changes when the connection is made again.
+  void Watch();
 
   HostSession& session_;
   QComboBox& combo_;
   QSocketNotifier* notifier_ = nullptr;
+  bool following_ = false;
   QTimer* timer_;
 };
 

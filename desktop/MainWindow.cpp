@@ -22,10 +22,10 @@
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
 #include "ToolIdentifiers.h"
+#include "WaitingEntriesQuestion.h"
 #include "WidgetFrontEnd.h"
 #include "WindowPicture.h"
 #include "WindowSettings.h"
-#include "WaitingEntriesQuestion.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -143,6 +143,11 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   statusBar()->addPermanentWidget(undoButton_);
   statusBar()->addPermanentWidget(comboLabel_);
   statusBar()->addPermanentWidget(combo_);
+  storeState_ = new QLabel(this);
+  storeState_->setObjectName("storeState");
+  statusBar()->addPermanentWidget(storeState_);
+  ShowStoreState();
+  connect(follower_, &HistoryFollower::Looked, this, &MainWindow::ShowStoreState);
 
   addDockWidget(Qt::BottomDockWidgetArea, report_);
   // A few lines of report; the documents have the room.
@@ -294,7 +299,8 @@ void MainWindow::MakeActions() {
     box.exec();
   });
   connect(aboutQt_, &QAction::triggered, qApp, &QApplication::aboutQt);
-  connect(about_, &QAction::triggered, this, [this] { AboutBox::Show(this); });
+  connect(about_, &QAction::triggered, this,
+          [this] { AboutBox::Show(this, QString::fromStdString(session_.StoreState())); });
 }
 
 void MainWindow::MakeMenus() {
@@ -566,7 +572,23 @@ void MainWindow::RedoClear() {
   ShowPicked(picked);
 }
 
+void MainWindow::ShowStoreState() {
+  // Short in the status bar ("Offline, 2 changes waiting"), the server named
+  // in its tool tip and the About box.
+  const QString state = QString::fromStdString(session_.StoreState());
+  const bool offline = state.startsWith("offline");
+  const int waiting = state.lastIndexOf(", ");
+  const QString count = waiting < 0 ? QString("0") : state.mid(waiting + 2).section(' ', 0, 0);
+  storeState_->setText(state.isEmpty() ? QString()
+                       : !offline
+                           ? DesktopTexts::Text("Store.Connected", "Connected")
+                           : DesktopTexts::Text("Store.Offline", "Offline: /p1 waiting", {count}));
+  storeState_->setToolTip(state);
+  storeState_->setVisible(!state.isEmpty());
+}
+
 void MainWindow::SyncCombo() {
+  ShowStoreState();
   comboDirty_ = false;
   ComboView combo = session_.Combo();
   comboModel_->Sync(std::move(combo.lines));

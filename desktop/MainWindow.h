@@ -64,6 +64,8 @@ public:
   bool OpenProduct(const QString& path);
   /// Makes the status bar's combo box show the frame's combo now.
   void SyncCombo();
+  /// Shows how the preference store is reached (a settings server only).
+  void ShowStoreState();
   /// Updates what depends on the tool being there (the impact action).
   void RefreshActions();
   /// Writes a picture of the window, with the combo's drop-down when it is
@@ -187,6 +189,7 @@ private:
   QAction* about_ = nullptr;
   QAction* aboutQt_ = nullptr;
   QLabel* comboLabel_ = nullptr;
+  QLabel* storeState_ = nullptr; ///< a settings server's state; hidden without one
   QToolButton* undoButton_ = nullptr;
   StatusBar* statusBar_ = nullptr;
   NoticeBar* notice_ = nullptr;

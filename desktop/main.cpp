@@ -171,8 +171,8 @@ int RunProgram(int argc, char** argv) try {
 
   SessionSetup::Prepared prepared;
   try {
-    prepared =
-        SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+    prepared = SessionSetup::Prepare(
+        {line.resources, line.settings, line.module, line.memory, line.server}, Warn);
   } catch (const CommandError& problem) {
     if (!line.journal)
       Critical(DesktopTexts::Text("Start.Failed", "ZEQ Desktop cannot start."), problem.what());

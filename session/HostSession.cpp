@@ -10,6 +10,7 @@
 #include "LiveHistory.h"
 #include "ModuleLoader.h"
 #include "PreferenceAccess.h"
+#include "PreferenceBackend.h"
 #include "SessionOutput.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
@@ -343,6 +344,17 @@ std::string HostSession::WaitingEntries() const {
   return KeptHistory::Names(live_->WaitingEntries());
 }
 
+std::string HostSession::StoreState() const {
+  if (!options_.storage)
+    return std::string();
+  std::string state = options_.storage->State();
+  if (state.empty() || !options_.storage->SendsKeptLater())
+    return state;
+  const std::size_t waiting = live_->WaitingEntries().size();
+  return state + ", " + std::to_string(waiting) + (waiting == 1 ? " change" : " changes") +
+         " waiting";
+}
+
 bool HostSession::WriteWaiting(int milliseconds) {
   return live_->WriteWaitingWithin(milliseconds);
 }
@@ -410,6 +422,12 @@ void HostSession::End() {
     saveFailure_ = "cannot save the preferences " +
                    (repository ? repository->StorageFailure() : std::string()) +
                    "; kept for the next start in " + live_->KeptPath() + ": " + waiting;
+    // Kept for a server that cannot be reached: sent when it answers, as
+    // the user was told; the work is not lost.
+    if (options_.storage && options_.storage->SendsKeptLater()) {
+      output_.Warning(saveFailure_ + "\n");
+      saveFailure_.clear();
+    }
   }
   ZEQSysPreferenceRepository::SetSingleWait(false);
   components_->Clear();

@@ -196,6 +196,10 @@ public:
   /// The names of the history entries the store could not take yet, most
   /// recent first ("Bolt, Valve"); empty when none waits.
   std::string WaitingEntries() const;
+  /// How the preference store is reached, for a status line: "connected to
+  /// the settings server HOST port P database D", or "offline from ...,
+  /// 2 changes waiting"; empty for a settings folder alone.
+  std::string StoreState() const;
   /// Tries them until they are written or `milliseconds` have passed; true
   /// when nothing waits any more.
   bool WriteWaiting(int milliseconds);

@@ -3,6 +3,7 @@
 
 #include "CatalogLoader.h"
 #include "IconListReader.h"
+#include "PostgresBackend.h"
 #include "SqliteBackend.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
@@ -94,10 +95,18 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
   if (stat(prepared.resources.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     throw CommandError("the resources folder " + prepared.resources + " does not exist");
   prepared.settings = choice.memory ? std::string() : SettingsFolder(choice.settings);
+  if (choice.memory && !choice.server.empty())
+    throw CommandError("--memory and --settings-server cannot be used together");
+  // In memory, a server the environment names is not used.
+  const std::string server = choice.memory ? std::string() : SettingsServer(choice.server);
+  if (const std::string problem =
+          server.empty() ? std::string() : PostgresBackend::ConninfoProblem(server);
+      !problem.empty())
+    throw CommandError(problem);
   if (!choice.memory) {
     if (const Expected<void> usable = CheckStorage(prepared.settings); !usable)
       throw CommandError(usable.Error());
-    prepared.options.storage = InstallStorage(prepared.settings, warn);
+    prepared.options.storage = InstallStorage(prepared.settings, warn, server);
   }
   if (const Expected<void> installed = InstallResources(prepared.resources, warn); !installed)
     throw CommandError(installed.Error());
@@ -182,6 +191,13 @@ std::string SessionSetup::SettingsFolder(const std::string& given) {
   return home ? std::string(home) + "/.config/zeq-host" : std::string();
 }
 
+std::string SessionSetup::SettingsServer(const std::string& given) {
+  if (!given.empty())
+    return given;
+  const char* server = Variable("ZEQ_SETTINGS_SERVER");
+  return server ? server : std::string();
+}
+
 std::string SessionSetup::ResourcesFolder(const std::string& given, const std::string& standard) {
   if (!given.empty())
     return given;
@@ -220,13 +236,18 @@ std::string SessionSetup::ModulePath(const std::string& module,
 }
 
 std::shared_ptr<PreferenceBackend> SessionSetup::InstallStorage(const std::string& folder,
-                                                                const Warn& warn) {
+                                                                const Warn& warn,
+                                                                const std::string& server) {
   if (folder.empty()) {
     warn("no settings folder is known (set ZEQ_SETTINGS_DIR or HOME); preferences stay in memory");
     return nullptr;
   }
-  auto backend = std::make_shared<SqliteBackend>(
-      folder, warn, SqliteBackend::Options{std::max(SettingsWait(), 0), SettingsPolled()});
+  const SqliteBackend::Options local{std::max(SettingsWait(), 0), SettingsPolled()};
+  std::shared_ptr<PreferenceBackend> backend;
+  if (server.empty())
+    backend = std::make_shared<SqliteBackend>(folder, warn, local);
+  else
+    backend = std::make_shared<PostgresBackend>(server, folder, warn, local);
   backend->SetWaitHook([](const StoreWaitProgress& progress) {
     const StoreWaitProgress::Hook& hook = WaitHook();
     return !hook || hook(progress);

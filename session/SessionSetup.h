@@ -29,6 +29,7 @@ public:
     std::string settings;
     std::string module;
     bool memory = false; ///< preferences kept in memory only
+    std::string server;  ///< a settings server's connection string; empty: none
   };
 
   /// What Prepare set up, for the session and the front end.
@@ -116,8 +117,14 @@ public:
   /// $ZEQ_SETTINGS_WATCH=poll looked at once a second instead), and the
   /// combo's status flags stay this program's own. The backend, for the
   /// session's options.
-  static std::shared_ptr<PreferenceBackend> InstallStorage(const std::string& folder,
-                                                           const Warn& warn);
+  ///
+  /// With `server` (a libpq connection string or URI), the repositories are
+  /// kept on that settings server, and `folder` holds this workstation's
+  /// copy of them and what the server has not taken yet.
+  static std::shared_ptr<PreferenceBackend>
+  InstallStorage(const std::string& folder, const Warn& warn, const std::string& server = {});
+  /// `given` when not empty, else $ZEQ_SETTINGS_SERVER; empty for none.
+  static std::string SettingsServer(const std::string& given);
   /// Called between the steps of every wait for another program's hold on
   /// the preference store, by every storage (installed before or after): a
   /// front end with a window keeps it painting there and lets the user

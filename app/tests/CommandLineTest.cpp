@@ -38,6 +38,8 @@ std::string Summary(const CommandLine& line) {
     s += line.colour == CommandLine::Colour::Always ? "colour=always " : "colour=never ";
   if (!line.settings.empty())
     s += "settings=" + line.settings + " ";
+  if (!line.server.empty())
+    s += "server=" + line.server + " ";
   if (!line.resources.empty())
     s += "resources=" + line.resources + " ";
   if (!line.module.empty())
@@ -50,7 +52,8 @@ const Accepted AcceptedCases[] = {
     {{"a.journal", "-", "b.journal"}, "journal=a.journal journal=- journal=b.journal "},
     {{"--settings", "dir"}, "settings=dir "},
     {{"--settings=dir"}, "settings=dir "},
-    {{"--set=dir", "--res", "r", "--mod=m"}, "settings=dir resources=r module=m "},
+    {{"--settings=dir", "--res", "r", "--mod=m"}, "settings=dir resources=r module=m "},
+    {{"--settings-s", "service=zeq", "--settings", "d"}, "settings=d server=service=zeq "},
     {{"--settings=a=b"}, "settings=a=b "},
     {{"--mem", "--vers", "--he"}, "memory help version "},
     {{"-ix"}, "interactive echo "},
@@ -89,7 +92,8 @@ const Refused RefusedCases[] = {
     {{"-iq"}, "unknown option -q"},
     {{"--m"}, "option --m is ambiguous (--memory or --module)"},
     {{"--settings"}, "option --settings needs a value"},
-    {{"--set"}, "option --settings needs a value"},
+    {{"--set"}, "option --set is ambiguous (--settings or --settings-server)"},
+    {{"--settings-server="}, "option --settings-server needs a value"},
     {{"--settings="}, "option --settings needs a value"},
     {{"--settings", ""}, "option --settings needs a value"},
     {{"--memory=yes"}, "option --memory takes no value"},

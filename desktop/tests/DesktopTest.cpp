@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -62,7 +63,9 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +216,8 @@ private slots:
   void NoTwoEntriesOfAMenuShareAKeyInAnyLanguage();
   void TheViewMenuBringsBackEachPanelAndTheWindowKeepsItsSettings();
   void AboutTellsVersionLicenceHomePageAndAuthors();
+  void TheStatusBarTellsThatTheSettingsServerIsOfflineAndWhatWaits();
+  void AWaitForASilentSettingsServerCanBeCancelled();
   void AQuitWithEntriesWaitingAsksNamingThem_data();
   void AQuitWithEntriesWaitingAsksNamingThem();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled_data();
@@ -800,6 +805,75 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   QVERIFY2(failure.find("; kept for the next start in " + settings.path().toStdString() +
                         "/ROQImpactCombo.kept: Bolt") != std::string::npos,
            failure.c_str());
+}
+
+// No server listens on port 1: refused at once, as a server that is down.
+void DesktopTest::TheStatusBarTellsThatTheSettingsServerIsOfflineAndWhatWaits() {
+  QTemporaryDir settings;
+  std::vector<std::string> warnings;
+  storage_ = SessionSetup::InstallStorage(
+      settings.path().toStdString(), [&](const std::string& text) { warnings.push_back(text); },
+      "host=127.0.0.1 port=1 dbname=zeq");
+  Start();
+  const QLabel* state = window_->findChild<QLabel*>("storeState");
+  QVERIFY(state);
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger();
+  QCOMPARE(state->text(), QString("Offline: 1 waiting"));
+  QVERIFY(state->isVisibleTo(window_.get()));
+  QVERIFY2(state->toolTip().contains("127.0.0.1 port 1 database zeq, 1 change waiting"),
+           qPrintable(state->toolTip()));
+  QCOMPARE(warnings.size(), std::size_t(1));
+  QVERIFY(warnings[0].find("working from this workstation's copy") != std::string::npos);
+}
+
+// A server that accepts the connection and then says nothing, as a paused
+// one: the wait shows the dialog, and Cancel ends it long before its bound.
+void DesktopTest::AWaitForASilentSettingsServerCanBeCancelled() {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  QVERIFY(listener >= 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QCOMPARE(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  QCOMPARE(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  QTemporaryDir settings;
+  // Refused at start (the port does not listen yet): offline from the copy.
+  storage_ = SessionSetup::InstallStorage(
+      settings.path().toStdString(), [](const std::string&) {},
+      "host=127.0.0.1 port=" + std::to_string(ntohs(address.sin_port)) + " dbname=zeq");
+  Start();
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  QCOMPARE(listen(listener, 4), 0);
+  StoreWaitIndicator& indicator = window_->WaitIndicator();
+  QSignalSpy shown(&indicator, &StoreWaitIndicator::Shown);
+  QString said;
+  const QMetaObject::Connection whenShown =
+      connect(&indicator, &StoreWaitIndicator::Shown, this, [&] {
+        QDialog* dialog = indicator.Dialog();
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+          said += label->text() + '\n';
+        QTimer::singleShot(0, this, [dialog] {
+          QTest::mouseClick(
+              dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+              Qt::LeftButton);
+        });
+      });
+  QElapsedTimer timer;
+  timer.start();
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger(); // its save connects again, and waits
+  disconnect(whenShown);
+  close(listener);
+  QVERIFY(shown.count() >= 1);
+  QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+  QVERIFY2(said.contains("the settings server 127.0.0.1 port"), qPrintable(said));
+  QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
+  QCOMPARE(window_->findChild<QLabel*>("storeState")->text(), QString("Offline: 1 waiting"));
 }
 
 void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {

@@ -43,7 +43,7 @@ dir engine.json modules prefix pump.json|--memory --|
 --memory --module=||--m
 --drop-down||--d
 InstalledModule|./prefix/bin/zeq-desktop|--module=
--- --drop-down --echo --help --journal --memory --module= --resources= --screenshot= --settings= --version -h -platform -reverse -style -x||-
+-- --drop-down --echo --help --journal --memory --module= --resources= --screenshot= --settings-server= --settings= --version -h -platform -reverse -style -x||-
 offscreen|-platform|o
 Fusion|-style|F
 CASES

@@ -42,6 +42,13 @@ public:
   /// the store, by every storage opened before or after; an empty hook is
   /// none.
   virtual void SetWaitHook(StoreWaitProgress::Hook hook) = 0;
+  /// Whether what the store cannot take now is meant to wait in the kept
+  /// file for it (a server that cannot be reached), so that keeping it at
+  /// the end is no failure.
+  virtual bool SendsKeptLater() const { return false; }
+  /// How the store is reached, for a status line; empty when there is
+  /// nothing to tell (a local store).
+  virtual std::string State() const { return std::string(); }
 };
 
 #endif

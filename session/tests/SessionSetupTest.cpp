@@ -76,7 +76,7 @@ TEST_F(SessionSetupTest, RefusesWhatStopsTheSessionInOneLine) {
     for (std::size_t at; (at = problem.find("FOLDER")) != std::string::npos;)
       problem.replace(at, 6, folder);
     try {
-      SessionSetup::Prepare({folder + c.resources, folder + c.settings, "", false}, warn);
+      SessionSetup::Prepare({folder + c.resources, folder + c.settings, "", false, ""}, warn);
       ADD_FAILURE() << "prepared";
     } catch (const CommandError& refused) {
       EXPECT_EQ(refused.what(), problem);
@@ -88,7 +88,7 @@ TEST_F(SessionSetupTest, RefusesWhatStopsTheSessionInOneLine) {
 TEST_F(SessionSetupTest, InMemoryTheSettingsAreNeitherCheckedNorKept) {
   setenv("ZEQ_SETTINGS_WAIT_MS", "soon", 1);
   const SessionSetup::Prepared prepared =
-      SessionSetup::Prepare({folder + "/resources", folder + "/file", "", true}, warn);
+      SessionSetup::Prepare({folder + "/resources", folder + "/file", "", true, ""}, warn);
   EXPECT_EQ(prepared.resources, folder + "/resources");
   EXPECT_EQ(prepared.settings, "");
 }
@@ -128,13 +128,13 @@ TEST_F(SessionSetupTest, FindsTheModuleInTheFirstFolderThatHoldsIt) {
   std::ofstream(folder + "/second/libPlug.so") << "";
   setenv("ZEQ_MODULE_PATH", (folder + "/first:" + folder + "/second").c_str(), 1);
   SessionSetup::Prepared prepared =
-      SessionSetup::Prepare({folder + "/resources", "", "Plug", true}, warn);
+      SessionSetup::Prepare({folder + "/resources", "", "Plug", true, ""}, warn);
   EXPECT_EQ(prepared.options.modulePath, folder + "/second/libPlug.so");
   ASSERT_GE(prepared.options.commandFolders.size(), 2u);
   EXPECT_EQ(prepared.options.commandFolders[0], folder + "/first");
   EXPECT_EQ(prepared.options.commandFolders[1], folder + "/second");
 
-  prepared = SessionSetup::Prepare({folder + "/resources", "", "Gone", true}, warn);
+  prepared = SessionSetup::Prepare({folder + "/resources", "", "Gone", true, ""}, warn);
   EXPECT_EQ(prepared.options.modulePath, folder + "/first/libGone.so");
 }
 

@@ -45,7 +45,9 @@ expect() {
   fi
 }
 
-expect "--settings=" zeq-host --set
+expect "--settings-server= --settings=" zeq-host --set
+printf '[zeq]\nhost=db.example\n  [lab] \ndbname=lab\n' >"$work/services"
+PGSERVICEFILE="$work/services" expect "service=lab service=zeq" zeq-host --settings-server=s
 expect "--memory --module=" zeq-host --m
 expect "--color=" zeq-host --co
 expect "always auto" zeq-host --color=a
@@ -64,6 +66,6 @@ expect "FirstModule OtherModule PathModule" zeq-host --module=
 expect "a.journal dir modules onpath prefix" zeq-host ""
 touch -- -dash.journal
 expect "-dash.journal" zeq-host -- -
-expect "-- --color= --echo --help --interactive --memory --module= --resources= --settings= --version -h -i -x" zeq-host -
+expect "-- --color= --echo --help --interactive --memory --module= --resources= --settings-server= --settings= --version -h -i -x" zeq-host -
 [ $failures -eq 0 ] && echo "completion: every case offers what it should"
 exit $((failures > 0))

@@ -78,7 +78,7 @@ rm -f "$work/apt.log"
 printf '%s\n' cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   libsqlite3-dev libedit-dev uuid-dev dpkg-dev lintian qt6-base-dev qt6-svg-dev \
   fonts-dejavu-core qt6-translations-l10n desktop-file-utils appstream debhelper abigail-tools \
-  xvfb openbox shared-mime-info >"$work/installed"
+  xvfb openbox shared-mime-info libpq-dev postgresql >"$work/installed"
 run "$with_apt"
 status=$?
 [ $status -eq 0 ] && [ ! -s "$work/out" ] && [ ! -e "$work/apt.log" ] ||

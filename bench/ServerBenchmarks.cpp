@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: Apache-2.0
+// The settings server beside the least work that does the same job, on a
+// private server ($ZEQ_PG_CONNINFO, a role's connection string):
+//
+// - live: from the moment one workstation starts its save of a new entry
+//   to the moment each of the others holds it, taken in through its change
+//   feed and load (this workstation's copy written too), over 100 saves
+//   with 2, 8 and 32 workstations; beside bare libpq connections that
+//   LISTEN on the same channel and, told, read the same two texts. Each
+//   run's p50 is its time; its p99 is a counter.
+// - save: a 20-entry history (the five keys the impact command writes)
+//   saved through the backend, beside the same upserts, the lock and the
+//   notification sent raw in one transaction.
+#include "BenchData.h"
+#include "PostgresBackend.h"
+#include "RatioTable.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr int Commits = 100;
+const char* const Repository = "ROQImpactCombo";
+
+std::string& Conninfo() {
+  static std::string conninfo;
+  return conninfo;
+}
+
+std::string& Scratch() {
+  static std::string folder;
+  return folder;
+}
+
+std::unique_ptr<PostgresBackend> Backend(const std::string& name) {
+  return std::make_unique<PostgresBackend>(
+      Conninfo(), Scratch() + "/" + name,
+      [](const std::string& line) { std::fprintf(stderr, "warning: %s\n", line.c_str()); },
+      SqliteBackend::Options{5000, false});
+}
+
+std::string TextOf(const ZEQPreferenceValues& values, const char* key) {
+  auto found = values.find(key);
+  return found == values.end() ? std::string() : found->second.text.ConvertToChar();
+}
+
+/// The commit number a history's first name tells ("c17 ..."); -1 for none.
+int CommitOf(const std::string& names) {
+  if (names.size() < 2 || names[0] != 'c')
+    return -1;
+  return std::atoi(names.c_str() + 1);
+}
+
+/// When each reader first held each commit.
+class Arrivals {
+public:
+  Arrivals(int readers) : seen_(static_cast<std::size_t>(readers * Commits)), readers_(readers) {
+    for (auto& at : seen_)
+      at.store(0);
+  }
+  void Saw(int reader, int commit) {
+    if (commit < 0 || commit >= Commits)
+      return;
+    auto& at = seen_[static_cast<std::size_t>(commit * readers_ + reader)];
+    long long expected = 0;
+    at.compare_exchange_strong(expected, Now());
+  }
+  bool AllSaw(int commit) const {
+    for (int r = 0; r < readers_; ++r)
+      if (seen_[static_cast<std::size_t>(commit * readers_ + r)].load() == 0)
+        return false;
+    return true;
+  }
+  long long At(int reader, int commit) const {
+    return seen_[static_cast<std::size_t>(commit * readers_ + reader)].load();
+  }
+  static long long Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+  }
+
+private:
+  std::vector<std::atomic<long long>> seen_;
+  int readers_;
+};
+
+/// A workstation taking in what others commit, as a running instance does.
+void OursReader(int index, Arrivals& arrivals, std::atomic<bool>& stop, std::atomic<int>& ready) {
+  auto backend = Backend("reader" + std::to_string(index));
+  auto storage = backend->Open(Repository);
+  ZEQPreferenceValues values;
+  if (!storage || !(*storage)->Load(values)) {
+    std::fprintf(stderr, "a reader cannot load\n");
+    ++ready;
+    return;
+  }
+  ChangeFeed* feed = backend->Feed(Repository);
+  feed->Check(); // listening from now
+  ++ready;
+  while (!stop.load())
+    if (feed->Wait(100) && (*storage)->Load(values))
+      arrivals.Saw(index, CommitOf(TextOf(values, "MRUName")));
+}
+
+/// The least a reader can do: LISTEN, and when told, read the two texts.
+void FloorReader(int index, const std::string& channel, Arrivals& arrivals, std::atomic<bool>& stop,
+                 std::atomic<int>& ready) {
+  PGconn* conn = PQconnectdb(Conninfo().c_str());
+  char* quoted = PQescapeIdentifier(conn, channel.c_str(), channel.size());
+  const std::string schema = quoted ? quoted : "";
+  PQfreemem(quoted);
+  PQclear(PQexec(conn, ("LISTEN " + schema).c_str()));
+  const std::string select = "SELECT key, text FROM " + schema +
+                             ".preference WHERE repository = $1 AND key IN ('MRUName', "
+                             "'MRUNameUUID')";
+  ++ready;
+  while (!stop.load()) {
+    pollfd socket{PQsocket(conn), POLLIN, 0};
+    if (poll(&socket, 1, 100) <= 0)
+      continue;
+    PQconsumeInput(conn);
+    bool told = false;
+    while (PGnotify* notify = PQnotifies(conn)) {
+      told = true;
+      PQfreemem(notify);
+    }
+    if (!told)
+      continue;
+    const char* parameters[] = {Repository};
+    PGresult* rows =
+        PQexecParams(conn, select.c_str(), 1, nullptr, parameters, nullptr, nullptr, 0);
+    for (int row = 0; row < PQntuples(rows); ++row)
+      if (std::string(PQgetvalue(rows, row, 0)) == "MRUName")
+        arrivals.Saw(index, CommitOf(PQgetvalue(rows, row, 1)));
+    PQclear(rows);
+  }
+  PQfinish(conn);
+}
+
+double Percentile(std::vector<double> samples, double fraction) {
+  if (samples.empty())
+    return 0;
+  std::sort(samples.begin(), samples.end());
+  const std::size_t at =
+      std::min(samples.size() - 1, static_cast<std::size_t>(fraction * samples.size()));
+  return samples[at];
+}
+
+/// range(0) workstations, one of them writing; range(1) 1 for the floor's
+/// readers.
+void Live(benchmark::State& state) {
+  const int workstations = static_cast<int>(state.range(0));
+  const bool floor = state.range(1) != 0;
+  const int readers = workstations - 1;
+  auto writerBackend = Backend("writer");
+  auto writer = writerBackend->Open(Repository);
+  ZEQPreferenceValues values;
+  if (!writer || !(*writer)->Load(values)) {
+    state.SkipWithError("the writer cannot load");
+    return;
+  }
+  const std::string channel = std::string("zeqhost_") + std::getenv("ZEQ_PG_ROLE");
+  for (auto _ : state) {
+    Arrivals arrivals(readers);
+    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int r = 0; r < readers; ++r)
+      threads.emplace_back([&, r] {
+        if (floor)
+          FloorReader(r, channel, arrivals, stop, ready);
+        else
+          OursReader(r, arrivals, stop, ready);
+      });
+    while (ready.load() < readers)
+      std::this_thread::yield();
+    std::vector<double> latencies;
+    bool lost = false;
+    for (int commit = 0; commit < Commits && !lost; ++commit) {
+      const long long start = Arrivals::Now();
+      const std::string names = "c" + std::to_string(commit) + " bracket/older";
+      (*writer)->Apply(
+          [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+            stored["MRUName"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(names.c_str()));
+            stored["MRUNameUUID"] = ZEQPreferenceValue::OfText(
+                ZEQUnicodeString(("uuid-" + std::to_string(commit)).c_str()));
+            changed = {"MRUName", "MRUNameUUID"};
+          },
+          values);
+      const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+      while (!arrivals.AllSaw(commit) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      lost = !arrivals.AllSaw(commit);
+      for (int r = 0; r < readers && !lost; ++r)
+        latencies.push_back(static_cast<double>(arrivals.At(r, commit) - start));
+    }
+    stop.store(true);
+    for (std::thread& thread : threads)
+      thread.join();
+    if (lost) {
+      state.SkipWithError("a reader did not see a commit within 5 s");
+      return;
+    }
+    state.SetIterationTime(Percentile(latencies, 0.5) / 1e9);
+    state.counters["p99_ms"] = Percentile(latencies, 0.99) / 1e6;
+  }
+}
+
+const char* const Keys[] = {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
+                            "MRUNameContextUUID"};
+
+std::vector<std::string> HistoryTexts(int variant) {
+  BenchData::History h = BenchData::MakeHistory(20);
+  std::vector<std::string> texts = {h.names, h.types, h.uuids, h.contextNames, h.contextUuids};
+  for (std::string& text : texts)
+    text += variant ? "x" : "";
+  return texts;
+}
+
+void SaveOurs(benchmark::State& state) {
+  auto backend = Backend("saver");
+  auto storage = backend->Open(Repository);
+  const std::vector<std::string> texts[] = {HistoryTexts(0), HistoryTexts(1)};
+  ZEQPreferenceValues values;
+  int turn = 0;
+  for (auto _ : state) {
+    const std::vector<std::string>& now = texts[turn++ % 2];
+    if (!(*storage)->Apply(
+            [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+              for (std::size_t k = 0; k < 5; ++k) {
+                stored[Keys[k]] = ZEQPreferenceValue::OfText(ZEQUnicodeString(now[k].c_str()));
+                changed.insert(Keys[k]);
+              }
+            },
+            values))
+      state.SkipWithError("the save failed");
+  }
+}
+
+bool Ok(PGresult* result) {
+  const ExecStatusType status = PQresultStatus(result);
+  PQclear(result);
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+void SaveRaw(benchmark::State& state) {
+  PGconn* conn = PQconnectdb(Conninfo().c_str());
+  const std::string schema = std::string("\"zeqhost_") + std::getenv("ZEQ_PG_ROLE") + "\"";
+  const std::string upsert = "INSERT INTO " + schema +
+                             ".preference (repository, key, text, integers) VALUES ($1, $2, $3,"
+                             " NULL) ON CONFLICT (repository, key) DO UPDATE SET text ="
+                             " excluded.text, integers = NULL";
+  const std::string lock = "SELECT 1 FROM " + schema + ".repository WHERE name = $1 FOR UPDATE";
+  const std::vector<std::string> texts[] = {HistoryTexts(0), HistoryTexts(1)};
+  int turn = 0;
+  for (auto _ : state) {
+    const std::vector<std::string>& now = texts[turn++ % 2];
+    const char* name[] = {Repository};
+    bool ok = Ok(PQexec(conn, "BEGIN")) &&
+              Ok(PQexecParams(conn, lock.c_str(), 1, nullptr, name, nullptr, nullptr, 0));
+    for (std::size_t k = 0; k < 5 && ok; ++k) {
+      const char* parameters[] = {Repository, Keys[k], now[k].c_str()};
+      ok = Ok(PQexecParams(conn, upsert.c_str(), 3, nullptr, parameters, nullptr, nullptr, 0));
+    }
+    const std::string channel = schema.substr(1, schema.size() - 2);
+    const char* notify[] = {channel.c_str(), Repository};
+    ok = ok &&
+         Ok(PQexecParams(conn, "SELECT pg_catalog.pg_notify($1, $2)", 2, nullptr, notify, nullptr,
+                         nullptr, 0)) &&
+         Ok(PQexec(conn, "COMMIT"));
+    if (!ok)
+      state.SkipWithError(PQerrorMessage(conn));
+  }
+  PQfinish(conn);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  const char* conninfo = std::getenv("ZEQ_PG_CONNINFO");
+  const char* role = std::getenv("ZEQ_PG_ROLE");
+  if (!conninfo || !*conninfo || !role || !*role) {
+    std::fprintf(stderr, "server_benchmarks: set ZEQ_PG_CONNINFO and ZEQ_PG_ROLE "
+                         "(bench/run-benchmarks.sh starts a private server)\n");
+    return 1;
+  }
+  Conninfo() = conninfo;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeq-server-bench.XXXXXX";
+  if (!mkdtemp(folder.data()))
+    return 1;
+  Scratch() = folder;
+  {
+    // The schema made, and the repository's row, before anything is timed.
+    auto backend = Backend("setup");
+    auto storage = backend->Open(Repository);
+    ZEQPreferenceValues values;
+    if (!storage || !(*storage)->Apply(
+                        [](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+                          stored["MRUName"] = ZEQPreferenceValue::OfText(ZEQUnicodeString(""));
+                          changed.insert("MRUName");
+                        },
+                        values)) {
+      std::fprintf(stderr, "server_benchmarks: the server cannot be used\n");
+      return 1;
+    }
+  }
+  std::vector<RatioLine> lines;
+  for (int workstations : {2, 8, 32}) {
+    for (int floor : {0, 1})
+      benchmark::RegisterBenchmark(floor ? "live/floor" : "live/ours", Live)
+          ->Args({workstations, floor})
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    const std::string suffix = "/" + std::to_string(workstations) + "/";
+    lines.push_back({"commit to another's load, p50, " + std::to_string(workstations) +
+                         " workstations / bare LISTEN and read",
+                     "live/ours" + suffix + "0/iterations:1/manual_time",
+                     "live/floor" + suffix + "1/iterations:1/manual_time", 2.0});
+  }
+  benchmark::RegisterBenchmark("save/ours/20", SaveOurs)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("save/raw/20", SaveRaw)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
+  lines.push_back({"20-entry save / the same statements raw in one transaction",
+                   "save/ours/20/real_time", "save/raw/20/real_time", 1.5});
+  TimeCollector times;
+  const bool ran = RunBenchmarks(argc, argv, times);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (!ran)
+    return 1;
+  std::vector<std::string> missed = PrintRatioTable(times, lines);
+  std::printf("\np99, the last repetition (target < 50 ms):\n");
+  for (int workstations : {2, 8, 32})
+    for (const char* side : {"ours", "floor"}) {
+      const std::string name = std::string("live/") + side + "/" + std::to_string(workstations) +
+                               "/" + (side[0] == 'o' ? "0" : "1") + "/iterations:1/manual_time";
+      const double p99 = times.Counter(name, "p99_ms");
+      const bool met = side[0] == 'f' || p99 < 50;
+      if (!met)
+        missed.push_back("live p99 < 50 ms, " + std::to_string(workstations) + " workstations");
+      std::printf("  %-5s %2d workstations: %7.2f ms%s\n", side, workstations, p99,
+                  met ? "" : "  MISSED");
+    }
+  return Verdict(times, missed);
+}

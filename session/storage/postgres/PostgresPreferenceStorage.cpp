@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "PostgresPreferenceStorage.h"
+
+#include "PostgresConnection.h"
+#include "PostgresSchema.h"
+#include "ZEQSysPreferenceRepository.h"
+#include "ZEQUnicodeString.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+constexpr std::size_t MaxNameBytes = 200;
+
+std::string IntegersText(const std::vector<int>& integers) {
+  std::string text;
+  for (std::size_t i = 0; i < integers.size(); ++i) {
+    if (i > 0)
+      text += ' ';
+    text += std::to_string(integers[i]);
+  }
+  return text;
+}
+
+// "1 2 3" back into integers; false for anything else, the empty text
+// included (a stored array has at least one element).
+bool ParseIntegers(const std::string& text, std::vector<int>& integers) {
+  const char* at = text.c_str();
+  const char* const end = at + text.size();
+  for (;;) {
+    while (at < end && std::isspace(static_cast<unsigned char>(*at)))
+      ++at;
+    if (at == end)
+      return !integers.empty();
+    char* next = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(at, &next, 10);
+    if (next == at || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+      return false;
+    integers.push_back(static_cast<int>(value));
+    at = next;
+  }
+}
+
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name.size() > MaxNameBytes || !zeq_utf::IsValidUtf8(name.data(), name.size()))
+    return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F)
+      return false;
+  return true;
+}
+
+// A row's key, the sizes of what it holds, and each part only when it is
+// within the limit ($2), so that an oversized value never crosses the
+// network. The parts come as the bytes stored, unconverted (the server
+// would refuse to send text that does not convert), and are checked here.
+const char* const RowsQuery =
+    "SELECT pg_catalog.octet_length(key)::text, pg_catalog.octet_length(text)::text,"
+    " pg_catalog.octet_length(integers)::text,"
+    " CASE WHEN pg_catalog.octet_length(key) <= $2::bigint"
+    "  THEN pg_catalog.convert_to(key, 'SQL_ASCII') END,"
+    " CASE WHEN pg_catalog.octet_length(text) <= $2::bigint"
+    "  THEN pg_catalog.convert_to(text, 'SQL_ASCII') END,"
+    " CASE WHEN pg_catalog.octet_length(integers) <= $2::bigint"
+    "  THEN pg_catalog.convert_to(integers, 'SQL_ASCII') END"
+    " FROM %s.preference WHERE repository = $1";
+
+std::string WithSchema(const char* sql, const std::string& schema) {
+  std::string text = sql;
+  for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at))
+    text.replace(at, 2, schema);
+  return text;
+}
+} // namespace
+
+std::unique_ptr<PostgresPreferenceStorage>
+PostgresPreferenceStorage::Make(std::shared_ptr<PostgresConnection> connection,
+                                const std::string& name, Warn warn) {
+  if (!connection || !IsPlainName(name))
+    return nullptr;
+  return std::unique_ptr<PostgresPreferenceStorage>(
+      new PostgresPreferenceStorage(std::move(connection), name, std::move(warn)));
+}
+
+PostgresPreferenceStorage::PostgresPreferenceStorage(std::shared_ptr<PostgresConnection> connection,
+                                                     std::string name, Warn warn)
+    : connection_(std::move(connection)), schema_(new PostgresSchema(*connection_)),
+      name_(std::move(name)), warn_(std::move(warn)) {}
+
+PostgresPreferenceStorage::~PostgresPreferenceStorage() = default;
+
+std::string PostgresPreferenceStorage::Channel() const {
+  return schema_->Name();
+}
+
+bool PostgresPreferenceStorage::Fail(const std::string& why) {
+  failure_ = why;
+  offline_ = !connection_->Connected();
+  if (!offline_)
+    connection_->Run("ROLLBACK");
+  return false;
+}
+
+bool PostgresPreferenceStorage::Load(ZEQPreferenceValues& values) {
+  ZEQPreferenceValues previous;
+  previous.swap(values);
+  failure_.clear();
+  offline_ = false;
+  if (!schema_->Ensure())
+    return Fail(schema_->Failure());
+  // One snapshot for the schema's check and the rows.
+  if (!connection_->Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
+    return Fail(connection_->Failure());
+  if (!schema_->CheckShape())
+    return Fail(schema_->Failure());
+  if (!ReadRows(values, previous)) {
+    values.clear();
+    return false;
+  }
+  if (!connection_->Run("COMMIT")) {
+    values.clear();
+    return Fail(connection_->Failure());
+  }
+  return true;
+}
+
+bool PostgresPreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& values) {
+  ZEQPreferenceValues previous;
+  previous.swap(values);
+  failure_.clear();
+  offline_ = false;
+  if (!schema_->Ensure())
+    return Fail(schema_->Failure());
+  const std::string& schema = schema_->Quoted();
+  // The repository's row is locked before anything is read: a second save
+  // waits here until the first is committed, then reads what it wrote.
+  if (!connection_->Run("BEGIN") || !schema_->CheckShape() ||
+      !connection_->Query("INSERT INTO " + schema +
+                              ".repository (name) VALUES ($1) ON CONFLICT (name) DO NOTHING",
+                          {name_}) ||
+      !connection_->Query("SELECT 1 FROM " + schema + ".repository WHERE name = $1 FOR UPDATE",
+                          {name_}))
+    return Fail(schema_->Failure().empty() ? connection_->Failure() : schema_->Failure());
+  if (!ReadRows(values, previous))
+    return false;
+  std::set<std::string> changed;
+  {
+    // A change that throws leaves no transaction open, which a later
+    // statement would otherwise run in and commit.
+    struct Abandon {
+      PostgresConnection& connection;
+      bool armed = true;
+      ~Abandon() {
+        if (armed && connection.Connected())
+          connection.Run("ROLLBACK");
+      }
+    } abandon{*connection_};
+    change(values, changed);
+    abandon.armed = false;
+  }
+  if (!WriteRows(values, changed))
+    return false;
+  // Sent at the commit, and only with it.
+  if (!changed.empty() &&
+      !connection_->Query("SELECT pg_catalog.pg_notify($1, $2)", {schema_->Name(), name_}))
+    return Fail(connection_->Failure());
+  if (!connection_->Run("COMMIT"))
+    return Fail(connection_->Failure());
+  return true;
+}
+
+bool PostgresPreferenceStorage::ReadRows(ZEQPreferenceValues& values,
+                                         const ZEQPreferenceValues& previous) {
+  const std::size_t limit = ZEQSysPreferenceRepository::MaxTextBytes;
+  PostgresConnection::Result rows =
+      connection_->Query(WithSchema(RowsQuery, schema_->Quoted()), {name_, std::to_string(limit)},
+                         /*binary=*/true);
+  if (!rows)
+    return Fail(connection_->Failure());
+  if (rows.Columns() != 6)
+    return Fail(connection_->Describe() + ": the server answered with " +
+                std::to_string(rows.Columns()) + " columns where 6 were asked for");
+  const std::string where = connection_->Describe() + ", repository " + name_;
+  for (int row = 0; row < rows.Rows(); ++row) {
+    auto leftOut = [&](const std::string& key, const std::string& why) {
+      warn_("the preferences on " + where + " hold " + why +
+            (key.empty() ? " in a key" : " under the key " + key) + "; that key is left out");
+    };
+    if (rows.IsNull(row, 3)) {
+      leftOut(std::string(), "more than the limit of " + std::to_string(limit) + " bytes");
+      continue;
+    }
+    const std::string key = rows.Value(row, 3);
+    if (!zeq_utf::IsValidUtf8(key.data(), key.size())) {
+      leftOut(std::string(), "text that is not UTF-8");
+      continue;
+    }
+    const bool isText = !rows.IsNull(row, 1);
+    if (isText == !rows.IsNull(row, 2)) {
+      leftOut(key, "a value that is neither a text nor integers");
+      continue;
+    }
+    const int column = isText ? 4 : 5;
+    if (rows.IsNull(row, column)) {
+      leftOut(key, "a value of " + rows.Value(row, isText ? 1 : 2) +
+                       " bytes, more than the limit of " + std::to_string(limit));
+      continue;
+    }
+    const std::string bytes = rows.Value(row, column);
+    if (!zeq_utf::IsValidUtf8(bytes.data(), bytes.size())) {
+      leftOut(key, "text that is not UTF-8");
+      continue;
+    }
+    if (!isText) {
+      std::vector<int> numbers;
+      if (!ParseIntegers(bytes, numbers)) {
+        leftOut(key, "integers that do not read");
+        continue;
+      }
+      values[key] = ZEQPreferenceValue::OfIntegers(std::move(numbers));
+      continue;
+    }
+    // A text equal to the one held is shared, not taken again.
+    auto known = previous.find(key);
+    if (known != previous.end() && known->second.kind == ZEQPreferenceValue::Text &&
+        zeq_utf::EqualsUtf8(known->second.text.View(), bytes.data(), bytes.size()))
+      values[key] = known->second;
+    else
+      values[key] =
+          ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(bytes.data(), bytes.size()));
+  }
+  return true;
+}
+
+bool PostgresPreferenceStorage::WriteRows(const ZEQPreferenceValues& values,
+                                          const std::set<std::string>& changed) {
+  const std::string upsert = "INSERT INTO " + schema_->Quoted() +
+                             ".preference (repository, key, text, integers) VALUES ($1, $2, $3, $4)"
+                             " ON CONFLICT (repository, key) DO UPDATE SET text = excluded.text,"
+                             " integers = excluded.integers";
+  for (const std::string& key : changed) {
+    auto found = values.find(key);
+    if (found == values.end())
+      continue;
+    // Parameters are sent as texts, which end at a NUL.
+    if (key.find('\0') != std::string::npos)
+      return Fail(connection_->Describe() +
+                  ": a key holds a NUL character, which the server cannot keep");
+    const ZEQPreferenceValue& value = found->second;
+    const bool isText = value.kind == ZEQPreferenceValue::Text;
+    std::optional<std::string> text, integers;
+    if (isText) {
+      text = zeq_utf::EncodeUtf8(value.text.View());
+      // The server's texts end at a NUL: it would cut the value short.
+      if (text->find('\0') != std::string::npos)
+        return Fail(connection_->Describe() + ": the text under the key " + key +
+                    " holds a NUL character, which the server cannot keep");
+    } else
+      integers = IntegersText(value.integers);
+    if (!connection_->Query(upsert, {name_, key, text, integers}))
+      return Fail(connection_->Failure());
+  }
+  return true;
+}

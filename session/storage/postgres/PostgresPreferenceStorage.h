@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef ZEQ_HOST_POSTGRES_PREFERENCE_STORAGE_H
+#define ZEQ_HOST_POSTGRES_PREFERENCE_STORAGE_H
+
+#include "ZEQPreferenceStorage.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class PostgresConnection;
+class PostgresSchema;
+
+/// Keeps one preference repository of the connection's login role on a
+/// settings server: a row per key in the role's own schema, the values
+/// encoded as the settings folder encodes them (a text as UTF-8, integers in
+/// decimal separated by spaces).
+///
+/// Apply locks the repository's row, reads what is stored, writes what the
+/// change made of it and notifies the role's channel, all in one
+/// transaction, so that two workstations saving at once keep both changes
+/// and every other listening instance hears of the commit, never of a save
+/// that failed. The notification names the repository only.
+///
+/// What the server sends is checked as a file from elsewhere would be: a
+/// key or value larger than ZEQSysPreferenceRepository::MaxTextBytes (told
+/// by the server before any of it is sent), text that is not UTF-8, or
+/// integers that do not read are left out, each with a warning, and the
+/// rest is read; a schema that holds what this program did not make refuses
+/// the whole load or save, and nothing is written.
+///
+/// Nothing here waits for the server beyond the connection's bounds.
+class PostgresPreferenceStorage : public ZEQPreferenceStorage {
+public:
+  /// Receives one line of warning, without line end.
+  using Warn = std::function<void(const std::string&)>;
+
+  /// The storage of repository `name` on `connection`, which a change feed
+  /// may share; null when `name` is not a plain name (empty, holding a
+  /// control character or invalid UTF-8, or longer than 200 bytes).
+  static std::unique_ptr<PostgresPreferenceStorage>
+  Make(std::shared_ptr<PostgresConnection> connection, const std::string& name, Warn warn);
+  ~PostgresPreferenceStorage() override;
+  PostgresPreferenceStorage(const PostgresPreferenceStorage&) = delete;
+  PostgresPreferenceStorage& operator=(const PostgresPreferenceStorage&) = delete;
+
+  bool Load(ZEQPreferenceValues& values) override;
+  bool Apply(const Change& change, ZEQPreferenceValues& values) override;
+  /// "SERVER: REASON" for the last failed Load or Apply; empty when it
+  /// succeeded.
+  std::string Failure() const override { return failure_; }
+  /// Whether the last failure left no connection to the server (it could
+  /// not be reached, refused the login, or stopped answering), so that what
+  /// was not saved is to be kept for later; false after a success and when
+  /// the server answered but refused (a schema not this program's, no right
+  /// to make it, a text it cannot keep).
+  bool Offline() const { return offline_; }
+  /// The role's channel, on which every save sends the repository's name;
+  /// empty until a Load or Apply reached the server.
+  std::string Channel() const;
+  const std::string& Name() const { return name_; }
+
+private:
+  PostgresPreferenceStorage(std::shared_ptr<PostgresConnection> connection, std::string name,
+                            Warn warn);
+  /// Reads the repository's rows into `values`; inside a transaction.
+  bool ReadRows(ZEQPreferenceValues& values, const ZEQPreferenceValues& previous);
+  /// Writes the keys in `changed` that `values` holds.
+  bool WriteRows(const ZEQPreferenceValues& values, const std::set<std::string>& changed);
+  /// Ends the transaction in progress without keeping anything, and sets
+  /// Failure() to `why`.
+  bool Fail(const std::string& why);
+
+  std::shared_ptr<PostgresConnection> connection_;
+  std::unique_ptr<PostgresSchema> schema_;
+  std::string name_;
+  Warn warn_;
+  std::string failure_;
+  bool offline_ = false;
+};
+
+#endif

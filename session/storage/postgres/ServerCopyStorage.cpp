@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ServerCopyStorage.h"
+
+#include "PostgresPreferenceStorage.h"
+#include "ServerReach.h"
+
+namespace {
+bool Same(const ZEQPreferenceValue& a, const ZEQPreferenceValue& b) {
+  return a.kind == b.kind &&
+         (a.kind == ZEQPreferenceValue::Text ? a.text == b.text : a.integers == b.integers);
+}
+} // namespace
+
+ServerCopyStorage::ServerCopyStorage(std::unique_ptr<PostgresPreferenceStorage> server,
+                                     std::unique_ptr<ZEQPreferenceStorage> copy,
+                                     std::shared_ptr<ServerReach> reach, Warn warn)
+    : server_(std::move(server)), copy_(std::move(copy)), reach_(std::move(reach)),
+      warn_(std::move(warn)) {}
+
+ServerCopyStorage::~ServerCopyStorage() {
+  WriteCopy();
+}
+
+bool ServerCopyStorage::Load(ZEQPreferenceValues& values) {
+  failure_.clear();
+  if (server_->Load(values)) {
+    Reached(values);
+    return true;
+  }
+  Missed();
+  // The copy is what this workstation last had from the server.
+  if (copy_->Load(values))
+    return true;
+  failure_ = copy_->Failure();
+  return false;
+}
+
+bool ServerCopyStorage::Apply(const Change& change, ZEQPreferenceValues& values) {
+  failure_.clear();
+  if (server_->Apply(change, values)) {
+    Reached(values);
+    return true;
+  }
+  Missed();
+  // Not written anywhere: the repository keeps the change, and the kept
+  // queue what it recorded, until the server takes it. The queue lies in
+  // the settings folder, which the copy's first write makes.
+  ZEQPreferenceValues copied;
+  copy_->Apply([](ZEQPreferenceValues&, std::set<std::string>&) {}, copied);
+  failure_ = "on the settings server " + server_->Failure();
+  return false;
+}
+
+void ServerCopyStorage::Reached(const ZEQPreferenceValues& values) {
+  reach_->offline = false;
+  reach_->announced = false;
+  reach_->channel = server_->Channel();
+  if (reach_->talked)
+    reach_->talked();
+  held_ = values;
+  copyBehind_ = true;
+}
+
+void ServerCopyStorage::WriteCopy() {
+  if (!copyBehind_)
+    return;
+  ZEQPreferenceValues copied;
+  // A copy that cannot be written now is written at the next chance; the
+  // server holds it meanwhile.
+  copyBehind_ = !copy_->Apply(
+      [this](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+        for (const auto& [key, value] : held_) {
+          auto found = stored.find(key);
+          if (found != stored.end() && Same(found->second, value))
+            continue;
+          stored[key] = value;
+          changed.insert(key);
+        }
+      },
+      copied);
+}
+
+void ServerCopyStorage::Missed() {
+  WriteCopy();
+  reach_->offline = true;
+  if (reach_->talked)
+    reach_->talked();
+  if (reach_->announced)
+    return;
+  reach_->announced = true;
+  warn_("the settings server " + server_->Failure() +
+        "; working from this workstation's copy, changes kept until the server takes them");
+}
