@@ -418,8 +418,9 @@ void MainWindow::Call(const std::function<void()>& call) {
 bool MainWindow::StartTool() {
   // The window's setting stands for the variable the module reads at its
   // start; one the user set wins.
-  if (clearLine_->isChecked())
-    setenv(ToolIdentifiers::ClearHistoryVariable, "1", 0);
+  // Through Qt's environment, whose lock its own threads' reads take.
+  if (clearLine_->isChecked() && !qEnvironmentVariableIsSet(ToolIdentifiers::ClearHistoryVariable))
+    qputenv(ToolIdentifiers::ClearHistoryVariable, "1");
   bool started = false;
   Call([&] {
     if (!session_.IsLoaded())

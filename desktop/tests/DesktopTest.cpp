@@ -34,8 +34,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -245,9 +245,9 @@ private:
 
 void DesktopTest::init() {
   zeq_test::ResetHost();
-  unsetenv("ROQNav_IG_ClearHistory");
-  unsetenv("LANGUAGE");
-  setenv("LANG", "C", 1);
+  qunsetenv("ROQNav_IG_ClearHistory");
+  qunsetenv("LANGUAGE");
+  qputenv("LANG", "C");
   errors_.clear();
   notices_.clear();
 }
@@ -393,7 +393,7 @@ void DesktopTest::ClicksInTheTreeSelectAndTheComboFollows() {
 }
 
 void DesktopTest::ChoosingTheFirstLineOfTheDropDownClearsTheHistory() {
-  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  qputenv("ROQNav_IG_ClearHistory", "1");
   Start();
   Run("prefs set MRUName Pump/Valve");
   Run("prefs set MRUNameTYPE Part/Part");
@@ -527,8 +527,8 @@ void DesktopTest::ADamagedProductFileIsRefusedWithItsName() {
 }
 
 void DesktopTest::TheTextsFollowTheUsersLanguage() {
-  setenv("LANGUAGE", "fr", 1);
-  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  qputenv("LANGUAGE", "fr");
+  qputenv("ROQNav_IG_ClearHistory", "1");
   Start();
   QSignalSpy status(window_->statusBar(), &QStatusBar::messageChanged);
   DocumentWindow* document = Open("engine.json");
@@ -928,9 +928,9 @@ void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem() {
   QFETCH(QuitAnswer, answer);
   QTemporaryDir settings;
   const QString database = settings.filePath("ROQImpactCombo.sqlite3");
-  setenv("ZEQ_SETTINGS_WAIT_MS", "0", 1);
+  qputenv("ZEQ_SETTINGS_WAIT_MS", "0");
   storage_ = SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
-  unsetenv("ZEQ_SETTINGS_WAIT_MS");
+  qunsetenv("ZEQ_SETTINGS_WAIT_MS");
   Start();
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
@@ -1001,14 +1001,14 @@ void DesktopTest::AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled() {
   QTemporaryDir settings;
   const QString database = settings.filePath("ROQImpactCombo.sqlite3");
   // Long enough that only the user, or the lock's release, ends the wait.
-  setenv("ZEQ_SETTINGS_WAIT_MS", "60000", 1);
+  qputenv("ZEQ_SETTINGS_WAIT_MS", "60000");
   std::function<void(const QString&)> tell;
   storage_ =
       SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
         if (tell)
           tell(QString::fromStdString(text));
       });
-  unsetenv("ZEQ_SETTINGS_WAIT_MS");
+  qunsetenv("ZEQ_SETTINGS_WAIT_MS");
   Start();
   tell = [this](const QString& text) { window_->ShowWarning(text); };
   DocumentWindow* document = Open("engine.json");
@@ -1114,7 +1114,7 @@ void DesktopTest::AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled() {
 }
 
 void DesktopTest::KeysOnTheComboLeaveTheHistoryAloneAndAClearCanBeUndone() {
-  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  qputenv("ROQNav_IG_ClearHistory", "1");
   Start();
   Run("prefs set MRUName Pump/Valve");
   Run("prefs set MRUNameTYPE Part/Part");
@@ -1299,7 +1299,7 @@ void DesktopTest::TabReachesTheLabelledComboFromADocument() {
 }
 
 void DesktopTest::EachLineOfTheDropDownSaysWhatItIs() {
-  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  qputenv("ROQNav_IG_ClearHistory", "1");
   Start();
   ImpactComboBox* combo = window_->Combo();
   QAbstractItemModel* model = combo->model();
@@ -1384,7 +1384,7 @@ void DesktopTest::NoTwoEntriesOfAMenuShareAKeyInAnyLanguage() {
   QVERIFY(languages.size() > 1);
   for (const QString& language : languages) {
     if (!language.isEmpty())
-      setenv("LANGUAGE", language.toLocal8Bit().constData(), 1);
+      qputenv("LANGUAGE", language.toLocal8Bit());
     Start();
     // The Window menu with its documents, the recent list with its entries.
     QVERIFY(Open("engine.json") && Open("pump.json"));
@@ -1651,7 +1651,7 @@ void DesktopTest::ChoosingAHistoryLineSelectsItsComponentWhereItIsShown() {
 }
 
 void DesktopTest::AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile() {
-  setenv("ROQNav_IG_ClearHistory", "1", 1);
+  qputenv("ROQNav_IG_ClearHistory", "1");
   QTemporaryDir settings;
   storage_ = SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
   Start();

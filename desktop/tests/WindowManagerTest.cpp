@@ -54,9 +54,9 @@ private:
 
 void WindowManagerTest::init() {
   zeq_test::ResetHost();
-  unsetenv("ROQNav_IG_ClearHistory");
-  unsetenv("LANGUAGE");
-  setenv("LANG", "C", 1);
+  qunsetenv("ROQNav_IG_ClearHistory");
+  qunsetenv("LANGUAGE");
+  qputenv("LANG", "C");
 }
 
 void WindowManagerTest::cleanup() {
