@@ -22,10 +22,10 @@
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
 #include "ToolIdentifiers.h"
+#include "WaitingEntriesQuestion.h"
 #include "WidgetFrontEnd.h"
 #include "WindowPicture.h"
 #include "WindowSettings.h"
-#include "WaitingEntriesQuestion.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -168,18 +168,11 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
 
   // A desktop session that ends asks first to save what is open, and
   // starts the window again with the same products next time.
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-    QString error;
-    SaveSettings(error);
-  });
+  connect(qApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager&) { CommitData(); });
   connect(qApp, &QGuiApplication::saveStateRequest, this, [this](QSessionManager& manager) {
-    QString error;
-    SaveSettings(error);
-    QStringList command{QApplication::applicationFilePath()};
-    for (const auto& entry : documents_)
-      if (!entry.second->ProductPath().isEmpty())
-        command << entry.second->ProductPath();
-    manager.setRestartCommand(command);
+    CommitData();
+    manager.setRestartCommand(RestartCommand());
     manager.setRestartHint(QSessionManager::RestartIfRunning);
   });
 }
@@ -697,6 +690,22 @@ bool MainWindow::SaveSettings(QString& error) {
   kept->setValue("recentProducts", recent_->Paths());
   kept->setValue("window/clearLine", clearLine_->isChecked());
   return settings_->Save(error);
+}
+
+bool MainWindow::CommitData() {
+  QString error;
+  if (SaveSettings(error))
+    return true;
+  ShowWarning(error);
+  return false;
+}
+
+QStringList MainWindow::RestartCommand() const {
+  QStringList command{QApplication::applicationFilePath()};
+  for (const auto& entry : documents_)
+    if (!entry.second->ProductPath().isEmpty())
+      command << entry.second->ProductPath();
+  return command;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

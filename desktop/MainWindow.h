@@ -72,6 +72,13 @@ public:
   /// Writes the geometry and the recent products; false with a message
   /// naming the file when they could not be saved.
   bool SaveSettings(QString& error);
+  /// What a desktop session that ends asks first (its commit-data
+  /// request): the settings saved, a failure shown as a warning, since no
+  /// box may stop a session's end. False when they could not be saved.
+  bool CommitData();
+  /// The command that starts the window again with the products open now,
+  /// for the session manager's save-state request.
+  QStringList RestartCommand() const;
 
   ImpactComboBox* Combo() const { return combo_; }
   /// What takes in the history other programs record.

@@ -13,14 +13,15 @@
 #include "JournalInterpreter.h"
 #include "JournalReplay.h"
 #include "MainWindow.h"
+#include "OutputBuffer.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
 #include "StandardOutput.h"
 #include "TextEscaper.h"
+#include "WindowSettings.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
@@ -33,6 +34,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #ifndef ZEQ_VERSION
 #define ZEQ_VERSION "unknown"
@@ -70,18 +73,6 @@ void Critical(const QString& summary, const std::string& details) {
 bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
-}
-
-// The window's place, panels and recent products are state rather than
-// settings: under $XDG_STATE_HOME, unless a settings folder was chosen,
-// which then keeps the whole session apart.
-QString WindowStateFolder(const DesktopCommandLine& line, const std::string& settings) {
-  if (settings.empty() || !line.settings.empty() || Set("ZEQ_SETTINGS_DIR"))
-    return QString::fromStdString(settings);
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/')
-    return QString::fromLocal8Bit(state) + "/zeq-host";
-  return QDir::homePath() + "/.local/state/zeq-host";
 }
 
 // A replay prints only what the journal asks for; Qt's own notes about the
@@ -145,7 +136,6 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
 // inside the handlers below, the resources read at start included: no
 // exception leaves the program unannounced.
 int RunProgram(int argc, char** argv) try {
-  std::ios::sync_with_stdio(false);
   DesktopCommandLine line;
   if (const SessionSetup::Answer answer = SessionSetup::AnswerCommandLine(
           "zeq-desktop", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr);
@@ -188,7 +178,11 @@ int RunProgram(int argc, char** argv) try {
   try {
     HostSession session(options, output);
     IconLibrary icons(QString::fromStdString(resources + "/icons"));
-    MainWindow window(session, icons, line.journal ? QString() : WindowStateFolder(line, settings));
+    MainWindow window(
+        session, icons,
+        line.journal ? QString()
+                     : WindowSettings::Folder(QString::fromStdString(settings),
+                                              !line.settings.empty() || Set("ZEQ_SETTINGS_DIR")));
     QObject::connect(&output, &DesktopOutput::Reported, &window, &MainWindow::ShowReport);
     QObject::connect(&output, &DesktopOutput::Warned, &window, &MainWindow::AppendReport);
     session.SetObserver(&window);
@@ -230,6 +224,13 @@ int RunProgram(int argc, char** argv) try {
 } // namespace
 
 int main(int argc, char** argv) {
-  const int status = RunProgram(argc, argv);
-  return StandardOutput::Close("zeq-desktop", status, std::cout, std::cerr);
+  // The output keeps its own buffer, as zeq-host's does, so that a write
+  // that failed (--help on a full disk) is told with its reason.
+  std::ios::sync_with_stdio(false);
+  OutputBuffer output(STDOUT_FILENO, isatty(STDOUT_FILENO));
+  std::streambuf* const before = std::cout.rdbuf(&output);
+  const int status =
+      StandardOutput::Close("zeq-desktop", RunProgram(argc, argv), std::cout, std::cerr);
+  std::cout.rdbuf(before);
+  return status;
 }

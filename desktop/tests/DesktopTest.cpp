@@ -23,6 +23,7 @@
 #include "StatusBar.h"
 #include "StatusLine.h"
 #include "StoreWaitIndicator.h"
+#include "WindowSettings.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
@@ -44,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -197,6 +199,9 @@ private slots:
   void ADamagedProductFileIsRefusedWithItsName();
   void TheTextsFollowTheUsersLanguage();
   void GeometryAndRecentProductsAreKeptInTheSettingsFolder();
+  void TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen_data();
+  void TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen();
+  void ASessionsEndSavesTheWindowAndRestartsItWithItsProducts();
   void AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn();
   void ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow();
   void TheCommandLineIsReadAsZeqHostReadsIt();
@@ -661,6 +666,85 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QVERIFY(Open("pump.json"));
   QVERIFY2(window_->SaveSettings(error), qPrintable(error));
   QVERIFY(QFileInfo(ini).isFile() == false && QFileInfo::exists(ini));
+}
+
+void DesktopTest::TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen_data() {
+  QTest::addColumn<QByteArray>("stateHome"); // null: unset
+  QTest::addColumn<bool>("chosen");
+  QTest::addColumn<QString>("folder"); // "HOME/" and "STATE/" stand for the test's folders
+  QTest::newRow("state home") << QByteArray("STATE") << false << "STATE/zeq-host";
+  QTest::newRow("unset") << QByteArray() << false << "HOME/.local/state/zeq-host";
+  QTest::newRow("empty") << QByteArray("") << false << "HOME/.local/state/zeq-host";
+  QTest::newRow("not absolute") << QByteArray("state") << false << "HOME/.local/state/zeq-host";
+  QTest::newRow("folder chosen") << QByteArray("STATE") << true << "SETTINGS";
+}
+
+void DesktopTest::TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen() {
+  QFETCH(QByteArray, stateHome);
+  QFETCH(bool, chosen);
+  QFETCH(QString, folder);
+  QTemporaryDir home, state, settings;
+  const QByteArray homeBefore = qgetenv("HOME");
+  const bool stateWasSet = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+  const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+  auto restore = qScopeGuard([&] {
+    qputenv("HOME", homeBefore);
+    if (stateWasSet)
+      qputenv("XDG_STATE_HOME", stateBefore);
+    else
+      qunsetenv("XDG_STATE_HOME");
+  });
+  qputenv("HOME", QFile::encodeName(home.path()));
+  if (stateHome.isNull())
+    qunsetenv("XDG_STATE_HOME");
+  else
+    qputenv("XDG_STATE_HOME", stateHome == "STATE" ? QFile::encodeName(state.path()) : stateHome);
+  for (const auto& [name, path] : {std::pair{QString("HOME"), home.path()},
+                                   {QString("STATE"), state.path()},
+                                   {QString("SETTINGS"), settings.path()}})
+    if (folder.startsWith(name))
+      folder = path + folder.mid(name.size());
+  QCOMPARE(WindowSettings::Folder(settings.path(), chosen), folder);
+  QCOMPARE(WindowSettings::Folder(QString(), chosen), QString()); // nothing kept
+
+  // The folder is made on the first save, and the file is its user's only.
+  Start(WindowSettings::Folder(settings.path(), chosen));
+  QString error;
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  const QFileInfo file(folder + "/zeq-desktop.ini");
+  QVERIFY(file.isFile());
+  QCOMPARE(file.permissions() &
+               ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+           QFileDevice::Permissions());
+}
+
+void DesktopTest::ASessionsEndSavesTheWindowAndRestartsItWithItsProducts() {
+  // What the session manager's requests call, without a session manager.
+  QTemporaryDir settings;
+  Start(settings.path());
+  QVERIFY(Open("engine.json"));
+  QVERIFY(Open("pump.json"));
+  window_->setGeometry(40, 50, 640, 480);
+  QVERIFY(window_->CommitData());
+  QVERIFY(QFileInfo(settings.filePath("zeq-desktop.ini")).isFile());
+  QStringList command = window_->RestartCommand();
+  QCOMPARE(command.takeFirst(), QApplication::applicationFilePath());
+  command.sort();
+  QCOMPARE(command, QStringList({Examples + "engine.json", Examples + "pump.json"}));
+
+  // A session's end waits for no one: a failure is said in the window,
+  // naming the file, and no box comes.
+  QVERIFY(QFile::remove(settings.filePath("zeq-desktop.ini")));
+  QVERIFY(QDir(settings.path()).mkdir("zeq-desktop.ini"));
+  QVERIFY(!window_->CommitData());
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+  QVERIFY2(window_->Report()->toPlainText().contains(settings.filePath("zeq-desktop.ini") + ": "),
+           qPrintable(window_->Report()->toPlainText()));
+  QVERIFY(window_->Status()->Line()->toolTip().contains("zeq-desktop.ini"));
+
+  // With nothing open, the window starts again empty.
+  window_->Area()->closeAllSubWindows();
+  QCOMPARE(window_->RestartCommand(), QStringList{QApplication::applicationFilePath()});
 }
 
 void DesktopTest::AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn() {
