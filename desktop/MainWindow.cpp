@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "ComboPanel.h"
 #include "CommandError.h"
 #include "DesktopActions.h"
 #include "DesktopTexts.h"
@@ -11,7 +12,6 @@
 #include "HostSession.h"
 #include "IconLibrary.h"
 #include "ImpactComboBox.h"
-#include "ImpactComboModel.h"
 #include "NoticeBar.h"
 #include "RecentProducts.h"
 #include "RegularFile.h"
@@ -66,8 +66,6 @@
 #include <unistd.h>
 
 namespace {
-// Lines the open list shows at once: with more, its scroll bar shows.
-constexpr int VisibleLines = 12;
 // A name: the same in every language.
 const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
 
@@ -85,7 +83,7 @@ QStringList LocalFiles(const QMimeData* data) {
 MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& settingsFolder,
                        QWidget* parent)
     : QMainWindow(parent), session_(session), icons_(icons), area_(new DocumentArea(this)),
-      combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
+      comboPanel_(new ComboPanel(icons, this)), combo_(comboPanel_->Combo()),
       report_(new ReportPanel(this)), follower_(new HistoryFollower(session, *combo_, this)),
       waitIndicator_(new StoreWaitIndicator(*this)),
       widgets_(std::make_unique<WidgetFrontEnd>(session, *this)),
@@ -93,9 +91,6 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   setObjectName("MainWindow");
   setAcceptDrops(true);
 
-  area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
-  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // A notice above the documents, for what was found at start.
   notice_ = new NoticeBar(this);
   auto* central = new QWidget(this);
@@ -108,32 +103,9 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::SubWindowActivated);
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::ActiveDocumentChanged);
 
-  // The impact combo: the frame's lines through a model, so that a long
-  // history is placed in one step; its width does not follow its contents.
-  combo_->setModel(comboModel_);
-  combo_->setObjectName("ImpactCombo");
-  combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  combo_->setMinimumContentsLength(28);
-  combo_->setMaxVisibleItems(VisibleLines);
-  // A list that drops above or below the combo, as a status bar's does,
-  // rather than one laid over it around the current line.
-  combo_->setStyleSheet("QComboBox { combobox-popup: 0; }");
-  if (auto* list = qobject_cast<QListView*>(combo_->view())) {
-    list->setUniformItemSizes(true);
-    // A list longer than it shows says so, as a scroll bar always there.
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  }
-  combo_->setAccessibleName(DesktopTexts::Text("Combo.Name", "Impact"));
-  combo_->SetDescription(DesktopTexts::Text("Combo.ToolTip",
-                                            "What is selected, and the components analysed for "
-                                            "impact lately, most recent first"));
   // Shown at once, before anyone told of it looks.
   connect(follower_, &HistoryFollower::TookIn, this, &MainWindow::SyncCombo);
   connect(combo_, &ImpactComboBox::Chosen, this, &MainWindow::ComboActivated);
-  // A visible name, whose key letter reaches the combo from anywhere.
-  comboLabel_ = new QLabel(DesktopTexts::Text("Combo.Label", "&Impact:"), this);
-  comboLabel_->setObjectName("ComboLabel");
-  comboLabel_->setBuddy(combo_);
   statusBar_ = new StatusBar(this);
   setStatusBar(statusBar_);
   undoButton_ = new QToolButton(this);
@@ -141,7 +113,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   undoButton_->setAutoRaise(true);
   undoButton_->hide();
   statusBar()->addPermanentWidget(undoButton_);
-  statusBar()->addPermanentWidget(comboLabel_);
+  statusBar()->addPermanentWidget(comboPanel_->Label());
   statusBar()->addPermanentWidget(combo_);
 
   addDockWidget(Qt::BottomDockWidgetArea, report_);
@@ -274,20 +246,22 @@ void MainWindow::MakeActions() {
   connect(cascade_, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
   connect(next_, &QAction::triggered, area_, &QMdiArea::activateNextSubWindow);
   connect(previous_, &QAction::triggered, area_, &QMdiArea::activatePreviousSubWindow);
-  connect(help_, &QAction::triggered, this, [this] {
-    QMessageBox box(QMessageBox::Information, ProgramTitle,
-                    DesktopTexts::Text("Help.Title", "Working with ZEQ Desktop"), QMessageBox::Ok,
-                    this);
-    box.setInformativeText(DesktopTexts::Text(
-        "Help.Text",
-        "Open a product (Ctrl+O, or drop its file on the window) and select components in "
-        "its tree. The Impact box in the status bar (Alt+I) tells what is selected and lists "
-        "the components analysed lately; choosing one selects it again. Ctrl+I analyses the "
-        "selection; Ctrl+Tab goes to the next document and Ctrl+W closes it."));
-    box.exec();
-  });
+  connect(help_, &QAction::triggered, this, &MainWindow::ShowHelp);
   connect(aboutQt_, &QAction::triggered, qApp, &QApplication::aboutQt);
   connect(about_, &QAction::triggered, this, [this] { AboutBox::Show(this); });
+}
+
+void MainWindow::ShowHelp() {
+  QMessageBox box(QMessageBox::Information, ProgramTitle,
+                  DesktopTexts::Text("Help.Title", "Working with ZEQ Desktop"), QMessageBox::Ok,
+                  this);
+  box.setInformativeText(DesktopTexts::Text(
+      "Help.Text",
+      "Open a product (Ctrl+O, or drop its file on the window) and select components in "
+      "its tree. The Impact box in the status bar (Alt+I) tells what is selected and lists "
+      "the components analysed lately; choosing one selects it again. Ctrl+I analyses the "
+      "selection; Ctrl+Tab goes to the next document and Ctrl+W closes it."));
+  box.exec();
 }
 
 void MainWindow::MakeMenus() {
@@ -561,13 +535,7 @@ void MainWindow::RedoClear() {
 
 void MainWindow::SyncCombo() {
   comboDirty_ = false;
-  ComboView combo = session_.Combo();
-  comboModel_->Sync(std::move(combo.lines));
-  if (combo_->currentIndex() != combo.selected)
-    combo_->setCurrentIndex(combo.selected);
-  if (combo.dropDownWidth > 0)
-    combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() * combo.dropDownWidth +
-                                    combo_->iconSize().width() + 24);
+  comboPanel_->Show(session_.Combo());
   UpdateEnabled();
 }
 
@@ -601,18 +569,7 @@ void MainWindow::WindowOpened(const std::string& window) {
   connect(document, &DocumentWindow::UserSelected, this, &MainWindow::UserSelected);
   connect(document, &DocumentWindow::CloseRequested, this, &MainWindow::CloseRequested);
   documents_[window] = document;
-  const QSignalBlocker following(area_);
-  area_->addSubWindow(document);
-  // Most of the work area, each new one a title bar further down and right
-  // of the one before, so that none hides another's title.
-  const QSize room = area_->viewport()->size();
-  const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, document) + 4;
-  const int fit = std::max(1, std::min(room.width(), room.height()) / 3 / std::max(1, step));
-  const int place = static_cast<int>((documents_.size() - 1) % static_cast<std::size_t>(fit));
-  const QSize size(std::max(360, room.width() * 3 / 4), std::max(260, room.height() * 3 / 4));
-  document->setGeometry(QRect(QPoint(place * step, place * step), size.boundedTo(room)));
-  document->show();
-  area_->setActiveSubWindow(document);
+  area_->Place(document);
   ActiveDocumentChanged();
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class ComboPanel;
 class DesktopActions;
 class DocumentArea;
 class DocumentWindow;
@@ -147,6 +148,7 @@ protected:
 private:
   void MakeActions();
   void MakeMenus();
+  void ShowHelp();
   void AskForProduct();
   void RunImpact();
   void ComboActivated(int line);
@@ -172,8 +174,8 @@ private:
   IconLibrary& icons_;
   std::unique_ptr<WindowSettings> settings_;
   DocumentArea* area_;
-  ImpactComboBox* combo_;
-  ImpactComboModel* comboModel_;
+  ComboPanel* comboPanel_;
+  ImpactComboBox* combo_; // the panel's
   ReportPanel* report_;
   HistoryFollower* follower_;
   StoreWaitIndicator* waitIndicator_;
@@ -193,7 +195,6 @@ private:
   QAction* help_ = nullptr;
   QAction* about_ = nullptr;
   QAction* aboutQt_ = nullptr;
-  QLabel* comboLabel_ = nullptr;
   QToolButton* undoButton_ = nullptr;
   StatusBar* statusBar_ = nullptr;
   NoticeBar* notice_ = nullptr;

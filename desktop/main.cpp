@@ -132,6 +132,48 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
   return status;
 }
 
+// The session and its window, from their start to their end. Returns the
+// exit status.
+int RunSession(const DesktopCommandLine& line, QApplication& application,
+               SessionSetup::Prepared& prepared) {
+  const std::string& resources = prepared.resources;
+  const std::string& settings = prepared.settings;
+  HostSession::Options& options = prepared.options;
+  options.guide = line.echo;
+
+  DesktopOutput output(line.journal ? &std::cout : nullptr, std::cerr);
+  HostSession session(options, output);
+  IconLibrary icons(QString::fromStdString(resources + "/icons"));
+  MainWindow window(
+      session, icons,
+      line.journal ? QString()
+                   : WindowSettings::Folder(QString::fromStdString(settings),
+                                            !line.settings.empty() || Set("ZEQ_SETTINGS_DIR")));
+  QObject::connect(&output, &DesktopOutput::Reported, &window, &MainWindow::ShowReport);
+  QObject::connect(&output, &DesktopOutput::Warned, &window, &MainWindow::AppendReport);
+  session.SetObserver(&window);
+  if (line.journal)
+    window.SetAskBeforeQuit(false); // no one to answer
+  window.show();
+
+  int status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
+  session.End();
+  std::cout.flush();
+  QObject::disconnect(&output, nullptr, &window, nullptr);
+  if (!session.SaveFailure().empty()) {
+    std::cout.flush();
+    // The user was asked already when the window closed, and chose to keep them.
+    if (!line.journal && !session.KeptAtEnd())
+      Critical(DesktopTexts::Text("End.NotSaved",
+                                  "Some changes to the impact history could not be saved."),
+               session.SaveFailure());
+    Fail(session.SaveFailure());
+    status = HostSession::PreferencesNotSaved;
+  }
+  session.SetObserver(nullptr);
+  return status;
+}
+
 // The program, short of its standard output's last check. Everything runs
 // inside the handlers below, the resources read at start included: no
 // exception leaves the program unannounced.
@@ -168,43 +210,8 @@ int RunProgram(int argc, char** argv) try {
       Critical(DesktopTexts::Text("Start.Failed", "ZEQ Desktop cannot start."), problem.what());
     return Fail(problem.what());
   }
-  const std::string& resources = prepared.resources;
-  const std::string& settings = prepared.settings;
-  HostSession::Options& options = prepared.options;
-  options.guide = line.echo;
-
-  DesktopOutput output(line.journal ? &std::cout : nullptr, std::cerr);
-  int status = 0;
   try {
-    HostSession session(options, output);
-    IconLibrary icons(QString::fromStdString(resources + "/icons"));
-    MainWindow window(
-        session, icons,
-        line.journal ? QString()
-                     : WindowSettings::Folder(QString::fromStdString(settings),
-                                              !line.settings.empty() || Set("ZEQ_SETTINGS_DIR")));
-    QObject::connect(&output, &DesktopOutput::Reported, &window, &MainWindow::ShowReport);
-    QObject::connect(&output, &DesktopOutput::Warned, &window, &MainWindow::AppendReport);
-    session.SetObserver(&window);
-    if (line.journal)
-      window.SetAskBeforeQuit(false); // no one to answer
-    window.show();
-
-    status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
-    session.End();
-    std::cout.flush();
-    QObject::disconnect(&output, nullptr, &window, nullptr);
-    if (!session.SaveFailure().empty()) {
-      std::cout.flush();
-      // The user was asked already when the window closed, and chose to keep them.
-      if (!line.journal && !session.KeptAtEnd())
-        Critical(DesktopTexts::Text("End.NotSaved",
-                                    "Some changes to the impact history could not be saved."),
-                 session.SaveFailure());
-      Fail(session.SaveFailure());
-      status = HostSession::PreferencesNotSaved;
-    }
-    session.SetObserver(nullptr);
+    return RunSession(line, application, prepared);
   } catch (const std::exception& failure) {
     tellWindow = nullptr;
     if (dynamic_cast<const std::bad_alloc*>(&failure))
@@ -213,7 +220,6 @@ int RunProgram(int argc, char** argv) try {
       std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
     return 1;
   }
-  return status;
 } catch (const std::bad_alloc&) {
   std::cerr << "zeq-desktop: error: out of memory\n";
   return 1;
