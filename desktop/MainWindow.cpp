@@ -461,8 +461,8 @@ void MainWindow::RunImpact() {
                                               {signed_ < 0 ? last : last.mid(signed_ + 2)}));
 }
 
-void MainWindow::ShowWarnings(const QStringList& warnings) {
-  QStringList all = warnings;
+void MainWindow::ShowWarnings(const QStringList& warnings, const QStringList& damage) {
+  QStringList all = damage + warnings;
   if (!settings_->Problem().isEmpty())
     all << settings_->Problem();
   if (all.isEmpty())
@@ -473,13 +473,24 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
   for (const QString& line : all)
     AppendReport(QApplication::applicationName() + ": " + line);
   emit NoticeShown(all.join('\n'));
+  ShowDamage(damage);
 }
 
-void MainWindow::ShowWarning(const QString& warning) {
+void MainWindow::ShowWarning(const QString& warning, Warn::Kind kind) {
   ++warningCount_;
   statusBar()->showMessage(warning);
   // Signed as the session's own warnings are in the panel.
   AppendReport(QApplication::applicationName() + ": warning: " + warning);
+  if (kind == Warn::Kind::Damage)
+    ShowDamage({warning});
+}
+
+void MainWindow::ShowDamage(const QStringList& damage) {
+  // What was mended or waited for needs no answer; what is lost does.
+  if (!damage.isEmpty())
+    ShowError(DesktopTexts::Text("Notice.Damage",
+                                 "Some of what was saved was damaged and cannot be used."),
+              damage.join('\n'));
 }
 
 void MainWindow::AppendReport(const QString& line) {

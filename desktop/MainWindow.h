@@ -6,6 +6,7 @@
 #include "ImpactComboBox.h"
 #include "ProductFile.h"
 #include "SessionObserver.h"
+#include "Warn.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -102,15 +103,17 @@ public:
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
   DocumentWindow* Document(const std::string& name) const;
-  /// Shows what was found and done at start (damaged preferences moved
-  /// aside, a settings folder made private, a catalog line refused, damaged
-  /// window settings) in a notice above the documents and in the report
-  /// panel, without stopping the user (NoticeShown).
-  void ShowWarnings(const QStringList& warnings);
+  /// Shows what was found and done at start (a settings folder made
+  /// private, a catalog line refused, damaged window settings; and the
+  /// `damage` to what was saved, such as preferences moved aside) in a
+  /// notice above the documents and in the report panel (NoticeShown).
+  /// Only damage also stops the user, as an error (ShowError), so that it
+  /// is not missed.
+  void ShowWarnings(const QStringList& warnings, const QStringList& damage = {});
   /// Shows a warning that comes while the user works (preferences that
-  /// could not be saved) in the status bar and the report panel, without
-  /// stopping the user.
-  void ShowWarning(const QString& warning);
+  /// could not be saved) in the status bar and the report panel; damage
+  /// also as an error.
+  void ShowWarning(const QString& warning, Warn::Kind kind = Warn::Kind::Notice);
   /// Adds a line to the report panel.
   void AppendReport(const QString& line);
   /// Adds a line the impact command reported to the report panel; the last
@@ -169,6 +172,7 @@ private:
   /// Runs a session call for the user: an error is shown (ShowError).
   void Call(const std::function<void()>& call);
   void ShowError(const QString& summary, const QString& details);
+  void ShowDamage(const QStringList& damage);
 
   HostSession& session_;
   IconLibrary& icons_;

@@ -44,17 +44,19 @@
 namespace {
 constexpr int UserError = JournalReplay::UserError;
 
-QStringList warnings; // those before the window is up, shown in one message
+// Those before the window is up, shown in one message.
+QStringList warnings;
+QStringList damage; // of what was saved: the user must not miss it
 // Those that come while the user works (preferences that could not be
 // saved): shown in the window as they come.
-std::function<void(const QString&)> tellWindow;
+std::function<void(Warn::Kind, const QString&)> tellWindow;
 
-void Warn(const std::string& text) {
+void TellWarning(Warn::Kind kind, const std::string& text) {
   std::cerr << "zeq-desktop: warning: " << TextEscaper::EscapeControls(text) << '\n';
   if (tellWindow)
-    tellWindow(QString::fromStdString(text));
+    tellWindow(kind, QString::fromStdString(text));
   else
-    warnings << QString::fromStdString(text);
+    (kind == Warn::Kind::Damage ? damage : warnings) << QString::fromStdString(text);
 }
 
 int Fail(const std::string& text) {
@@ -120,8 +122,10 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
     window.StartTool();
     for (const std::string& product : line.files)
       window.OpenProduct(QString::fromStdString(product));
-    window.ShowWarnings(warnings);
-    tellWindow = [&window](const QString& text) { window.ShowWarning(text); };
+    window.ShowWarnings(warnings, damage);
+    tellWindow = [&window](Warn::Kind kind, const QString& text) {
+      window.ShowWarning(text, kind);
+    };
   });
   int status = application.exec();
   // What the end of the session cannot save is told once, in main.
@@ -203,8 +207,8 @@ int RunProgram(int argc, char** argv) try {
 
   SessionSetup::Prepared prepared;
   try {
-    prepared =
-        SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory}, Warn);
+    prepared = SessionSetup::Prepare({line.resources, line.settings, line.module, line.memory},
+                                     Warn::ByKind(TellWarning));
   } catch (const CommandError& problem) {
     if (!line.journal)
       Critical(DesktopTexts::Text("Start.Failed", "ZEQ Desktop cannot start."), problem.what());

@@ -842,27 +842,36 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("these are not preferences\n");
   }
+  // A folder open to others is a harmless fix; the damaged file is a loss.
+  QVERIFY(QFile::setPermissions(
+      settings.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
   // As the program does: warnings before the window is up in one message,
-  // later ones in the window as they come.
-  QStringList warnings;
-  std::function<void(const QString&)> tell;
-  storage_ =
-      SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
+  // later ones in the window as they come, each by its kind.
+  QStringList warnings, damage;
+  std::function<void(Warn::Kind, const QString&)> tell;
+  storage_ = SessionSetup::InstallStorage(
+      settings.path().toStdString(), Warn::ByKind([&](Warn::Kind kind, const std::string& text) {
         if (tell)
-          tell(QString::fromStdString(text));
+          tell(kind, QString::fromStdString(text));
         else
-          warnings << QString::fromStdString(text);
-      });
+          (kind == Warn::Kind::Damage ? damage : warnings) << QString::fromStdString(text);
+      }));
   Start();
-  window_->ShowWarnings(warnings);
-  tell = [this](const QString& text) { window_->ShowWarning(text); };
-  QVERIFY(errors_.isEmpty());
-  QCOMPARE(notices_.size(), 1);
-  QVERIFY2(notices_.first().contains(database + " are damaged"), qPrintable(notices_.first()));
-  // The file is kept aside, and the tool goes on with an empty history.
-  QVERIFY(QFile::exists(database + ".damaged"));
+  window_->ShowWarnings(warnings, damage);
+  tell = [this](Warn::Kind kind, const QString& text) { window_->ShowWarning(text, kind); };
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
+  // The damage stops the user once, naming the file; the fix does not.
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY2(errors_.first().contains(database + " are damaged") && !errors_.first().contains("0755"),
+           qPrintable(errors_.first()));
+  QVERIFY2(window_->Report()->toPlainText().contains(database + " are damaged") &&
+               window_->Report()->toPlainText().contains("mode 0755"),
+           qPrintable(window_->Report()->toPlainText()));
+  errors_.clear();
+  // The file is kept aside, and the tool goes on with an empty history.
+  QVERIFY(QFile::exists(database + ".damaged"));
   QCOMPARE(Lines(window_->Combo()), QStringList{"Ready for selection"});
 
   // Saves that fail while the user works (a folder stands where SQLite
