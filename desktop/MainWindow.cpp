@@ -383,10 +383,7 @@ bool MainWindow::StartTool() {
     setenv(ToolIdentifiers::ClearHistoryVariable, "1", 0);
   bool started = false;
   Call([&] {
-    if (!session_.IsLoaded())
-      session_.LoadModule();
-    if (!session_.IsStarted())
-      session_.StartTool();
+    controller_->StartTool();
     started = true;
   });
   if (!started)
