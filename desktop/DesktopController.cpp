@@ -95,6 +95,13 @@ DesktopController::Restored DesktopController::Undo() {
   return restored;
 }
 
+void DesktopController::StartTool() {
+  if (!session_.IsLoaded())
+    session_.LoadModule();
+  if (!session_.IsStarted())
+    session_.StartTool();
+}
+
 bool DesktopController::CanRedo() const {
   return undone_ && !CanUndo() && session_.Combo().HistoryCount() > 0;
 }

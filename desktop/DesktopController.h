@@ -53,6 +53,8 @@ public:
   /// An undone clear, and a history to clear.
   bool CanRedo() const;
   void RunImpact() { session_.RunImpact(); }
+  /// Loads the module and starts its tool, each unless done already.
+  void StartTool();
 
 private:
   HostSession& session_;

@@ -15,6 +15,10 @@ public:
   const QString& Hint() const { return hint_; }
   /// Follows a document that came or went.
   void Follow();
+  /// Adds `document` over most of the area, a title bar further down and
+  /// right of the one before, and shows it; telling no one (its signals are
+  /// held back: only what the user does in the area is news).
+  void Place(QMdiSubWindow* document);
 
 protected:
   void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "ComboPanel.h"
 #include "CommandError.h"
 #include "DesktopActions.h"
 #include "DesktopTexts.h"
@@ -11,7 +12,6 @@
 #include "HostSession.h"
 #include "IconLibrary.h"
 #include "ImpactComboBox.h"
-#include "ImpactComboModel.h"
 #include "NoticeBar.h"
 #include "RecentProducts.h"
 #include "RegularFile.h"
@@ -66,8 +66,6 @@
 #include <unistd.h>
 
 namespace {
-// Lines the open list shows at once: with more, its scroll bar shows.
-constexpr int VisibleLines = 12;
 // A name: the same in every language.
 const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
 
@@ -85,7 +83,7 @@ QStringList LocalFiles(const QMimeData* data) {
 MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& settingsFolder,
                        QWidget* parent)
     : QMainWindow(parent), session_(session), icons_(icons), area_(new DocumentArea(this)),
-      combo_(new ImpactComboBox(this)), comboModel_(new ImpactComboModel(icons, this)),
+      comboPanel_(new ComboPanel(icons, this)), combo_(comboPanel_->Combo()),
       report_(new ReportPanel(this)), follower_(new HistoryFollower(session, *combo_, this)),
       waitIndicator_(new StoreWaitIndicator(*this)),
       widgets_(std::make_unique<WidgetFrontEnd>(session, *this)),
@@ -93,9 +91,6 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   setObjectName("MainWindow");
   setAcceptDrops(true);
 
-  area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
-  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // A notice above the documents, for what was found at start.
   notice_ = new NoticeBar(this);
   auto* central = new QWidget(this);
@@ -108,32 +103,9 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::SubWindowActivated);
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::ActiveDocumentChanged);
 
-  // The impact combo: the frame's lines through a model, so that a long
-  // history is placed in one step; its width does not follow its contents.
-  combo_->setModel(comboModel_);
-  combo_->setObjectName("ImpactCombo");
-  combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  combo_->setMinimumContentsLength(28);
-  combo_->setMaxVisibleItems(VisibleLines);
-  // A list that drops above or below the combo, as a status bar's does,
-  // rather than one laid over it around the current line.
-  combo_->setStyleSheet("QComboBox { combobox-popup: 0; }");
-  if (auto* list = qobject_cast<QListView*>(combo_->view())) {
-    list->setUniformItemSizes(true);
-    // A list longer than it shows says so, as a scroll bar always there.
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  }
-  combo_->setAccessibleName(DesktopTexts::Text("Combo.Name", "Impact"));
-  combo_->SetDescription(DesktopTexts::Text("Combo.ToolTip",
-                                            "What is selected, and the components analysed for "
-                                            "impact lately, most recent first"));
   // Shown at once, before anyone told of it looks.
   connect(follower_, &HistoryFollower::TookIn, this, &MainWindow::SyncCombo);
   connect(combo_, &ImpactComboBox::Chosen, this, &MainWindow::ComboActivated);
-  // A visible name, whose key letter reaches the combo from anywhere.
-  comboLabel_ = new QLabel(DesktopTexts::Text("Combo.Label", "&Impact:"), this);
-  comboLabel_->setObjectName("ComboLabel");
-  comboLabel_->setBuddy(combo_);
   statusBar_ = new StatusBar(this);
   setStatusBar(statusBar_);
   undoButton_ = new QToolButton(this);
@@ -141,7 +113,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
   undoButton_->setAutoRaise(true);
   undoButton_->hide();
   statusBar()->addPermanentWidget(undoButton_);
-  statusBar()->addPermanentWidget(comboLabel_);
+  statusBar()->addPermanentWidget(comboPanel_->Label());
   statusBar()->addPermanentWidget(combo_);
   storeState_ = new QLabel(this);
   storeState_->setObjectName("storeState");
@@ -173,18 +145,11 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
 
   // A desktop session that ends asks first to save what is open, and
   // starts the window again with the same products next time.
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-    QString error;
-    SaveSettings(error);
-  });
+  connect(qApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager&) { CommitData(); });
   connect(qApp, &QGuiApplication::saveStateRequest, this, [this](QSessionManager& manager) {
-    QString error;
-    SaveSettings(error);
-    QStringList command{QApplication::applicationFilePath()};
-    for (const auto& entry : documents_)
-      if (!entry.second->ProductPath().isEmpty())
-        command << entry.second->ProductPath();
-    manager.setRestartCommand(command);
+    CommitData();
+    manager.setRestartCommand(RestartCommand());
     manager.setRestartHint(QSessionManager::RestartIfRunning);
   });
 }
@@ -286,21 +251,23 @@ void MainWindow::MakeActions() {
   connect(cascade_, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
   connect(next_, &QAction::triggered, area_, &QMdiArea::activateNextSubWindow);
   connect(previous_, &QAction::triggered, area_, &QMdiArea::activatePreviousSubWindow);
-  connect(help_, &QAction::triggered, this, [this] {
-    QMessageBox box(QMessageBox::Information, ProgramTitle,
-                    DesktopTexts::Text("Help.Title", "Working with ZEQ Desktop"), QMessageBox::Ok,
-                    this);
-    box.setInformativeText(DesktopTexts::Text(
-        "Help.Text",
-        "Open a product (Ctrl+O, or drop its file on the window) and select components in "
-        "its tree. The Impact box in the status bar (Alt+I) tells what is selected and lists "
-        "the components analysed lately; choosing one selects it again. Ctrl+I analyses the "
-        "selection; Ctrl+Tab goes to the next document and Ctrl+W closes it."));
-    box.exec();
-  });
+  connect(help_, &QAction::triggered, this, &MainWindow::ShowHelp);
   connect(aboutQt_, &QAction::triggered, qApp, &QApplication::aboutQt);
   connect(about_, &QAction::triggered, this,
           [this] { AboutBox::Show(this, QString::fromStdString(session_.StoreState())); });
+}
+
+void MainWindow::ShowHelp() {
+  QMessageBox box(QMessageBox::Information, ProgramTitle,
+                  DesktopTexts::Text("Help.Title", "Working with ZEQ Desktop"), QMessageBox::Ok,
+                  this);
+  box.setInformativeText(DesktopTexts::Text(
+      "Help.Text",
+      "Open a product (Ctrl+O, or drop its file on the window) and select components in "
+      "its tree. The Impact box in the status bar (Alt+I) tells what is selected and lists "
+      "the components analysed lately; choosing one selects it again. Ctrl+I analyses the "
+      "selection; Ctrl+Tab goes to the next document and Ctrl+W closes it."));
+  box.exec();
 }
 
 void MainWindow::MakeMenus() {
@@ -423,10 +390,7 @@ bool MainWindow::StartTool() {
     qputenv(ToolIdentifiers::ClearHistoryVariable, "1");
   bool started = false;
   Call([&] {
-    if (!session_.IsLoaded())
-      session_.LoadModule();
-    if (!session_.IsStarted())
-      session_.StartTool();
+    controller_->StartTool();
     started = true;
   });
   if (!started)
@@ -501,8 +465,8 @@ void MainWindow::RunImpact() {
                                               {signed_ < 0 ? last : last.mid(signed_ + 2)}));
 }
 
-void MainWindow::ShowWarnings(const QStringList& warnings) {
-  QStringList all = warnings;
+void MainWindow::ShowWarnings(const QStringList& warnings, const QStringList& damage) {
+  QStringList all = damage + warnings;
   if (!settings_->Problem().isEmpty())
     all << settings_->Problem();
   if (all.isEmpty())
@@ -513,13 +477,24 @@ void MainWindow::ShowWarnings(const QStringList& warnings) {
   for (const QString& line : all)
     AppendReport(QApplication::applicationName() + ": " + line);
   emit NoticeShown(all.join('\n'));
+  ShowDamage(damage);
 }
 
-void MainWindow::ShowWarning(const QString& warning) {
+void MainWindow::ShowWarning(const QString& warning, Warn::Kind kind) {
   ++warningCount_;
   statusBar()->showMessage(warning);
   // Signed as the session's own warnings are in the panel.
   AppendReport(QApplication::applicationName() + ": warning: " + warning);
+  if (kind == Warn::Kind::Damage)
+    ShowDamage({warning});
+}
+
+void MainWindow::ShowDamage(const QStringList& damage) {
+  // What was mended or waited for needs no answer; what is lost does.
+  if (!damage.isEmpty())
+    ShowError(DesktopTexts::Text("Notice.Damage",
+                                 "Some of what was saved was damaged and cannot be used."),
+              damage.join('\n'));
 }
 
 void MainWindow::AppendReport(const QString& line) {
@@ -591,13 +566,7 @@ void MainWindow::ShowStoreState() {
 void MainWindow::SyncCombo() {
   ShowStoreState();
   comboDirty_ = false;
-  ComboView combo = session_.Combo();
-  comboModel_->Sync(std::move(combo.lines));
-  if (combo_->currentIndex() != combo.selected)
-    combo_->setCurrentIndex(combo.selected);
-  if (combo.dropDownWidth > 0)
-    combo_->view()->setMinimumWidth(combo_->fontMetrics().averageCharWidth() * combo.dropDownWidth +
-                                    combo_->iconSize().width() + 24);
+  comboPanel_->Show(session_.Combo());
   UpdateEnabled();
 }
 
@@ -631,18 +600,7 @@ void MainWindow::WindowOpened(const std::string& window) {
   connect(document, &DocumentWindow::UserSelected, this, &MainWindow::UserSelected);
   connect(document, &DocumentWindow::CloseRequested, this, &MainWindow::CloseRequested);
   documents_[window] = document;
-  const QSignalBlocker following(area_);
-  area_->addSubWindow(document);
-  // Most of the work area, each new one a title bar further down and right
-  // of the one before, so that none hides another's title.
-  const QSize room = area_->viewport()->size();
-  const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, document) + 4;
-  const int fit = std::max(1, std::min(room.width(), room.height()) / 3 / std::max(1, step));
-  const int place = static_cast<int>((documents_.size() - 1) % static_cast<std::size_t>(fit));
-  const QSize size(std::max(360, room.width() * 3 / 4), std::max(260, room.height() * 3 / 4));
-  document->setGeometry(QRect(QPoint(place * step, place * step), size.boundedTo(room)));
-  document->show();
-  area_->setActiveSubWindow(document);
+  area_->Place(document);
   ActiveDocumentChanged();
 }
 
@@ -720,6 +678,22 @@ bool MainWindow::SaveSettings(QString& error) {
   kept->setValue("recentProducts", recent_->Paths());
   kept->setValue("window/clearLine", clearLine_->isChecked());
   return settings_->Save(error);
+}
+
+bool MainWindow::CommitData() {
+  QString error;
+  if (SaveSettings(error))
+    return true;
+  ShowWarning(error);
+  return false;
+}
+
+QStringList MainWindow::RestartCommand() const {
+  QStringList command{QApplication::applicationFilePath()};
+  for (const auto& entry : documents_)
+    if (!entry.second->ProductPath().isEmpty())
+      command << entry.second->ProductPath();
+  return command;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

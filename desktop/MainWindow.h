@@ -6,6 +6,7 @@
 #include "ImpactComboBox.h"
 #include "ProductFile.h"
 #include "SessionObserver.h"
+#include "Warn.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class ComboPanel;
 class DesktopActions;
 class DocumentArea;
 class DocumentWindow;
@@ -74,6 +76,13 @@ public:
   /// Writes the geometry and the recent products; false with a message
   /// naming the file when they could not be saved.
   bool SaveSettings(QString& error);
+  /// What a desktop session that ends asks first (its commit-data
+  /// request): the settings saved, a failure shown as a warning, since no
+  /// box may stop a session's end. False when they could not be saved.
+  bool CommitData();
+  /// The command that starts the window again with the products open now,
+  /// for the session manager's save-state request.
+  QStringList RestartCommand() const;
 
   ImpactComboBox* Combo() const { return combo_; }
   /// What takes in the history other programs record.
@@ -96,15 +105,17 @@ public:
   QMenu* RecentMenu() const { return recentMenu_; }
   /// The document window of the frame's window `name`, or null.
   DocumentWindow* Document(const std::string& name) const;
-  /// Shows what was found and done at start (damaged preferences moved
-  /// aside, a settings folder made private, a catalog line refused, damaged
-  /// window settings) in a notice above the documents and in the report
-  /// panel, without stopping the user (NoticeShown).
-  void ShowWarnings(const QStringList& warnings);
+  /// Shows what was found and done at start (a settings folder made
+  /// private, a catalog line refused, damaged window settings; and the
+  /// `damage` to what was saved, such as preferences moved aside) in a
+  /// notice above the documents and in the report panel (NoticeShown).
+  /// Only damage also stops the user, as an error (ShowError), so that it
+  /// is not missed.
+  void ShowWarnings(const QStringList& warnings, const QStringList& damage = {});
   /// Shows a warning that comes while the user works (preferences that
-  /// could not be saved) in the status bar and the report panel, without
-  /// stopping the user.
-  void ShowWarning(const QString& warning);
+  /// could not be saved) in the status bar and the report panel; damage
+  /// also as an error.
+  void ShowWarning(const QString& warning, Warn::Kind kind = Warn::Kind::Notice);
   /// Adds a line to the report panel.
   void AppendReport(const QString& line);
   /// Adds a line the impact command reported to the report panel; the last
@@ -142,6 +153,7 @@ protected:
 private:
   void MakeActions();
   void MakeMenus();
+  void ShowHelp();
   void AskForProduct();
   void RunImpact();
   void ComboActivated(int line);
@@ -162,13 +174,14 @@ private:
   /// Runs a session call for the user: an error is shown (ShowError).
   void Call(const std::function<void()>& call);
   void ShowError(const QString& summary, const QString& details);
+  void ShowDamage(const QStringList& damage);
 
   HostSession& session_;
   IconLibrary& icons_;
   std::unique_ptr<WindowSettings> settings_;
   DocumentArea* area_;
-  ImpactComboBox* combo_;
-  ImpactComboModel* comboModel_;
+  ComboPanel* comboPanel_;
+  ImpactComboBox* combo_; // the panel's
   ReportPanel* report_;
   HistoryFollower* follower_;
   StoreWaitIndicator* waitIndicator_;
@@ -188,7 +201,6 @@ private:
   QAction* help_ = nullptr;
   QAction* about_ = nullptr;
   QAction* aboutQt_ = nullptr;
-  QLabel* comboLabel_ = nullptr;
   QLabel* storeState_ = nullptr; ///< a settings server's state; hidden without one
   QToolButton* undoButton_ = nullptr;
   StatusBar* statusBar_ = nullptr;

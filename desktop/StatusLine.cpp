@@ -14,6 +14,35 @@ QString Homely(QString text) {
     text.replace(home + '/', QStringLiteral("~/"));
   return text;
 }
+// A cut's end without the punctuation that led to what is cut off.
+QString Trimmed(QString cut) {
+  while (cut.endsWith(' ') || cut.endsWith(',') || cut.endsWith(';') || cut.endsWith(':'))
+    cut.chop(1);
+  return cut;
+}
+
+// Where the first word that is a path starts in the words joined by
+// spaces; -1 when none is.
+qsizetype FirstPathStart(const QStringList& words) {
+  qsizetype at = 0;
+  for (const QString& word : words) {
+    if (word.contains('/'))
+      return at;
+    at += word.size() + 1;
+  }
+  return -1;
+}
+
+// `before` and as much of `path` as fits after it in `width`, the path
+// shortened in its middle, and "…" for what is cut off after it.
+QString WithShortPath(const QString& before, const QString& path, const QFontMetrics& metrics,
+                      int width) {
+  const int room = width - metrics.horizontalAdvance(before + Ellipsis);
+  const QString kept = Trimmed(path);
+  if (room <= metrics.horizontalAdvance(QString(Ellipsis) + Ellipsis))
+    return Trimmed(before) + Ellipsis;
+  return before + metrics.elidedText(kept, Qt::ElideMiddle, room) + Ellipsis;
+}
 } // namespace
 
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
@@ -67,13 +96,17 @@ QString StatusLine::Shortened(const QString& text, const QFontMetrics& metrics, 
   QString cut = metrics.elidedText(shown, Qt::ElideRight, width);
   if (cut.endsWith(Ellipsis))
     cut.chop(1);
+  // What failed is said before its file: a cut inside the first path keeps
+  // the path, its name shortened in the middle, rather than end before it.
+  const qsizetype path = FirstPathStart(words);
+  const qsizetype pathEnd = path < 0 ? -1 : shown.indexOf(' ', path);
+  if (path > 0 && cut.size() < (pathEnd < 0 ? shown.size() : pathEnd))
+    return WithShortPath(shown.left(path), shown.mid(path, pathEnd - path), metrics, width);
   // Back to the end of a word, when there is one to end at.
   const qsizetype space = cut.lastIndexOf(' ');
   if (space > 0 && cut.size() < shown.size() && !shown.at(cut.size()).isSpace())
     cut.truncate(space);
-  while (cut.endsWith(' ') || cut.endsWith(',') || cut.endsWith(';') || cut.endsWith(':'))
-    cut.chop(1);
-  return cut + Ellipsis;
+  return Trimmed(cut) + Ellipsis;
 }
 
 void StatusLine::Layout() {

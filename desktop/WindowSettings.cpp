@@ -41,6 +41,17 @@ void MakePrivate(const QString& file) {
 }
 } // namespace
 
+QString WindowSettings::Folder(const QString& settingsFolder, bool chosen) {
+  // The window's place, panels and recent products are state rather than
+  // settings.
+  if (settingsFolder.isEmpty() || chosen)
+    return settingsFolder;
+  const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  if (state.startsWith('/'))
+    return state + "/zeq-host";
+  return QDir::homePath() + "/.local/state/zeq-host";
+}
+
 WindowSettings::WindowSettings(const QString& file) {
   if (file.isEmpty())
     return;

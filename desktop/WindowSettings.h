@@ -16,6 +16,11 @@ class QSettings;
 /// starts as new.
 class WindowSettings {
 public:
+  /// The folder the window's file goes in: the chosen `settingsFolder`
+  /// when `chosen` (a session kept apart keeps everything there); else
+  /// $XDG_STATE_HOME/zeq-host, or ~/.local/state/zeq-host when that is
+  /// unset or not absolute. Empty when `settingsFolder` is (nothing kept).
+  static QString Folder(const QString& settingsFolder, bool chosen);
   /// `file` empty: nothing is kept.
   explicit WindowSettings(const QString& file);
   ~WindowSettings();

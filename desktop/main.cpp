@@ -13,14 +13,15 @@
 #include "JournalInterpreter.h"
 #include "JournalReplay.h"
 #include "MainWindow.h"
+#include "OutputBuffer.h"
 #include "ReplayDriver.h"
 #include "SessionSetup.h"
 #include "StandardOutput.h"
 #include "TextEscaper.h"
+#include "WindowSettings.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
@@ -34,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #ifndef ZEQ_VERSION
 #define ZEQ_VERSION "unknown"
 #endif
@@ -41,17 +44,19 @@
 namespace {
 constexpr int UserError = JournalReplay::UserError;
 
-QStringList warnings; // those before the window is up, shown in one message
+// Those before the window is up, shown in one message.
+QStringList warnings;
+QStringList damage; // of what was saved: the user must not miss it
 // Those that come while the user works (preferences that could not be
 // saved): shown in the window as they come.
-std::function<void(const QString&)> tellWindow;
+std::function<void(Warn::Kind, const QString&)> tellWindow;
 
-void Warn(const std::string& text) {
+void TellWarning(Warn::Kind kind, const std::string& text) {
   std::cerr << "zeq-desktop: warning: " << TextEscaper::EscapeControls(text) << '\n';
   if (tellWindow)
-    tellWindow(QString::fromStdString(text));
+    tellWindow(kind, QString::fromStdString(text));
   else
-    warnings << QString::fromStdString(text);
+    (kind == Warn::Kind::Damage ? damage : warnings) << QString::fromStdString(text);
 }
 
 int Fail(const std::string& text) {
@@ -70,18 +75,6 @@ void Critical(const QString& summary, const std::string& details) {
 bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
-}
-
-// The window's place, panels and recent products are state rather than
-// settings: under $XDG_STATE_HOME, unless a settings folder was chosen,
-// which then keeps the whole session apart.
-QString WindowStateFolder(const DesktopCommandLine& line, const std::string& settings) {
-  if (settings.empty() || !line.settings.empty() || Set("ZEQ_SETTINGS_DIR"))
-    return QString::fromStdString(settings);
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/')
-    return QString::fromLocal8Bit(state) + "/zeq-host";
-  return QDir::homePath() + "/.local/state/zeq-host";
 }
 
 // A replay prints only what the journal asks for; Qt's own notes about the
@@ -129,8 +122,10 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
     window.StartTool();
     for (const std::string& product : line.files)
       window.OpenProduct(QString::fromStdString(product));
-    window.ShowWarnings(warnings);
-    tellWindow = [&window](const QString& text) { window.ShowWarning(text); };
+    window.ShowWarnings(warnings, damage);
+    tellWindow = [&window](Warn::Kind kind, const QString& text) {
+      window.ShowWarning(text, kind);
+    };
   });
   int status = application.exec();
   // What the end of the session cannot save is told once, in main.
@@ -141,11 +136,52 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
   return status;
 }
 
+// The session and its window, from their start to their end. Returns the
+// exit status.
+int RunSession(const DesktopCommandLine& line, QApplication& application,
+               SessionSetup::Prepared& prepared) {
+  const std::string& resources = prepared.resources;
+  const std::string& settings = prepared.settings;
+  HostSession::Options& options = prepared.options;
+  options.guide = line.echo;
+
+  DesktopOutput output(line.journal ? &std::cout : nullptr, std::cerr);
+  HostSession session(options, output);
+  IconLibrary icons(QString::fromStdString(resources + "/icons"));
+  MainWindow window(
+      session, icons,
+      line.journal ? QString()
+                   : WindowSettings::Folder(QString::fromStdString(settings),
+                                            !line.settings.empty() || Set("ZEQ_SETTINGS_DIR")));
+  QObject::connect(&output, &DesktopOutput::Reported, &window, &MainWindow::ShowReport);
+  QObject::connect(&output, &DesktopOutput::Warned, &window, &MainWindow::AppendReport);
+  session.SetObserver(&window);
+  if (line.journal)
+    window.SetAskBeforeQuit(false); // no one to answer
+  window.show();
+
+  int status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
+  session.End();
+  std::cout.flush();
+  QObject::disconnect(&output, nullptr, &window, nullptr);
+  if (!session.SaveFailure().empty()) {
+    std::cout.flush();
+    // The user was asked already when the window closed, and chose to keep them.
+    if (!line.journal && !session.KeptAtEnd())
+      Critical(DesktopTexts::Text("End.NotSaved",
+                                  "Some changes to the impact history could not be saved."),
+               session.SaveFailure());
+    Fail(session.SaveFailure());
+    status = HostSession::PreferencesNotSaved;
+  }
+  session.SetObserver(nullptr);
+  return status;
+}
+
 // The program, short of its standard output's last check. Everything runs
 // inside the handlers below, the resources read at start included: no
 // exception leaves the program unannounced.
 int RunProgram(int argc, char** argv) try {
-  std::ios::sync_with_stdio(false);
   DesktopCommandLine line;
   if (const SessionSetup::Answer answer = SessionSetup::AnswerCommandLine(
           "zeq-desktop", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr);
@@ -172,45 +208,15 @@ int RunProgram(int argc, char** argv) try {
   SessionSetup::Prepared prepared;
   try {
     prepared = SessionSetup::Prepare(
-        {line.resources, line.settings, line.module, line.memory, line.server}, Warn);
+        {line.resources, line.settings, line.module, line.memory, line.server},
+        Warn::ByKind(TellWarning));
   } catch (const CommandError& problem) {
     if (!line.journal)
       Critical(DesktopTexts::Text("Start.Failed", "ZEQ Desktop cannot start."), problem.what());
     return Fail(problem.what());
   }
-  const std::string& resources = prepared.resources;
-  const std::string& settings = prepared.settings;
-  HostSession::Options& options = prepared.options;
-  options.guide = line.echo;
-
-  DesktopOutput output(line.journal ? &std::cout : nullptr, std::cerr);
-  int status = 0;
   try {
-    HostSession session(options, output);
-    IconLibrary icons(QString::fromStdString(resources + "/icons"));
-    MainWindow window(session, icons, line.journal ? QString() : WindowStateFolder(line, settings));
-    QObject::connect(&output, &DesktopOutput::Reported, &window, &MainWindow::ShowReport);
-    QObject::connect(&output, &DesktopOutput::Warned, &window, &MainWindow::AppendReport);
-    session.SetObserver(&window);
-    if (line.journal)
-      window.SetAskBeforeQuit(false); // no one to answer
-    window.show();
-
-    status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
-    session.End();
-    std::cout.flush();
-    QObject::disconnect(&output, nullptr, &window, nullptr);
-    if (!session.SaveFailure().empty()) {
-      std::cout.flush();
-      // The user was asked already when the window closed, and chose to keep them.
-      if (!line.journal && !session.KeptAtEnd())
-        Critical(DesktopTexts::Text("End.NotSaved",
-                                    "Some changes to the impact history could not be saved."),
-                 session.SaveFailure());
-      Fail(session.SaveFailure());
-      status = HostSession::PreferencesNotSaved;
-    }
-    session.SetObserver(nullptr);
+    return RunSession(line, application, prepared);
   } catch (const std::exception& failure) {
     tellWindow = nullptr;
     if (dynamic_cast<const std::bad_alloc*>(&failure))
@@ -219,7 +225,6 @@ int RunProgram(int argc, char** argv) try {
       std::cerr << "zeq-desktop: internal error: " << failure.what() << '\n';
     return 1;
   }
-  return status;
 } catch (const std::bad_alloc&) {
   std::cerr << "zeq-desktop: error: out of memory\n";
   return 1;
@@ -230,6 +235,13 @@ int RunProgram(int argc, char** argv) try {
 } // namespace
 
 int main(int argc, char** argv) {
-  const int status = RunProgram(argc, argv);
-  return StandardOutput::Close("zeq-desktop", status, std::cout, std::cerr);
+  // The output keeps its own buffer, as zeq-host's does, so that a write
+  // that failed (--help on a full disk) is told with its reason.
+  std::ios::sync_with_stdio(false);
+  OutputBuffer output(STDOUT_FILENO, isatty(STDOUT_FILENO));
+  std::streambuf* const before = std::cout.rdbuf(&output);
+  const int status =
+      StandardOutput::Close("zeq-desktop", RunProgram(argc, argv), std::cout, std::cerr);
+  std::cout.rdbuf(before);
+  return status;
 }

@@ -23,6 +23,7 @@
 #include "StatusBar.h"
 #include "StatusLine.h"
 #include "StoreWaitIndicator.h"
+#include "WindowSettings.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <QAbstractItemView>
@@ -45,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -200,6 +202,9 @@ private slots:
   void ADamagedProductFileIsRefusedWithItsName();
   void TheTextsFollowTheUsersLanguage();
   void GeometryAndRecentProductsAreKeptInTheSettingsFolder();
+  void TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen_data();
+  void TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen();
+  void ASessionsEndSavesTheWindowAndRestartsItWithItsProducts();
   void AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn();
   void ALongHistoryIsPlacedInOneStepAndARefreshTouchesOneRow();
   void TheCommandLineIsReadAsZeqHostReadsIt();
@@ -668,6 +673,85 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QVERIFY(QFileInfo(ini).isFile() == false && QFileInfo::exists(ini));
 }
 
+void DesktopTest::TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen_data() {
+  QTest::addColumn<QByteArray>("stateHome"); // null: unset
+  QTest::addColumn<bool>("chosen");
+  QTest::addColumn<QString>("folder"); // "HOME/" and "STATE/" stand for the test's folders
+  QTest::newRow("state home") << QByteArray("STATE") << false << "STATE/zeq-host";
+  QTest::newRow("unset") << QByteArray() << false << "HOME/.local/state/zeq-host";
+  QTest::newRow("empty") << QByteArray("") << false << "HOME/.local/state/zeq-host";
+  QTest::newRow("not absolute") << QByteArray("state") << false << "HOME/.local/state/zeq-host";
+  QTest::newRow("folder chosen") << QByteArray("STATE") << true << "SETTINGS";
+}
+
+void DesktopTest::TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen() {
+  QFETCH(QByteArray, stateHome);
+  QFETCH(bool, chosen);
+  QFETCH(QString, folder);
+  QTemporaryDir home, state, settings;
+  const QByteArray homeBefore = qgetenv("HOME");
+  const bool stateWasSet = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+  const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+  auto restore = qScopeGuard([&] {
+    qputenv("HOME", homeBefore);
+    if (stateWasSet)
+      qputenv("XDG_STATE_HOME", stateBefore);
+    else
+      qunsetenv("XDG_STATE_HOME");
+  });
+  qputenv("HOME", QFile::encodeName(home.path()));
+  if (stateHome.isNull())
+    qunsetenv("XDG_STATE_HOME");
+  else
+    qputenv("XDG_STATE_HOME", stateHome == "STATE" ? QFile::encodeName(state.path()) : stateHome);
+  for (const auto& [name, path] : {std::pair{QString("HOME"), home.path()},
+                                   {QString("STATE"), state.path()},
+                                   {QString("SETTINGS"), settings.path()}})
+    if (folder.startsWith(name))
+      folder = path + folder.mid(name.size());
+  QCOMPARE(WindowSettings::Folder(settings.path(), chosen), folder);
+  QCOMPARE(WindowSettings::Folder(QString(), chosen), QString()); // nothing kept
+
+  // The folder is made on the first save, and the file is its user's only.
+  Start(WindowSettings::Folder(settings.path(), chosen));
+  QString error;
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  const QFileInfo file(folder + "/zeq-desktop.ini");
+  QVERIFY(file.isFile());
+  QCOMPARE(file.permissions() &
+               ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+           QFileDevice::Permissions());
+}
+
+void DesktopTest::ASessionsEndSavesTheWindowAndRestartsItWithItsProducts() {
+  // What the session manager's requests call, without a session manager.
+  QTemporaryDir settings;
+  Start(settings.path());
+  QVERIFY(Open("engine.json"));
+  QVERIFY(Open("pump.json"));
+  window_->setGeometry(40, 50, 640, 480);
+  QVERIFY(window_->CommitData());
+  QVERIFY(QFileInfo(settings.filePath("zeq-desktop.ini")).isFile());
+  QStringList command = window_->RestartCommand();
+  QCOMPARE(command.takeFirst(), QApplication::applicationFilePath());
+  command.sort();
+  QCOMPARE(command, QStringList({Examples + "engine.json", Examples + "pump.json"}));
+
+  // A session's end waits for no one: a failure is said in the window,
+  // naming the file, and no box comes.
+  QVERIFY(QFile::remove(settings.filePath("zeq-desktop.ini")));
+  QVERIFY(QDir(settings.path()).mkdir("zeq-desktop.ini"));
+  QVERIFY(!window_->CommitData());
+  QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+  QVERIFY2(window_->Report()->toPlainText().contains(settings.filePath("zeq-desktop.ini") + ": "),
+           qPrintable(window_->Report()->toPlainText()));
+  QVERIFY(window_->Status()->Line()->toolTip().contains("zeq-desktop.ini"));
+
+  // With nothing open, the window starts again empty.
+  window_->Area()->closeAllSubWindows();
+  QCOMPARE(window_->RestartCommand(), QStringList{QApplication::applicationFilePath()});
+}
+
 void DesktopTest::AModuleThatCannotBeLoadedIsShownAndTheWindowGoesOn() {
   Start(QString(), "/nonexistent/libZEQImmToolbarImpact.so");
   QVERIFY(!window_->StartTool());
@@ -763,27 +847,36 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("these are not preferences\n");
   }
+  // A folder open to others is a harmless fix; the damaged file is a loss.
+  QVERIFY(QFile::setPermissions(
+      settings.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
   // As the program does: warnings before the window is up in one message,
-  // later ones in the window as they come.
-  QStringList warnings;
-  std::function<void(const QString&)> tell;
-  storage_ =
-      SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
+  // later ones in the window as they come, each by its kind.
+  QStringList warnings, damage;
+  std::function<void(Warn::Kind, const QString&)> tell;
+  storage_ = SessionSetup::InstallStorage(
+      settings.path().toStdString(), Warn::ByKind([&](Warn::Kind kind, const std::string& text) {
         if (tell)
-          tell(QString::fromStdString(text));
+          tell(kind, QString::fromStdString(text));
         else
-          warnings << QString::fromStdString(text);
-      });
+          (kind == Warn::Kind::Damage ? damage : warnings) << QString::fromStdString(text);
+      }));
   Start();
-  window_->ShowWarnings(warnings);
-  tell = [this](const QString& text) { window_->ShowWarning(text); };
-  QVERIFY(errors_.isEmpty());
-  QCOMPARE(notices_.size(), 1);
-  QVERIFY2(notices_.first().contains(database + " are damaged"), qPrintable(notices_.first()));
-  // The file is kept aside, and the tool goes on with an empty history.
-  QVERIFY(QFile::exists(database + ".damaged"));
+  window_->ShowWarnings(warnings, damage);
+  tell = [this](Warn::Kind kind, const QString& text) { window_->ShowWarning(text, kind); };
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
+  // The damage stops the user once, naming the file; the fix does not.
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY2(errors_.first().contains(database + " are damaged") && !errors_.first().contains("0755"),
+           qPrintable(errors_.first()));
+  QVERIFY2(window_->Report()->toPlainText().contains(database + " are damaged") &&
+               window_->Report()->toPlainText().contains("mode 0755"),
+           qPrintable(window_->Report()->toPlainText()));
+  errors_.clear();
+  // The file is kept aside, and the tool goes on with an empty history.
+  QVERIFY(QFile::exists(database + ".damaged"));
   QCOMPARE(Lines(window_->Combo()), QStringList{"Ready for selection"});
 
   // Saves that fail while the user works (a folder stands where SQLite

@@ -36,6 +36,8 @@ private slots:
 
   void TheWindowOpensAgainWhereItWasLeft();
   void ALongMessageEndsAtAWordClearOfTheComboAndWholeInItsTooltip();
+  void AtTheDefaultSizeAFailureShowsWhatFailedAndItsFile_data();
+  void AtTheDefaultSizeAFailureShowsWhatFailedAndItsFile();
   void AFirstStartOnANewFolderStopsNobodyAndSaysHowToBegin();
 
 private:
@@ -146,6 +148,50 @@ void WindowManagerTest::ALongMessageEndsAtAWordClearOfTheComboAndWholeInItsToolt
   QCOMPARE(line->text(), QString("Opened ~/engine.json"));
   window_->statusBar()->clearMessage();
   QCOMPARE(line->text(), QString("No product is open."));
+}
+
+void WindowManagerTest::AtTheDefaultSizeAFailureShowsWhatFailedAndItsFile_data() {
+  QTest::addColumn<QByteArray>("language");
+  QTest::newRow("English") << QByteArray("en");
+  QTest::newRow("German") << QByteArray("de"); // a longer label beside the combo
+}
+
+void WindowManagerTest::AtTheDefaultSizeAFailureShowsWhatFailedAndItsFile() {
+  QFETCH(QByteArray, language);
+  setenv("LANGUAGE", language.constData(), 1);
+  Start(QString());
+  const QString message = "cannot save the preferences " + QDir::homePath() +
+                          "/products/assemblies/ROQImpactCombo.sqlite3: the database is in use "
+                          "by another program; the changes are kept and saved at the next save";
+  window_->statusBar()->showMessage(message);
+  StatusLine* line = window_->Status()->Line();
+  QTRY_VERIFY(line->text().endsWith(QChar(0x2026)));
+  // What failed, then the file by its name, before any of the reason.
+  const QString shown = line->text();
+  QVERIFY2(shown.startsWith(QString::fromUtf8("cannot save the preferences …/ROQImpact")),
+           qPrintable(shown));
+  const QLabel* label = window_->findChild<QLabel*>("ComboLabel");
+  const int textEnd =
+      line->x() + line->contentsMargins().left() + line->fontMetrics().horizontalAdvance(shown);
+  QVERIFY2(textEnd <= label->x(),
+           qPrintable(QString("text to %1, label at %2").arg(textEnd).arg(label->x())));
+  QCOMPARE(line->toolTip(), message);
+  QCOMPARE(line->accessibleName(), message);
+
+  // Where even the file's name does not fit after what failed (a larger
+  // font, a narrower window), the name is shortened in its middle rather
+  // than left out, and a line too narrow for both keeps what failed.
+  const QFontMetrics metrics = line->fontMetrics();
+  const QString failed = QString::fromUtf8("cannot save the preferences ");
+  const int room = metrics.horizontalAdvance(failed + QString::fromUtf8("…/ROQImpactCombo…"));
+  const QString narrow = StatusLine::Shortened(message, metrics, room);
+  QVERIFY2(narrow.startsWith(failed + QString::fromUtf8("…/ROQ")) && narrow.endsWith("…") &&
+               metrics.horizontalAdvance(narrow) <= room,
+           qPrintable(narrow));
+  const QString tight = StatusLine::Shortened(message, metrics, metrics.horizontalAdvance(failed));
+  QVERIFY2(tight == QString::fromUtf8("cannot save the…") ||
+               tight == QString::fromUtf8("cannot save the preferences…"),
+           qPrintable(tight));
 }
 
 void WindowManagerTest::AFirstStartOnANewFolderStopsNobodyAndSaysHowToBegin() {

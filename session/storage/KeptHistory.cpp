@@ -265,9 +265,9 @@ void KeptHistory::SetAside(const std::string& why) {
   for (int n = 2; access(aside.c_str(), F_OK) == 0; ++n)
     aside = path_ + ".damaged-" + std::to_string(n);
   if (rename(path_.c_str(), aside.c_str()) == 0)
-    warn_("the kept history entries " + path_ + " are damaged (" + why + "); moved to " + aside +
-          ", nothing of them is written");
+    warn_.Damage("the kept history entries " + path_ + " are damaged (" + why + "); moved to " +
+                 aside + ", nothing of them is written");
   else
-    warn_("the kept history entries " + path_ + " are damaged (" + why +
-          "), and cannot be moved aside: " + std::strerror(errno));
+    warn_.Damage("the kept history entries " + path_ + " are damaged (" + why +
+                 "), and cannot be moved aside: " + std::strerror(errno));
 }

@@ -21,11 +21,11 @@ bool DamagedStore::MoveAside(const std::string& path, const std::string& name,
   std::string problem = "the preferences " + path + " are damaged (" + why + ")";
   if (target.empty() || std::rename(path.c_str(), target.c_str()) != 0) {
     std::string reason = target.empty() ? "no free name" : std::strerror(errno);
-    warn(problem + " and cannot be moved aside: " + reason + "; " + name + " starts empty");
+    warn.Damage(problem + " and cannot be moved aside: " + reason + "; " + name + " starts empty");
     return false;
   }
   // A journal left beside the file belongs to it; it must not meet a new file.
   std::rename((path + "-journal").c_str(), (target + "-journal").c_str());
-  warn(problem + "; moved aside to " + target + "; " + name + " starts empty");
+  warn.Damage(problem + "; moved aside to " + target + "; " + name + " starts empty");
   return true;
 }
