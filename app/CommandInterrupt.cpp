@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CommandInterrupt.h"
 
-#include "PreferenceAccess.h"
+#include "HostSession.h"
 #include "SessionSetup.h"
 #include "TextEscaper.h"
 
@@ -9,13 +9,12 @@
 #include <ctime>
 
 CommandInterrupt::CommandInterrupt() {
-  SessionSetup::SetPreferenceWaitHook(
-      [this](const SqlitePreferenceStorage::WaitProgress& progress) {
-        if (!TakePending())
-          return true;
-        cancelled_ = progress.path;
-        return false;
-      });
+  SessionSetup::SetPreferenceWaitHook([this](const StoreWaitProgress& progress) {
+    if (!TakePending())
+      return true;
+    cancelled_ = progress.path;
+    return false;
+  });
 }
 
 CommandInterrupt::~CommandInterrupt() {
@@ -32,7 +31,7 @@ std::string CommandInterrupt::End() {
     return std::string();
   // What the wait was for (read or save) the storage's warning has said; the
   // rest of the command was carried out without it.
-  const std::string unsaved = PreferenceAccess::Unsaved();
+  const std::string unsaved = HostSession::UnsavedPreferences();
   return "the wait for " + TextEscaper::EscapeControls(cancelled_) +
          " was cancelled and the command carried out without it; " +
          (unsaved.empty() ? std::string("no change is left unsaved")

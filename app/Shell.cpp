@@ -13,7 +13,6 @@
 #include "JournalReader.h"
 #include "JournalReplay.h"
 #include "KeyWaitSignal.h"
-#include "PreferenceWatcher.h"
 #include "ShellHistory.h"
 #include "TerminalResize.h"
 #include "TextEscaper.h"
@@ -62,9 +61,10 @@ int ReadKey(FILE* in) {
       return '\n';
     TerminalResize::Follow();
     // The history other programs record comes in while the prompt waits.
-    PreferenceWatcher* watcher = Active ? Active->HistoryWatcher() : nullptr;
-    pollfd ready[2] = {{fd, POLLIN, 0}, {watcher ? watcher->Descriptor() : -1, POLLIN, 0}};
-    const int wait = watcher ? watcher->WaitMilliseconds() : -1;
+    HostSession* session = Active ? &Active->Session() : nullptr;
+    pollfd ready[2] = {{fd, POLLIN, 0},
+                       {session ? session->StoredChangesDescriptor() : -1, POLLIN, 0}};
+    const int wait = session ? session->StoredChangesWaitMilliseconds() : -1;
     const timespec step = {wait / 1000, (wait % 1000) * 1000000L};
     const int got = ppoll(ready, 2, wait >= 0 ? &step : nullptr, &KeyWaitMask);
     if (got < 0 && errno == EINTR)
@@ -214,10 +214,6 @@ std::vector<std::string> Shell::Completions(const std::vector<std::string>& befo
                                             const std::string& partial) const {
   return JournalCompletion::Completions(before, partial, session_.WindowNames(),
                                         session_.ComponentIds());
-}
-
-PreferenceWatcher* Shell::HistoryWatcher() const {
-  return session_.Live().Watcher();
 }
 
 void Shell::TakeInWhilePrompting() {

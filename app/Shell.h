@@ -11,7 +11,6 @@
 
 class HostSession;
 class JournalInterpreter;
-class PreferenceWatcher;
 
 /// The interactive shell: reads commands one at a time, carries each out at
 /// once, and prints errors without ending the session. On a terminal it
@@ -49,7 +48,7 @@ public:
 
   /// The watcher of the history other programs record; null when there is
   /// none to follow.
-  PreferenceWatcher* HistoryWatcher() const;
+  HostSession& Session() const { return session_; }
   /// While the prompt waits: takes in what other programs recorded, and
   /// when the combo changed shows the status line again, the prompt and the
   /// line being typed below it.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "DesktopApplication.h"
 
-#include "UserLanguages.h"
+#include "SessionSetup.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ void DesktopApplication::Prepare(const char* version) {
   // The installed theme's icon where there is one, else the built-in copy.
   QApplication::setWindowIcon(
       QIcon::fromTheme(QString::fromUtf8(Id), QIcon(QStringLiteral(":/icons/%1.svg").arg(Id))));
-  InstallQtTranslations(UserLanguages::FromEnvironment(),
+  InstallQtTranslations(SessionSetup::Languages(),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                         QCoreApplication::instance());
 }

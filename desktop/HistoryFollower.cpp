@@ -2,7 +2,6 @@
 #include "HistoryFollower.h"
 
 #include "HostSession.h"
-#include "PreferenceWatcher.h"
 #include "StoreWaitIndicator.h"
 
 #include <QAbstractItemView>
@@ -19,10 +18,9 @@ HistoryFollower::HistoryFollower(HostSession& session, QComboBox& combo, QObject
 }
 
 void HistoryFollower::Follow() {
-  PreferenceWatcher* watcher = session_.Live().Watcher();
-  if (!watcher || notifier_)
+  if (notifier_)
     return;
-  const int fd = watcher->Descriptor();
+  const int fd = session_.StoredChangesDescriptor();
   if (fd >= 0) {
     notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { Look(); });
@@ -46,7 +44,7 @@ bool HistoryFollower::Look() {
   }
   bool tookIn = false;
   if (combo_.view()->isVisible())
-    session_.Live().Notice(); // read, and kept for when the list closes
+    session_.NoticeStoredChanges(); // read, and kept for when the list closes
   else
     tookIn = session_.TakeInStoredChanges();
   Schedule();
@@ -56,8 +54,7 @@ bool HistoryFollower::Look() {
 }
 
 void HistoryFollower::Schedule() {
-  PreferenceWatcher* watcher = session_.Live().Watcher();
-  const int wait = watcher ? watcher->WaitMilliseconds() : -1;
+  const int wait = session_.StoredChangesWaitMilliseconds();
   if (wait >= 0)
     timer_->start(wait);
   else

@@ -14,6 +14,7 @@
 #include "ScreenFit.h"
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
+#include "WaitingEntriesQuestion.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -63,7 +64,7 @@ const QString ProgramTitle = QStringLiteral("ZEQ Desktop");
 std::vector<ProductFile::Component> SessionComponents(const HostSession& session) {
   std::vector<ProductFile::Component> tree;
   for (const std::string& id : session.ComponentIds()) {
-    const ComponentRegistry::Description description = session.DescribeComponent(id);
+    const HostSession::ComponentDescription description = session.DescribeComponent(id);
     ProductFile::Component item;
     item.id = id;
     item.name = description.name;
@@ -97,6 +98,7 @@ MainWindow::MainWindow(HostSession& session, IconLibrary& icons, const QString& 
       waitIndicator_(new StoreWaitIndicator(*this)) {
   setObjectName("MainWindow");
   setAcceptDrops(true);
+  mayQuit = [this] { return WaitingEntriesQuestion::MayQuit(*this, session_); };
   showError = [this](const QString& summary, const QString& details) {
     // Centred on the window: a parent that is not shown yet gives Qt no
     // place to centre on.
@@ -777,6 +779,10 @@ bool MainWindow::SaveSettings(QString& error) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (mayQuit && !mayQuit()) {
+    event->ignore();
+    return;
+  }
   QString error;
   if (!SaveSettings(error))
     showError(DesktopTexts::Text("Settings.NotSaved",

@@ -94,6 +94,10 @@ public:
   /// (`summary`), and the technical `details` (naming the file and what is
   /// wrong); a message box centred on the window unless replaced.
   std::function<void(const QString& summary, const QString& details)> showError;
+  /// Whether the window may close now: by default, with history entries
+  /// waiting for a held store, the user is asked (WaitingEntriesQuestion);
+  /// none lets it close.
+  std::function<bool()> mayQuit;
 
   // SessionObserver
   void ComboChanged() override;

@@ -35,7 +35,7 @@ StoreWaitIndicator::StoreWaitIndicator(QWidget& window, int showAfterMillisecond
   });
   current = this;
   SessionSetup::SetPreferenceWaitHook(
-      [this](const SqlitePreferenceStorage::WaitProgress& progress) { return Step(progress); });
+      [this](const StoreWaitProgress& progress) { return Step(progress); });
 }
 
 StoreWaitIndicator::~StoreWaitIndicator() {
@@ -62,7 +62,7 @@ void StoreWaitIndicator::AfterWait(QObject* context, std::function<void()> work)
   current->deferred_.push_back({context, std::move(work)});
 }
 
-bool StoreWaitIndicator::Step(const SqlitePreferenceStorage::WaitProgress& progress) {
+bool StoreWaitIndicator::Step(const StoreWaitProgress& progress) {
   if (cancelled_)
     return false;
   const bool shown = dialog_ && dialog_->isVisible();
@@ -83,7 +83,7 @@ bool StoreWaitIndicator::Step(const SqlitePreferenceStorage::WaitProgress& progr
   return !cancelled_;
 }
 
-void StoreWaitIndicator::Show(const SqlitePreferenceStorage::WaitProgress& progress) {
+void StoreWaitIndicator::Show(const StoreWaitProgress& progress) {
   if (!dialog_) {
     dialog_ = new QDialog(&window_);
     dialog_->setObjectName("StoreWait");
@@ -119,7 +119,7 @@ void StoreWaitIndicator::Show(const SqlitePreferenceStorage::WaitProgress& progr
   emit Shown();
 }
 
-void StoreWaitIndicator::Update(const SqlitePreferenceStorage::WaitProgress& progress) {
+void StoreWaitIndicator::Update(const StoreWaitProgress& progress) {
   bar_->setRange(0, progress.mostMilliseconds);
   bar_->setValue(progress.waitedMilliseconds);
   time_->setText(DesktopTexts::Text(

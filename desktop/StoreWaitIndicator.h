@@ -2,7 +2,7 @@
 #ifndef ZEQ_DESKTOP_STORE_WAIT_INDICATOR_H
 #define ZEQ_DESKTOP_STORE_WAIT_INDICATOR_H
 
-#include "SqlitePreferenceStorage.h"
+#include "StoreWaitProgress.h"
 
 #include <QObject>
 #include <QPointer>
@@ -49,9 +49,9 @@ signals:
 
 private:
   /// One step of a wait; false cancels it.
-  bool Step(const SqlitePreferenceStorage::WaitProgress& progress);
-  void Show(const SqlitePreferenceStorage::WaitProgress& progress);
-  void Update(const SqlitePreferenceStorage::WaitProgress& progress);
+  bool Step(const StoreWaitProgress& progress);
+  void Show(const StoreWaitProgress& progress);
+  void Update(const StoreWaitProgress& progress);
   void End();
 
   /// Marks the event handling done from inside a wait, for its lifetime.

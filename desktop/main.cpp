@@ -182,6 +182,8 @@ int RunProgram(int argc, char** argv) try {
       window.AppendReport(QString::fromStdString(text));
     };
     session.SetObserver(&window);
+    if (line.journal)
+      window.mayQuit = nullptr; // no one to answer
     window.show();
 
     status = line.journal ? Replay(line, session, window) : RunWindow(line, application, window);
@@ -190,7 +192,8 @@ int RunProgram(int argc, char** argv) try {
     output.toPanel = nullptr;
     if (!session.SaveFailure().empty()) {
       std::cout.flush();
-      if (!line.journal)
+      // The user was asked already when the window closed, and chose to keep them.
+      if (!line.journal && !session.KeptAtEnd())
         Critical(DesktopTexts::Text("End.NotSaved",
                                     "Some changes to the impact history could not be saved."),
                  session.SaveFailure());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 constexpr char16_t Separator = u'/';
@@ -20,12 +21,14 @@ const std::array<std::pair<const char*, Field>, 5> Lists = {{
     {"ContextUUID", &HistoryEntry::contextUuid},
 }};
 
+// The text of a key; false when there is none.
+using TextOf = std::function<bool(const std::string& key, ZEQUnicodeString& value)>;
+
 // The pieces of one stored list, split the way the combo splits them.
-std::vector<ZEQUnicodeString> Split(ZEQSysPreferenceRepository& repository,
-                                    const std::string& key) {
+std::vector<ZEQUnicodeString> Split(const TextOf& textOf, const std::string& key) {
   std::vector<ZEQUnicodeString> pieces;
   ZEQUnicodeString value;
-  if (repository.ReadPreference(key.c_str(), &value) != 1)
+  if (!textOf(key, value))
     return pieces;
   ZEQToken token(value, 0);
   const ZEQUnicodeString separator(&Separator, 1);
@@ -67,10 +70,32 @@ ZEQUnicodeString ImpactHistory::CleanField(const ZEQUnicodeString& field, bool m
 }
 
 void ImpactHistory::Read(ZEQSysPreferenceRepository& repository, const std::string& base) {
+  ReadWith(
+      [&repository](const std::string& key, ZEQUnicodeString& value) {
+        return repository.ReadPreference(key.c_str(), &value) == 1;
+      },
+      base);
+}
+
+void ImpactHistory::Read(const ZEQPreferenceValues& values, const std::string& base) {
+  ReadWith(
+      [&values](const std::string& key, ZEQUnicodeString& value) {
+        auto found = values.find(key);
+        if (found == values.end() || found->second.kind != ZEQPreferenceValue::Text)
+          return false;
+        value = found->second.text;
+        return true;
+      },
+      base);
+}
+
+void ImpactHistory::ReadWith(
+    const std::function<bool(const std::string&, ZEQUnicodeString&)>& textOf,
+    const std::string& base) {
   entries_.clear();
   std::array<std::vector<ZEQUnicodeString>, 5> lists;
   for (std::size_t i = 0; i < Lists.size(); ++i)
-    lists[i] = Split(repository, base + Lists[i].first);
+    lists[i] = Split(textOf, base + Lists[i].first);
   const std::size_t count = lists[0].size();
   for (std::size_t e = 0; e < count; ++e) {
     HistoryEntry entry;

@@ -3,8 +3,10 @@
 #define ZEQ_SERVICES_IMPACT_HISTORY_H
 
 #include "HistoryEntry.h"
+#include "ZEQPreferenceStorage.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ public:
   /// realigned on the names: extra entries of other lists are dropped, and
   /// missing ones are filled with "-".
   void Read(ZEQSysPreferenceRepository& repository, const std::string& base);
+  /// Reads group `base` of `values`, as Read of a repository holding them.
+  void Read(const ZEQPreferenceValues& values, const std::string& base);
 
   /// Makes `entry` (cleaned) the most recent one. An entry with the same UUID
   /// moves there and takes the new fields. Returns false, changing nothing,
@@ -54,6 +58,9 @@ public:
   static bool IsTooLong(const ZEQUnicodeString& field);
 
 private:
+  void ReadWith(const std::function<bool(const std::string&, ZEQUnicodeString&)>& textOf,
+                const std::string& base);
+
   std::vector<HistoryEntry> entries_;
 };
 

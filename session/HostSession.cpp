@@ -2,8 +2,14 @@
 #include "HostSession.h"
 
 #include "CommandError.h"
+#include "ComponentRegistry.h"
 #include "FrameRelay.h"
 #include "HistoryLineFinder.h"
+#include "ImpactLauncher.h"
+#include "KeptHistory.h"
+#include "LiveHistory.h"
+#include "ModuleLoader.h"
+#include "PreferenceAccess.h"
 #include "SessionOutput.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
@@ -38,9 +44,52 @@ ZEQFrmWindow* CurrentFrameWindow() {
 
 HostSession::HostSession(Options options, SessionOutput& output)
     : options_(std::move(options)), output_(output), relay_(std::make_unique<FrameRelay>()),
-      launcher_(options_.commandFolders, components_, output),
-      live_([this] { return IsStarted(); }, [this] { RefreshCombo(); }) {
+      loader_(std::make_unique<ModuleLoader>()), components_(std::make_unique<ComponentRegistry>()),
+      launcher_(std::make_unique<ImpactLauncher>(options_.commandFolders, *components_, output)),
+      preferences_(std::make_unique<PreferenceAccess>()),
+      live_(std::make_unique<LiveHistory>(
+          options_.storage.get(), [this] { return IsStarted(); }, [this] { RefreshCombo(); },
+          [this](const std::string& text) { output_.Warning(text + "\n"); })) {
   ZEQApplicationFrame::Instance().SetObserver(relay_.get());
+  // What an earlier session could not save goes first.
+  live_->WriteKept();
+}
+
+std::string HostSession::UnsavedPreferences() {
+  return PreferenceAccess::Unsaved();
+}
+
+bool HostSession::IsLoaded() const {
+  return loader_->IsLoaded();
+}
+
+bool HostSession::HasComponent(const std::string& id) const {
+  return components_->Has(id);
+}
+
+HostSession::ComponentDescription HostSession::DescribeComponent(const std::string& id) const {
+  const ComponentRegistry::Description description = components_->Describe(id);
+  return {description.name, description.hasType, description.type};
+}
+
+const std::vector<std::string>& HostSession::ComponentIds() const {
+  return components_->Ids();
+}
+
+bool HostSession::TakeInStoredChanges() {
+  return live_->TakeIn();
+}
+
+void HostSession::NoticeStoredChanges() {
+  live_->Notice();
+}
+
+int HostSession::StoredChangesDescriptor() {
+  return live_->Descriptor();
+}
+
+int HostSession::StoredChangesWaitMilliseconds() {
+  return live_->WaitMilliseconds();
 }
 
 HostSession::~HostSession() {
@@ -52,15 +101,15 @@ void HostSession::SetObserver(SessionObserver* observer) {
 }
 
 void HostSession::LoadModule() {
-  if (loader_.IsLoaded())
+  if (loader_->IsLoaded())
     throw CommandError("the module is already loaded");
   std::string error;
-  if (!loader_.Load(options_.modulePath, error))
+  if (!loader_->Load(options_.modulePath, error))
     throw CommandError(error);
 }
 
 void HostSession::StartTool() {
-  if (!loader_.IsLoaded())
+  if (!loader_->IsLoaded())
     throw CommandError(options_.guide ? "no module is loaded: run `load`, then `start`"
                                       : "start before load: no module is loaded");
   if (addin_)
@@ -81,28 +130,28 @@ void HostSession::StartTool() {
 }
 
 void HostSession::SetPreferencesAvailable(bool available) {
-  preferences_.SetAvailable(available);
+  preferences_->SetAvailable(available);
 }
 
 void HostSession::WritePreference(const std::string& key, const std::string& text) {
-  preferences_.Write(key, text);
+  preferences_->Write(key, text);
 }
 
 void HostSession::WritePreference(const std::string& key, int number) {
-  preferences_.Write(key, number);
+  preferences_->Write(key, number);
 }
 
 std::string HostSession::PreferencesText() {
-  return preferences_.Text();
+  return preferences_->Text();
 }
 
 void HostSession::SavePreferences() {
-  preferences_.Save();
+  preferences_->Save();
 }
 
 void HostSession::DefineComponent(const std::string& id, const std::string& name,
                                   const std::string* type, bool alias) {
-  components_.Define(id, name, type, alias);
+  components_->Define(id, name, type, alias);
 }
 
 void HostSession::OpenWindow(const std::string& name) {
@@ -123,10 +172,10 @@ void HostSession::OpenWindow(const std::string& name, const WindowSetup& setup) 
     if (!editor)
       throw CommandError("no memory for the editor of window " + Quoted(name));
   }
-  components_.SetSelection(name, {});
-  components_.SetShown(name, setup.shows ? *setup.shows : components_.Ids());
+  components_->SetSelection(name, {});
+  components_->SetShown(name, setup.shows ? *setup.shows : components_->Ids());
   if (!frame.OpenWindow(name, editor.get())) { // the window holds the editor
-    components_.ForgetWindow(name);
+    components_->ForgetWindow(name);
     throw CommandError("window " + Quoted(name) + " cannot be opened");
   }
 }
@@ -144,7 +193,7 @@ void HostSession::CheckWindow(const std::string& name, bool needsEditor) const {
 }
 
 void HostSession::CheckComponent(const std::string& id) const {
-  if (!components_.Has(id))
+  if (!components_->Has(id))
     throw CommandError("unknown component " + Quoted(id) + Known("components", ComponentIds()));
 }
 
@@ -156,7 +205,7 @@ void HostSession::ActivateWindow(const std::string& name) {
 
 void HostSession::CloseWindow(const std::string& name) {
   CheckWindow(name);
-  components_.ForgetWindow(name);
+  components_->ForgetWindow(name);
   ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
   frame.CloseWindow(frame.FindWindow(name));
 }
@@ -168,14 +217,14 @@ void HostSession::Select(const std::string& name, const std::vector<std::string>
   for (const std::string& id : componentIds) {
     if (!id.empty())
       CheckComponent(id);
-    components.push_back(components_.Find(id));
+    components.push_back(components_->Find(id));
   }
   for (const std::string& id : contextIds) {
     if (!id.empty())
       CheckComponent(id);
-    contexts.push_back(components_.Find(id));
+    contexts.push_back(components_->Find(id));
   }
-  components_.SetSelection(name, {componentIds, contextIds});
+  components_->SetSelection(name, {componentIds, contextIds});
   ZEQFrmEditor* editor = ZEQApplicationFrame::Instance().FindWindow(name)->GetEditor();
   // Without a selection root nothing holds the selection, but the CSO still
   // tells its subscribers that it changed.
@@ -247,7 +296,7 @@ HostSession::HistoryLine HostSession::RevealHistoryLine(int line) const {
   const std::string current = CurrentWindowName();
   if (!current.empty())
     windows.insert(windows.begin(), current);
-  return HistoryLineFinder::Find(Combo(), line, clearLineAtStart_ ? 2 : 0, components_, windows);
+  return HistoryLineFinder::Find(Combo(), line, clearLineAtStart_ ? 2 : 0, *components_, windows);
 }
 
 void HostSession::RunImpact() {
@@ -255,15 +304,26 @@ void HostSession::RunImpact() {
   if (!header)
     NotStarted(std::string("no command header \"") + ToolIdentifiers::CommandHeader +
                "\": the tool is not started");
-  launcher_.Start(*header);
+  launcher_->Start(*header);
+  // What the store could not take is kept on disk at once, so that a crash
+  // does not lose it.
+  live_->KeepWaiting();
   // The status bar shows what the command recorded.
   RefreshCombo();
 }
 
+std::string HostSession::WaitingEntries() const {
+  return KeptHistory::Names(live_->WaitingEntries());
+}
+
+bool HostSession::WriteWaiting(int milliseconds) {
+  return live_->WriteWaitingWithin(milliseconds);
+}
+
 void HostSession::WaitForChange(int milliseconds) {
   // A change a save of this session's brought along is there already.
-  if (!live_.TakeIn())
-    live_.Wait(milliseconds);
+  if (!live_->TakeIn())
+    live_->Wait(milliseconds);
 }
 
 bool HostSession::HasImpactCommand() const {
@@ -311,11 +371,23 @@ void HostSession::End() {
   // windows, then the add-in: everything the module made, before its code goes.
   ZEQApplicationFrame::Instance().Shutdown();
   addin_.reset();
+  // A store another holds is waited for a bounded time, retried as it
+  // lets go; what it still cannot take is kept for the next start.
+  live_->WriteWaitingWithin(waitAtEnd_ ? live_->HoldWaitMilliseconds() : 0);
+  const std::string waiting = WaitingEntries();
   saveFailure_ = PreferenceAccess::SaveAtEnd();
+  if (!saveFailure_.empty() && !waiting.empty() && live_->KeepWaiting()) {
+    keptAtEnd_ = true;
+    const ZEQSysPreferenceRepository* repository =
+        ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
+    saveFailure_ = "cannot save the preferences " +
+                   (repository ? repository->StorageFailure() : std::string()) +
+                   "; kept for the next start in " + live_->KeptPath() + ": " + waiting;
+  }
   ZEQSysPreferenceRepository::SetSingleWait(false);
-  components_.Clear();
-  launcher_.Stop();
-  loader_.Unload();
+  components_->Clear();
+  launcher_->Stop();
+  loader_->Unload();
   relay_->observer = nullptr;
   ZEQApplicationFrame::Instance().SetObserver(nullptr);
 }

@@ -3,11 +3,6 @@
 #define ZEQ_HOST_HOST_SESSION_H
 
 #include "ComboView.h"
-#include "ComponentRegistry.h"
-#include "ImpactLauncher.h"
-#include "LiveHistory.h"
-#include "ModuleLoader.h"
-#include "PreferenceAccess.h"
 #include "SessionFrontEnd.h"
 #include "ZEQRefPtr.h"
 
@@ -15,7 +10,13 @@
 #include <string>
 #include <vector>
 
+class ComponentRegistry;
 class FrameRelay;
+class ImpactLauncher;
+class LiveHistory;
+class ModuleLoader;
+class PreferenceAccess;
+class PreferenceBackend;
 class SessionObserver;
 class SessionOutput;
 class ZEQAfrBottomToolbarHeader;
@@ -39,6 +40,9 @@ public:
     /// For a person reading along (the shell, -x): notes where a command
     /// does nothing, and errors that say what to run next.
     bool guide = false;
+    /// Where the preferences are kept between sessions; none keeps them in
+    /// memory.
+    std::shared_ptr<PreferenceBackend> storage;
   };
 
   /// How a window's editor is made; the default is a full one.
@@ -79,7 +83,7 @@ public:
   void LoadModule();
   /// Creates the add-in, its headers and its starter in the status bar.
   void StartTool();
-  bool IsLoaded() const { return loader_.IsLoaded(); }
+  bool IsLoaded() const;
   bool IsStarted() const { return static_cast<bool>(addin_); }
   /// The combo's first line clears the history (decided at StartTool).
   bool ClearsHistory() const { return clearLineAtStart_; }
@@ -94,17 +98,24 @@ public:
   std::string PreferencesText();
   /// Saves what the tool changed, against what is stored now.
   void SavePreferences();
+  /// The keys changed and not saved yet, for a message: "KEY, KEY" (the
+  /// first eight, then "and N more"); empty when every change is saved.
+  static std::string UnsavedPreferences();
 
   // Components, windows and the selection.
   /// `type` null for none.
   void DefineComponent(const std::string& id, const std::string& name, const std::string* type,
                        bool alias);
-  bool HasComponent(const std::string& id) const { return components_.Has(id); }
-  ComponentRegistry::Description DescribeComponent(const std::string& id) const {
-    return components_.Describe(id);
-  }
+  bool HasComponent(const std::string& id) const;
+  /// A component as the product defines it.
+  struct ComponentDescription {
+    std::string name;
+    bool hasType = false;
+    std::string type;
+  };
+  ComponentDescription DescribeComponent(const std::string& id) const;
   /// In the order they were defined.
-  const std::vector<std::string>& ComponentIds() const { return components_.Ids(); }
+  const std::vector<std::string>& ComponentIds() const;
   /// With a full editor.
   void OpenWindow(const std::string& name);
   void OpenWindow(const std::string& name, const WindowSetup& setup);
@@ -154,8 +165,29 @@ public:
   /// Takes in what they committed to it, refreshing the current window's
   /// combo with it; true when it changed. Front ends call it when the
   /// history's watcher is ready, and while they wait.
-  bool TakeInStoredChanges() { return live_.TakeIn(); }
-  LiveHistory& Live() { return live_; }
+  /// It also writes what a held store could not take yet, once it is free.
+  bool TakeInStoredChanges();
+  /// Reads what came without changing the combo, keeping it for the next
+  /// TakeInStoredChanges: for a front end whose combo list is open.
+  void NoticeStoredChanges();
+  /// The descriptor that becomes readable when the stored history may have
+  /// changed; -1 when there is none (nothing to follow, or followed by time).
+  int StoredChangesDescriptor();
+  /// How long a front end may wait on that descriptor before it calls
+  /// TakeInStoredChanges: -1 for as long as it likes, else milliseconds.
+  int StoredChangesWaitMilliseconds();
+  /// The names of the history entries the store could not take yet, most
+  /// recent first ("Bolt, Valve"); empty when none waits.
+  std::string WaitingEntries() const;
+  /// Tries them until they are written or `milliseconds` have passed; true
+  /// when nothing waits any more.
+  bool WriteWaiting(int milliseconds);
+  /// End keeps what waits for the next start without waiting for the store
+  /// again: the user chose so.
+  void KeepWaitingAtEnd() { waitAtEnd_ = false; }
+  /// After End: the entries the store could not take were kept on disk for
+  /// the next start (SaveFailure names them).
+  bool KeptAtEnd() const { return keptAtEnd_; }
   /// The plain front end's wait: takes in what comes, for at most
   /// `milliseconds`, returning once the combo changed.
   void WaitForChange(int milliseconds) override;
@@ -187,15 +219,17 @@ private:
   Options options_;
   SessionOutput& output_;
   std::unique_ptr<FrameRelay> relay_;
-  ModuleLoader loader_;
-  ComponentRegistry components_;
-  ImpactLauncher launcher_;
+  std::unique_ptr<ModuleLoader> loader_;
+  std::unique_ptr<ComponentRegistry> components_;
+  std::unique_ptr<ImpactLauncher> launcher_;
   ZEQRefPtr<ZEQIAfrStatusBarAddin> addin_;
-  PreferenceAccess preferences_;
+  std::unique_ptr<PreferenceAccess> preferences_;
   bool clearLineAtStart_ = false;
   bool ended_ = false;
   std::string saveFailure_;
-  LiveHistory live_;
+  bool keptAtEnd_ = false;
+  bool waitAtEnd_ = true;
+  std::unique_ptr<LiveHistory> live_;
 };
 
 #endif

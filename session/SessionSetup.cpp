@@ -3,10 +3,11 @@
 
 #include "CatalogLoader.h"
 #include "IconListReader.h"
-#include "PreferenceWatcher.h"
+#include "SqliteBackend.h"
 #include "SqlitePreferenceStorage.h"
 #include "TextEscaper.h"
 #include "ToolIdentifiers.h"
+#include "UserLanguages.h"
 #include "ZEQMsgCatalog.h"
 #include "ZEQStaticIcons.h"
 #include "ZEQSysPreferenceRepository.h"
@@ -60,16 +61,9 @@ bool SettingsWatchValid() {
   return !text || std::strcmp(text, "poll") == 0 || std::strcmp(text, "notify") == 0;
 }
 
-// The watcher of each repository's file, by name, from the moment its
-// storage is made; the storage shares it, to tell it of its own saves.
-std::map<std::string, std::shared_ptr<PreferenceWatcher>>& Watchers() {
-  static auto* watchers = new std::map<std::string, std::shared_ptr<PreferenceWatcher>>;
-  return *watchers;
-}
-
 // The hook every preference storage calls while it waits for a lock.
-SqlitePreferenceStorage::WaitHook& WaitHook() {
-  static SqlitePreferenceStorage::WaitHook hook;
+StoreWaitProgress::Hook& WaitHook() {
+  static StoreWaitProgress::Hook hook;
   return hook;
 }
 
@@ -104,7 +98,7 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
     const std::string problem = StorageProblem(prepared.settings);
     if (!problem.empty())
       throw CommandError(problem);
-    InstallStorage(prepared.settings, warn);
+    prepared.options.storage = InstallStorage(prepared.settings, warn);
   }
   if (const std::string problem = InstallResources(prepared.resources, warn); !problem.empty())
     throw CommandError(problem);
@@ -140,6 +134,10 @@ std::string SessionSetup::StorageProblem(const std::string& folder) {
       return std::string(); // the current folder is above it
     path = slash == 0 ? "/" : path.substr(0, slash);
   }
+}
+
+std::vector<std::string> SessionSetup::Languages() {
+  return UserLanguages::FromEnvironment();
 }
 
 std::string SessionSetup::ProgramFolder() {
@@ -204,39 +202,27 @@ std::string SessionSetup::ModulePath(const std::string& module,
   return folders.front() + "/" + file;
 }
 
-void SessionSetup::InstallStorage(const std::string& folder, const Warn& warn) {
+std::shared_ptr<PreferenceBackend> SessionSetup::InstallStorage(const std::string& folder,
+                                                                const Warn& warn) {
   if (folder.empty()) {
     warn("no settings folder is known (set ZEQ_SETTINGS_DIR or HOME); preferences stay in memory");
-    return;
+    return nullptr;
   }
-  const int wait = std::max(SettingsWait(), 0);
+  auto backend = std::make_shared<SqliteBackend>(
+      folder, warn, SqliteBackend::Options{std::max(SettingsWait(), 0), SettingsPolled()});
+  backend->SetWaitHook([](const StoreWaitProgress& progress) {
+    const StoreWaitProgress::Hook& hook = WaitHook();
+    return !hook || hook(progress);
+  });
   ZEQSysPreferenceRepository::SetStorageFactory(
-      [folder, warn, wait](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
-        auto storage = SqlitePreferenceStorage::Make(folder, name, warn, wait);
-        if (!storage)
-          return storage;
-        auto watcher = std::make_shared<PreferenceWatcher>(
-            storage->Path(),
-            SettingsPolled() ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
-        storage->SetSettled([watcher] { watcher->Settle(); });
-        Watchers()[name] = std::move(watcher);
-        storage->SetWaitHook([](const SqlitePreferenceStorage::WaitProgress& progress) {
-          const SqlitePreferenceStorage::WaitHook& hook = WaitHook();
-          return !hook || hook(progress);
-        });
-        return storage;
-      });
+      [backend](const std::string& name) { return backend->Open(name); });
   // The combo's status flags tell what this process's combo holds; another
   // process's values of them say nothing about it.
   ZEQSysPreferenceRepository::SetOwnKeys({"LoadingStatus", "PromptStatus"});
+  return backend;
 }
 
-PreferenceWatcher* SessionSetup::Watcher(const std::string& name) {
-  auto found = Watchers().find(name);
-  return found == Watchers().end() ? nullptr : found->second.get();
-}
-
-void SessionSetup::SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook) {
+void SessionSetup::SetPreferenceWaitHook(StoreWaitProgress::Hook hook) {
   WaitHook() = std::move(hook);
 }
 

@@ -5,24 +5,24 @@
 #include "CommandError.h"
 #include "HostSession.h"
 #include "JournalReplay.h"
-#include "SqlitePreferenceStorage.h"
+#include "StoreWaitProgress.h"
 #include "TextEscaper.h"
+#include "Warn.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-class PreferenceWatcher;
+class PreferenceBackend;
 
 /// What a host program sets up before its session: where the preferences
 /// are kept, the message catalogs and the known icons. Shared by every
 /// front end, so that they read and write the same files.
 class SessionSetup {
 public:
-  using Warn = std::function<void(const std::string& text)>;
-
   /// What a front end's command line chose; empty for the standard places.
   struct Choice {
     std::string resources;
@@ -77,6 +77,9 @@ public:
   /// nothing installed after it. What is only left out goes to `warn`.
   static Prepared Prepare(const Choice& choice, const Warn& warn);
 
+  /// The languages the user asks for, most wanted first, as names of the
+  /// resource folders that may hold their texts.
+  static std::vector<std::string> Languages();
   /// The folder of the running program ("." when it cannot be told).
   static std::string ProgramFolder();
   /// `given` when not empty, else $ZEQ_SETTINGS_DIR, else
@@ -102,19 +105,18 @@ public:
   static std::string StorageProblem(const std::string& folder);
   /// Keeps the preference repositories in SQLite files in `folder`, waiting
   /// for another program's lock as $ZEQ_SETTINGS_WAIT_MS says (milliseconds);
-  /// with an empty folder they stay in memory, and `warn` says so.
+  /// with an empty folder they stay in memory, and `warn` says so (null).
   /// Each repository's file is watched for other programs' changes (with
   /// $ZEQ_SETTINGS_WATCH=poll looked at once a second instead), and the
-  /// combo's status flags stay this program's own.
-  static void InstallStorage(const std::string& folder, const Warn& warn);
-  /// The watcher of repository `name`'s file once its storage is made; null
-  /// before, and when the preferences stay in memory.
-  static PreferenceWatcher* Watcher(const std::string& name);
-  /// Called between the steps of every wait for another program's lock on
-  /// a preference file, by every storage (installed before or after): a
+  /// combo's status flags stay this program's own. The backend, for the
+  /// session's options.
+  static std::shared_ptr<PreferenceBackend> InstallStorage(const std::string& folder,
+                                                           const Warn& warn);
+  /// Called between the steps of every wait for another program's hold on
+  /// the preference store, by every storage (installed before or after): a
   /// front end with a window keeps it painting there and lets the user
   /// cancel. An empty hook is none.
-  static void SetPreferenceWaitHook(SqlitePreferenceStorage::WaitHook hook);
+  static void SetPreferenceWaitHook(StoreWaitProgress::Hook hook);
   /// Loads the catalogs for the user's language and the icon list from
   /// `folder`; what cannot be read is warned of and left out. An icon list
   /// that is not a regular file or is too large is refused: the problem, in

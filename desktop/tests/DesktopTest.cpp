@@ -5,9 +5,9 @@
 #include "ComboPrinter.h"
 #include "CommandError.h"
 #include "DesktopCommandLine.h"
-#include "HistoryFollower.h"
 #include "DesktopOutput.h"
 #include "DocumentWindow.h"
+#include "HistoryFollower.h"
 #include "HostReset.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
@@ -173,6 +173,8 @@ private slots:
   void ChoosingAHistoryLineSelectsItsComponentWhereItIsShown();
   void AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile();
   void AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList();
+  void AQuitWithEntriesWaitingAsksNamingThem_data();
+  void AQuitWithEntriesWaitingAsksNamingThem();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled_data();
   void AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled();
 
@@ -187,6 +189,7 @@ private:
 
   std::ostringstream out_, err_;
   DesktopOutput output_{&out_, err_};
+  std::shared_ptr<PreferenceBackend> storage_; // for the next session started
   std::unique_ptr<HostSession> session_;
   std::unique_ptr<JournalInterpreter> interpreter_;
   std::unique_ptr<IconLibrary> icons_;
@@ -212,13 +215,14 @@ void DesktopTest::cleanup() {
   window_.reset();
   interpreter_.reset();
   session_.reset();
+  storage_.reset();
   zeq_test::ResetHost();
 }
 
 void DesktopTest::Start(const QString& settings, const char* module) {
   SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {});
-  session_ =
-      std::make_unique<HostSession>(HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}}, output_);
+  session_ = std::make_unique<HostSession>(
+      HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}, false, storage_}, output_);
   interpreter_ = std::make_unique<JournalInterpreter>(*session_);
   icons_ = std::make_unique<IconLibrary>(ZEQ_SOURCE_DIR "/resources/icons");
   window_ = std::make_unique<MainWindow>(*session_, *icons_, settings);
@@ -691,12 +695,13 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   // later ones in the window as they come.
   QStringList warnings;
   std::function<void(const QString&)> tell;
-  SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
-    if (tell)
-      tell(QString::fromStdString(text));
-    else
-      warnings << QString::fromStdString(text);
-  });
+  storage_ =
+      SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
+        if (tell)
+          tell(QString::fromStdString(text));
+        else
+          warnings << QString::fromStdString(text);
+      });
   Start();
   window_->ShowWarnings(warnings);
   tell = [this](const QString& text) { window_->ShowWarning(text); };
@@ -722,12 +727,16 @@ void DesktopTest::DamagedPreferencesAreShownNamingTheFile() {
   QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
   tell = nullptr;
   session_->End();
-  QVERIFY(session_->SaveFailure().find("MRUName") != std::string::npos);
+  // Named by the entry's name, kept on disk for the next start.
+  const std::string failure = session_->SaveFailure();
+  QVERIFY2(failure.find("; kept for the next start in " + settings.path().toStdString() +
+                        "/ROQImpactCombo.kept: Bolt") != std::string::npos,
+           failure.c_str());
 }
 
 void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
   QTemporaryDir settings;
-  SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  storage_ = SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
   Start();
   DocumentWindow* document = Open("engine.json");
   QVERIFY(document);
@@ -760,6 +769,80 @@ void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {
 }
 
 namespace {
+enum class QuitAnswer { Cancel, Keep, Retry };
+}
+Q_DECLARE_METATYPE(QuitAnswer)
+
+void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem_data() {
+  QTest::addColumn<QuitAnswer>("answer");
+  QTest::newRow("cancel") << QuitAnswer::Cancel;
+  QTest::newRow("keep") << QuitAnswer::Keep;
+  QTest::newRow("retry") << QuitAnswer::Retry;
+}
+
+// Ctrl+Q while another program holds the store: the window stays up while
+// the user is asked, and the entries are named by their names.
+void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem() {
+  QFETCH(QuitAnswer, answer);
+  QTemporaryDir settings;
+  const QString database = settings.filePath("ROQImpactCombo.sqlite3");
+  setenv("ZEQ_SETTINGS_WAIT_MS", "0", 1);
+  storage_ = SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  unsetenv("ZEQ_SETTINGS_WAIT_MS");
+  Start();
+  DocumentWindow* document = Open("engine.json");
+  QVERIFY(document);
+  Click(document, "Bolt");
+  window_->ImpactAction()->trigger(); // the file exists, and holds Bolt
+  int held = open(QFile::encodeName(database + ".lock").constData(), O_RDWR | O_CLOEXEC);
+  QVERIFY(held >= 0);
+  QCOMPARE(flock(held, LOCK_EX | LOCK_NB), 0);
+  Click(document, "Valve");
+  window_->ImpactAction()->trigger();
+  QCOMPARE(session_->WaitingEntries(), std::string("Valve"));
+
+  QString said;
+  bool windowUp = false;
+  NextDialog dialog([&](QWidget* box) {
+    windowUp = window_->isVisible();
+    for (const QLabel* label : box->findChildren<QLabel*>())
+      said += label->text() + '\n';
+    const char* wanted = answer == QuitAnswer::Keep    ? "Keep"
+                         : answer == QuitAnswer::Retry ? "Retry"
+                                                       : "Cancel";
+    if (answer == QuitAnswer::Retry)
+      close(held); // let go, telling nothing, as another program does
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+      if (button->text().remove('&').contains(wanted))
+        button->click();
+  });
+  const bool closed = window_->close();
+  QVERIFY(dialog.Seen());
+  QVERIFY(windowUp);
+  QVERIFY2(said.contains("Not saved yet: Valve"), qPrintable(said));
+  QVERIFY2(!said.contains("MRUName"), qPrintable(said));
+  QCOMPARE(closed, answer != QuitAnswer::Cancel);
+  if (answer == QuitAnswer::Cancel) {
+    close(held);
+    return;
+  }
+  // Ended as the program does once the window closed, the lock still held
+  // unless the retry found it free.
+  session_->End();
+  const QString kept = settings.filePath("ROQImpactCombo.kept");
+  if (answer == QuitAnswer::Keep) {
+    close(held);
+    QVERIFY(session_->KeptAtEnd());
+    QVERIFY(QFile::exists(kept));
+    QVERIFY2(QString::fromStdString(session_->SaveFailure()).endsWith(kept + ": Valve"),
+             session_->SaveFailure().c_str());
+  } else {
+    QVERIFY2(session_->SaveFailure().empty(), session_->SaveFailure().c_str());
+    QVERIFY(!QFile::exists(kept));
+  }
+}
+
+namespace {
 enum class WaitEnd { Escape, CancelButton, LockReleased };
 }
 Q_DECLARE_METATYPE(WaitEnd)
@@ -778,10 +861,11 @@ void DesktopTest::AWaitForTheLockKeepsTheWindowAnsweringAndCanBeCancelled() {
   // Long enough that only the user, or the lock's release, ends the wait.
   setenv("ZEQ_SETTINGS_WAIT_MS", "60000", 1);
   std::function<void(const QString&)> tell;
-  SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
-    if (tell)
-      tell(QString::fromStdString(text));
-  });
+  storage_ =
+      SessionSetup::InstallStorage(settings.path().toStdString(), [&](const std::string& text) {
+        if (tell)
+          tell(QString::fromStdString(text));
+      });
   unsetenv("ZEQ_SETTINGS_WAIT_MS");
   Start();
   tell = [this](const QString& text) { window_->ShowWarning(text); };
@@ -1289,7 +1373,7 @@ void DesktopTest::ChoosingAHistoryLineSelectsItsComponentWhereItIsShown() {
 void DesktopTest::AnUndoneClearKeepsWhatAnotherInstanceRecordedMeanwhile() {
   setenv("ROQNav_IG_ClearHistory", "1", 1);
   QTemporaryDir settings;
-  SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
+  storage_ = SessionSetup::InstallStorage(settings.path().toStdString(), [](const std::string&) {});
   Start();
   DocumentWindow* engine = Open("engine.json");
   QVERIFY(engine);

@@ -78,6 +78,9 @@ public:
   const ZEQPreferenceValue* Find(const std::string& key) const;
   /// How many keys changed since the last successful save.
   std::size_t PendingChanges() const { return UnsavedKeys().size(); }
+  /// The shared keys as last read from the storage or saved to it: what
+  /// the changes not saved yet are to be made on.
+  const ZEQPreferenceValues& StoredValues() const { return stored_; }
   /// The keys changed since the last successful save, in byte order.
   std::vector<std::string> UnsavedKeys() const;
   /// Where the values are kept and why the last load or save failed
@@ -137,7 +140,7 @@ private:
   /// The shared keys as last read from the storage, to tell another
   /// process's changes from this one's.
   ZEQPreferenceValues stored_;
-  bool outsideChanges_ = false; // taken in by a save, not yet told
+  bool outsideChanges_ = false;              // taken in by a save, not yet told
   std::set<std::string>* written_ = nullptr; // while an update runs
 };
 

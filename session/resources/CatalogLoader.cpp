@@ -13,7 +13,7 @@ bool IsPlainName(const std::string& name) {
 } // namespace
 
 CatalogLoader::CatalogLoader(std::string resourcesFolder, UserLanguages::Lookup environment,
-                             CatalogReader::Warn warn)
+                             Warn warn)
     : folder_(std::move(resourcesFolder)), environment_(std::move(environment)),
       warn_(std::move(warn)) {}
 

@@ -18,8 +18,7 @@
 /// them before that.
 class CatalogLoader {
 public:
-  CatalogLoader(std::string resourcesFolder, UserLanguages::Lookup environment,
-                CatalogReader::Warn warn);
+  CatalogLoader(std::string resourcesFolder, UserLanguages::Lookup environment, Warn warn);
 
   /// Fills `texts` for `catalog`; a name that is not a plain file name
   /// gives no texts.
@@ -31,7 +30,7 @@ public:
 private:
   std::string folder_;
   UserLanguages::Lookup environment_;
-  CatalogReader::Warn warn_;
+  Warn warn_;
 };
 
 #endif

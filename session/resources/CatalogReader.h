@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_CATALOG_READER_H
 #define ZEQ_HOST_CATALOG_READER_H
 
+#include "Warn.h"
 #include "ZEQMsgCatalog.h"
 
 #include <cstddef>
@@ -25,9 +26,6 @@ public:
   /// The largest catalog file read: room for 256 texts of the longest
   /// kind, and a thousand times what the shipped catalogs hold.
   static constexpr std::size_t MaxFileBytes = 16u << 20;
-
-  /// Receives one line of warning, without line end.
-  using Warn = std::function<void(const std::string&)>;
 
   /// Adds the messages of `content` to `texts`, a later line of the same key
   /// winning. Each malformed line (bad syntax, invalid UTF-8, a NUL byte) is

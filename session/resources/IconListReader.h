@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_ICON_LIST_READER_H
 #define ZEQ_HOST_ICON_LIST_READER_H
 
+#include "Warn.h"
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -12,8 +13,6 @@
 /// not looked up as files, so the list is all there is to them.
 class IconListReader {
 public:
-  using Warn = std::function<void(const std::string&)>;
-
   /// The names in `content`; each malformed line (invalid UTF-8, a NUL byte)
   /// is reported as "NAME:LINE: MESSAGE" and skipped.
   static std::vector<std::string> Parse(const std::string& content, const std::string& name,

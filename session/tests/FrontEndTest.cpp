@@ -98,7 +98,8 @@ protected:
   // Before the session, which makes itself the frame's launcher and observer.
   const bool reset = (zeq_test::ResetHost(), true);
   RecordedOutput output;
-  HostSession session{HostSession::Options{ZEQ_MODULE_PATH, {ModuleFolder()}}, output};
+  HostSession session{HostSession::Options{ZEQ_MODULE_PATH, {ModuleFolder()}, false, nullptr},
+                      output};
   PassingFrontEnd frontEnd{session};
   JournalInterpreter interpreter{session, &frontEnd};
 };

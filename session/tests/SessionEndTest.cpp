@@ -41,7 +41,7 @@ TEST(SessionEndTest, SavesThatFailAsTheSessionEndsWaitForTheStorageOnce) {
   std::ostringstream out, err;
   {
     StreamOutput output(out, err);
-    HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}}, output);
+    HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}, false, nullptr}, output);
     session.LoadModule();
     session.StartTool();
     session.OpenWindow("a");
@@ -69,7 +69,7 @@ TEST(SessionEndTest, ASessionThatNeverUsedThePreferencesLeavesThemAlone) {
   });
   std::ostringstream out, err;
   StreamOutput output(out, err);
-  HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}}, output);
+  HostSession session(HostSession::Options{ZEQ_MODULE_PATH, {"."}, false, nullptr}, output);
   session.DefineComponent("bolt", "Bolt", nullptr, true);
   session.End();
   EXPECT_EQ(made, 0);

@@ -41,7 +41,7 @@ protected:
 
   std::string folder;
   std::vector<std::string> warnings;
-  SessionSetup::Warn warn = [this](const std::string& text) { warnings.push_back(text); };
+  Warn warn = [this](const std::string& text) { warnings.push_back(text); };
 };
 
 struct RefusalCase {
@@ -107,7 +107,7 @@ TEST_F(SessionSetupTest, TheWaitHookSeesAndCancelsWaitsForALock) {
   const int held = open((settings + "/Prefs.sqlite3.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   std::vector<std::string> waitedFor;
-  SessionSetup::SetPreferenceWaitHook([&](const SqlitePreferenceStorage::WaitProgress& progress) {
+  SessionSetup::SetPreferenceWaitHook([&](const StoreWaitProgress& progress) {
     waitedFor.push_back(progress.path);
     return false;
   });

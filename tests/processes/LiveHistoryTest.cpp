@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zeq_edges;
@@ -210,6 +211,71 @@ TEST_F(LiveHistory, ChangesNotYetSavedAreMergedWithAnothersAndBothAreSaved) {
   const HostResult ended = unsaved.Finish();
   EXPECT_EQ(ended.status, 0) << ended.err;
   EXPECT_EQ(StoredNames(file_), (std::vector<std::string>{"Before", "Theirs", "Mine"}));
+}
+
+// A change that waited in vain for a lock another program held is written
+// once the lock is free, with no further command, and the other hosts see
+// it come: whether the holder touches the lock file as it lets go (as a
+// host does) or tells nothing.
+TEST_F(LiveHistory, AChangeALockHeldBackIsWrittenOnceTheLockIsFree) {
+  for (const bool touched : {false, true}) {
+    SCOPED_TRACE(touched ? "the holder touches the lock file" : "the holder tells nothing");
+    const std::string settings = scratch_ / (touched ? "touched" : "silent");
+    const std::string file = settings + "/" + RepositoryFile;
+    ASSERT_EQ(
+        RunHost({"--settings", settings, "-"}, Start + Record("Before"), scratch_.Path()).status,
+        0);
+    TerminalHost shell({"-i", "--settings", settings}, scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=0"});
+    for (const char* line : {"load\r", "start\r", "window open doc\r"})
+      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+    Host watching(settings, scratch_.Path());
+    ASSERT_TRUE(watching.Send(Start));
+    ASSERT_TRUE(Holds(watching.WaitLine("Before"), "Before"));
+    const int held = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    for (const char* line : {"component Held name=Held type=Part\r", "select doc Held\r"})
+      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+    ASSERT_TRUE(shell.TypeUntil("impact\r", "cannot save the preferences")) << shell.Screen();
+    EXPECT_EQ(StoredNames(file), std::vector<std::string>{"Before"});
+
+    if (touched) {
+      ASSERT_EQ(futimens(held, nullptr), 0);
+    }
+    close(held);
+    EXPECT_TRUE(Holds(watching.WaitLine("Held"), "Held"));
+    EXPECT_EQ(StoredNames(file), (std::vector<std::string>{"Before", "Held"}));
+    EXPECT_EQ(watching.Finish().status, 0);
+    EXPECT_EQ(shell.Finish("quit\r"), 0) << shell.Screen();
+  }
+}
+
+// What a held lock kept back is on disk at once: a host killed then loses
+// none of it, and the next start writes it first.
+TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
+  ASSERT_EQ(Run(Start + Record("Before")).status, 0);
+  const std::string kept = settings_ + "/ROQImpactCombo.kept";
+  {
+    TerminalHost shell({"-i", "--settings", settings_}, scratch_.Path(),
+                       {"ZEQ_SETTINGS_WAIT_MS=0"});
+    for (const char* line : {"load\r", "start\r", "window open doc\r"})
+      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+    const int held = open((file_ + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    for (const char* line : {"component Held name=Held type=Part\r", "select doc Held\r"})
+      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+    ASSERT_TRUE(shell.TypeUntil("impact\r", "cannot save the preferences")) << shell.Screen();
+    ASSERT_TRUE(shell.Type("")) << shell.Screen(); // the prompt: the command is over
+    shell.KillAfter("", 0);
+    close(held);
+  }
+  EXPECT_TRUE(Exists(kept));
+  EXPECT_EQ(StoredNames(file_), std::vector<std::string>{"Before"});
+  const HostResult next = Run("");
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(StoredNames(file_), (std::vector<std::string>{"Before", "Held"}));
+  EXPECT_FALSE(Exists(kept));
 }
 
 TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStoresRules) {

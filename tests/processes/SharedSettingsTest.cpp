@@ -110,17 +110,34 @@ private:
   sqlite3* db_ = nullptr;
 };
 
+// Where the session's history entries that the store could not take go.
+enum class Unsaved {
+  Kept,    ///< in the kept file, named by their names
+  Listed,  ///< nowhere: the keys not saved are listed
+  EitherOr ///< either, as the disk lets the kept file be written
+};
+
 // A session that ended with changes it could not save: status 3, and one
-// last line naming the file, the reason and the keys.
-void ExpectUnsaved(const HostResult& run, const std::string& path) {
+// last line naming the file, the reason and the entries kept for the next
+// start (here "b") or the keys not saved.
+void ExpectUnsaved(const HostResult& run, const std::string& path, Unsaved how) {
   EXPECT_EQ(run.status, 3) << run.err;
   const std::vector<std::string> lines = run.ErrLines();
   ASSERT_FALSE(lines.empty());
   const std::string& last = lines.back();
   EXPECT_TRUE(StartsWith(last, "zeq-host: error: cannot save the preferences " + path + ": "))
       << last;
-  EXPECT_NE(last.find("; not saved: "), std::string::npos) << last;
-  EXPECT_NE(last.find("MRUName"), std::string::npos) << last;
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const bool kept =
+      EndsWith(last, "; kept for the next start in " + folder + "/ROQImpactCombo.kept: b");
+  const bool listed =
+      last.find("; not saved: ") != std::string::npos && last.find("MRUName") != std::string::npos;
+  if (how == Unsaved::Kept)
+    EXPECT_TRUE(kept) << last;
+  else if (how == Unsaved::Listed)
+    EXPECT_TRUE(listed) << last;
+  else
+    EXPECT_TRUE(kept || listed) << last;
 }
 
 // The host run as a user who may not write what root seeded, when the test
@@ -246,12 +263,22 @@ TEST_F(SharedSettings, ALockHeldThroughTheWholeSessionCostsNoStoredKey) {
       run = RunHost({"--settings", settings_, how}, Recording({"b"}, "New"), scratch_.Path(),
                     {"ZEQ_SETTINGS_WAIT_MS=50"});
     }
-    ExpectUnsaved(run, path_);
+    ExpectUnsaved(run, path_, Unsaved::Kept);
     EXPECT_TRUE(StartsWith(run.err, "zeq-host: warning: cannot read the preferences " + path_ +
                                         ": database is locked (waited 50 ms)"))
         << run.err;
     EXPECT_EQ(ReadStored(path_), before);
   }
+  // The next start writes what was kept before anything else, and the kept
+  // file goes.
+  const std::string kept = settings_ + "/ROQImpactCombo.kept";
+  ASSERT_TRUE(Exists(kept));
+  const HostResult next = RunHost({"--settings", settings_, "-"}, "", scratch_.Path());
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_FALSE(Exists(kept));
+  std::vector<std::string> expected = SeededHistory;
+  expected.push_back("b");
+  EXPECT_EQ(AlignedHistory(ReadStored(path_)), expected);
 }
 
 // Unreadable at the start, readable later: what the session changed is
@@ -306,9 +333,10 @@ TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
     const char* what;
     mode_t folder;
     mode_t file;
+    Unsaved how; // the kept file can be written beside a read-only file
   } cases[] = {
-      {"a read-only folder", 0555, 0644},
-      {"a read-only file", 0777, 0444},
+      {"a read-only folder", 0555, 0644, Unsaved::Listed},
+      {"a read-only file", 0777, 0444, Unsaved::Kept},
   };
   const std::string unreachable = CannotRunAsAnotherUser();
   if (!unreachable.empty())
@@ -322,7 +350,8 @@ TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
     HostResult run = RunAsAnotherUser({"--settings", settings_, "-"}, Recording({"b"}, "New"));
     chmod(settings_.c_str(), 0755);
     chmod(path_.c_str(), 0644);
-    ExpectUnsaved(run, path_);
+    ExpectUnsaved(run, path_, c.how);
+    unlink((settings_ + "/ROQImpactCombo.kept").c_str());
     EXPECT_EQ(ReadStored(path_), before);
   }
   // Nothing saved there yet: the reason given is the folder's, not a lock
@@ -330,7 +359,7 @@ TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
   const std::string empty = scratch_ / "read-only";
   ASSERT_EQ(mkdir(empty.c_str(), 0555), 0);
   HostResult run = RunAsAnotherUser({"--settings", empty, "-"}, Recording({"b"}));
-  ExpectUnsaved(run, empty + "/" + RepositoryFile);
+  ExpectUnsaved(run, empty + "/" + RepositoryFile, Unsaved::Listed);
   EXPECT_NE(run.err.find(".lock: Permission denied; not saved: "), std::string::npos) << run.err;
 }
 
@@ -456,7 +485,7 @@ TEST_F(SharedSettings, AFullDiskIsReportedAsAFailedSave) {
     GTEST_SKIP() << "this machine does not let the test mount a small tmpfs of its own";
   HostResult run = RunHostPrepared({"--settings", settings_, "-"}, Recording({"b"}, "New"),
                                    scratch_.Path(), {}, [&] { return OnAFullDisk(settings_); });
-  ExpectUnsaved(run, path_);
+  ExpectUnsaved(run, path_, Unsaved::EitherOr);
 }
 
 // Hosts starting at once on a damaged file: one of them moves it aside, and

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "PreferenceWatcher.h"
 
+#include "SqliteLockFile.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -9,7 +11,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,8 @@ bool PreferenceWatcher::Drain() {
       if (name.compare(0, name_.size(), name_) == 0 &&
           (name.size() == name_.size() || name == name_ + "-journal" || name == name_ + ".lock"))
         concerned = true;
+      if (SqliteLockFile::IsLetGoNotice(event->mask, name, name_))
+        letGo_ = true;
     }
   }
   return concerned;
@@ -170,11 +173,7 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
     // The hosts' own lock, which a writer holds until its save has returned
     // (this process's storage holds it while it settles): held, the writer
     // tells when it lets go.
-    const int lock = open((file_ + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-    const bool held = lock >= 0 && flock(lock, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (lock >= 0)
-      close(lock);
-    if (held) {
+    if (SqliteLockFile::HeldByAnother(file_)) {
       retry_ = true;
       return seen_;
     }
@@ -230,4 +229,13 @@ void PreferenceWatcher::Settle() {
   seen_ = Current();
   settling_ = false;
   known_ = !retry_;
+}
+
+bool PreferenceWatcher::TakeLetGo() {
+  Start();
+  if (Drain())
+    retry_ = true; // the next Check looks, as it would have for these
+  const bool letGo = letGo_;
+  letGo_ = false;
+  return letGo;
 }

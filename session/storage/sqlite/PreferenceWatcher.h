@@ -2,6 +2,8 @@
 #ifndef ZEQ_HOST_PREFERENCE_WATCHER_H
 #define ZEQ_HOST_PREFERENCE_WATCHER_H
 
+#include "ChangeFeed.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -20,8 +22,9 @@ struct sqlite3_stmt;
 /// a writer holding the hosts' lock waits for the writer's last notification,
 /// given once it lets go, and looks again. Without inotify,
 /// or while the folder is missing, the file is looked at about once a second.
-/// Nothing runs between two looks: an idle process stays idle.
-class PreferenceWatcher {
+/// Nothing runs between two looks: an idle process stays idle. The touch of
+/// the lock file a host makes once it lets go is the feed's let-go notice.
+class PreferenceWatcher : public ChangeFeed {
 public:
   enum class Mode { Notify, Poll };
 
@@ -31,22 +34,23 @@ public:
   /// Watches `file` (FOLDER/NAME). Nothing is opened before the first call
   /// of Descriptor, WaitMilliseconds, Check or Wait.
   explicit PreferenceWatcher(std::string file, Mode mode = Mode::Notify);
-  ~PreferenceWatcher();
+  ~PreferenceWatcher() override;
   PreferenceWatcher(const PreferenceWatcher&) = delete;
   PreferenceWatcher& operator=(const PreferenceWatcher&) = delete;
 
   /// The descriptor that becomes readable when the folder changed; -1 when
   /// there is none (poll mode).
-  int Descriptor();
+  int Descriptor() override;
   /// How long a waiter may wait on Descriptor before calling Check: -1 for
   /// as long as it likes, else milliseconds.
-  int WaitMilliseconds();
+  int WaitMilliseconds() override;
   /// Reads the notifications that came; true once for each state of the file
   /// that another process made (committed to, replaced, removed).
-  bool Check();
+  bool Check() override;
   /// Waits at most `milliseconds` (-1: without limit) for a change, then
   /// checks; true as Check.
-  bool Wait(int milliseconds);
+  bool Wait(int milliseconds) override;
+  bool TakeLetGo() override;
   /// The file as it is now is this process's own doing: called by the
   /// storage after its load or save, while it holds the lock that writers
   /// take.
@@ -90,6 +94,7 @@ private:
   bool known_ = false;    // seen_ holds a state
   bool retry_ = false;    // the last look found the file locked
   bool settling_ = false; // the storage holds the lock: no writer to wait for
+  bool letGo_ = false;    // a host let go of the lock since TakeLetGo
 };
 
 #endif

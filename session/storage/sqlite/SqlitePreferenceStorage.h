@@ -2,6 +2,11 @@
 #ifndef ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 #define ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 
+#include "SettingsFolder.h"
+#include "SqliteLockFile.h"
+#include "SqliteOutcome.h"
+#include "StoreWaitProgress.h"
+#include "Warn.h"
 #include "ZEQPreferenceStorage.h"
 
 #include <functional>
@@ -50,19 +55,8 @@ struct sqlite3_stmt;
 /// this one last read or wrote it.
 class SqlitePreferenceStorage : public ZEQPreferenceStorage {
 public:
-  /// Receives one line of warning, without line end.
-  using Warn = std::function<void(const std::string&)>;
-
-  /// Where a wait for another program's lock stands.
-  struct WaitProgress {
-    const std::string& path; ///< the database waited for
-    int waitedMilliseconds;
-    int mostMilliseconds; ///< when the wait gives up
-  };
-  /// Called between the steps of a wait, a few milliseconds apart, on the
-  /// thread that waits; false cancels the wait, which then fails as one that
-  /// timed out. A load or save of the same storage it starts is refused.
-  using WaitHook = std::function<bool(const WaitProgress&)>;
+  using WaitProgress = StoreWaitProgress;
+  using WaitHook = StoreWaitProgress::Hook;
 
   /// How long a host waits for another one's lock by default.
   static constexpr int DefaultWaitMilliseconds = 5000;
@@ -101,7 +95,6 @@ public:
 private:
   class LockWait;
   class Unlock;
-  enum class Outcome { Done, Damaged, Failed };
 
   SqlitePreferenceStorage(std::string folder, std::string name, Warn warn, int waitMilliseconds);
   /// Reads every row into `values` (sharing the texts that `previous` holds
@@ -109,11 +102,23 @@ private:
   /// `change` made. With `checkWhole`, what is read has passed SQLite's check
   /// of the whole file (read again when it has not); without, only the rows
   /// are read and checked.
-  Outcome Transact(const Change* change, ZEQPreferenceValues& values,
-                   const ZEQPreferenceValues& previous, std::string& why, bool checkWhole = true);
-  /// The connection to the file at the path now, opened when there is none
-  /// or it is to another file; SQLite's code, with `why` set, when it cannot
-  /// be.
+  SqliteOutcome Transact(const Change* change, ZEQPreferenceValues& values,
+                         const ZEQPreferenceValues& previous, std::string& why,
+                         bool checkWhole = true);
+  /// The data and schema versions inside the transaction; SQLite's code.
+  int Versions(long long& dataVersion, long long& schemaVersion);
+  /// Rolls the transaction back and forgets what the file held; `outcome`,
+  /// with `why` set.
+  SqliteOutcome Abandon(SqliteOutcome outcome, std::string& why);
+  /// Reads the rows (SqliteRowReader) inside the transaction.
+  SqliteOutcome ReadStored(bool writing, ZEQPreferenceValues& values,
+                           const ZEQPreferenceValues& previous, std::string& why, bool checkWhole,
+                           long long schemaVersion);
+  /// Runs `change` on `values` and writes the keys it changed.
+  bool WriteChanged(const Change& change, ZEQPreferenceValues& values);
+  /// The connection to the file at the path now, opened (hardened: nothing
+  /// the file holds is run) when there is none or it is to another file;
+  /// SQLite's code, with `why` set, when it cannot be.
   int Connect(bool write, std::string& why);
   void Disconnect();
   /// The statement `sql` (a text that lives as long as the program) kept
@@ -122,21 +127,11 @@ private:
   sqlite3_stmt* Prepared(const char* sql, int& rc);
   /// Runs the statement `sql` kept prepared to its end; SQLite's code.
   int Run(const char* sql);
-  /// The lock file, opened when it is not open; -1 with errno set when it
-  /// cannot be opened for writing.
-  int LockFile();
-  /// Whether the lock file open is the one at its path; it is closed when
-  /// not.
-  bool LockFileIsCurrent();
-  /// Makes the folder (0700) and the folders above it.
-  bool MakeFolder(std::string& why);
   void MoveAside(const std::string& why);
   void WarnSaveFailed(const std::string& why);
-  /// Closes the folder and `path` (when it is the user's) to other users.
-  void Tighten(const std::string& path, mode_t most);
   static int Busy(void* self, int attempt);
 
-  std::string folder_;
+  SettingsFolder folder_;
   std::string name_;
   std::string path_;
   Warn warn_;
@@ -149,13 +144,12 @@ private:
   bool saveFailureWarned_ = false;
   bool waitTold_ = false; // told of a long wait since the last success
   std::function<void()> settled_;
-  bool folderChecked_ = false;
+  SqliteLockFile lock_;
 
   sqlite3* db_ = nullptr;
   bool readOnly_ = false;
   dev_t device_ = 0; // the file db_ has open
   ino_t inode_ = 0;
-  int lockFd_ = -1;
   // What the file held when this connection last read or wrote it, and the
   // file's data version then: unchanged, a save need not read it again.
   ZEQPreferenceValues stored_;

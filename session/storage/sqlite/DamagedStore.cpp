@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "DamagedStore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
+bool DamagedStore::MoveAside(const std::string& path, const std::string& name,
+                             const std::string& why, const Warn& warn) {
+  std::string target;
+  for (int n = 1; n < 1000; ++n) {
+    std::string candidate = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+    struct stat info;
+    if (lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) {
+      target = candidate;
+      break;
+    }
+  }
+  std::string problem = "the preferences " + path + " are damaged (" + why + ")";
+  if (target.empty() || std::rename(path.c_str(), target.c_str()) != 0) {
+    std::string reason = target.empty() ? "no free name" : std::strerror(errno);
+    warn(problem + " and cannot be moved aside: " + reason + "; " + name + " starts empty");
+    return false;
+  }
+  // A journal left beside the file belongs to it; it must not meet a new file.
+  std::rename((path + "-journal").c_str(), (target + "-journal").c_str());
+  warn(problem + "; moved aside to " + target + "; " + name + " starts empty");
+  return true;
+}

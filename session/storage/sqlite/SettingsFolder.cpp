@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "SettingsFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+/// The bits of `mode` others have, as "0755" would show them.
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+} // namespace
+
+SettingsFolder::SettingsFolder(std::string folder, Warn warn)
+    : folder_(std::move(folder)), warn_(std::move(warn)) {}
+
+bool SettingsFolder::Make(std::string& why) const {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(folder_).lexically_normal();
+  const std::filesystem::path parent =
+      folder.has_filename() ? folder.parent_path() : folder.parent_path().parent_path();
+  if (!parent.empty())
+    std::filesystem::create_directories(parent, error);
+  // The user's alone, as any folder that holds what a user did.
+  if (!error && mkdir(folder_.c_str(), FolderMode) != 0 && errno != EEXIST)
+    error = std::error_code(errno, std::generic_category());
+  if (error)
+    why = "cannot make the folder: " + error.message();
+  return !error;
+}
+
+void SettingsFolder::TightenOnce() {
+  if (checked_)
+    return;
+  struct stat info;
+  if (stat(folder_.c_str(), &info) != 0)
+    return;
+  checked_ = true;
+  Tighten(folder_, FolderMode);
+}
+
+void SettingsFolder::TightenFile(const std::string& file) const {
+  Tighten(file, FileMode);
+}
+
+void SettingsFolder::Tighten(const std::string& path, mode_t most) const {
+  // A folder is followed; a file that is a link is to a file of the user's
+  // choosing, left as it is.
+  const bool folder = most == FolderMode;
+  struct stat info;
+  if ((folder ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0 ||
+      info.st_uid != geteuid() || (info.st_mode & ~most & 077) == 0)
+    return;
+  if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+    return;
+  if (chmod(path.c_str(), info.st_mode & most) != 0) {
+    if (folder)
+      warn_("the settings folder " + path + " is open to other users (mode " + Octal(info.st_mode) +
+            ") and cannot be closed to them: " + std::strerror(errno));
+    return;
+  }
+  if (folder)
+    warn_("the settings folder " + path + " was open to other users (mode " + Octal(info.st_mode) +
+          "); it is now " + Octal(info.st_mode & most) + ", as it holds your preferences");
+}

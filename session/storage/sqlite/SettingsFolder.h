@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef ZEQ_HOST_SETTINGS_FOLDER_H
+#define ZEQ_HOST_SETTINGS_FOLDER_H
+
+#include "Warn.h"
+
+#include <string>
+
+#include <sys/types.h>
+
+/// The settings folder the SQLite store keeps its files in, the user's
+/// own: made 0700, its files 0600, and a folder or a file of the user's
+/// open to others closed to them, with one notice for the folder.
+class SettingsFolder {
+public:
+  static constexpr mode_t FolderMode = 0700;
+  static constexpr mode_t FileMode = 0600;
+
+  SettingsFolder(std::string folder, Warn warn);
+
+  /// Makes the folder and the folders above it; false with `why` set.
+  bool Make(std::string& why) const;
+  /// Closes the folder to other users (once per session; a folder that
+  /// does not exist yet is looked at again the next time).
+  void TightenOnce();
+  /// Closes `file`, when it is a regular file of the user's, to others.
+  void TightenFile(const std::string& file) const;
+  const std::string& Path() const { return folder_; }
+
+private:
+  void Tighten(const std::string& path, mode_t most) const;
+
+  std::string folder_;
+  Warn warn_;
+  bool checked_ = false;
+};
+
+#endif

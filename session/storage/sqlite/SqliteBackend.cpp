@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "SqliteBackend.h"
+
+#include "PreferenceWatcher.h"
+#include "SqliteLockFile.h"
+#include "SqlitePreferenceStorage.h"
+
+#include <sqlite3.h>
+
+SqliteBackend::SqliteBackend(std::string folder, Warn warn, Options options)
+    : folder_(std::move(folder)), warn_(std::move(warn)), options_(options),
+      hook_(std::make_shared<StoreWaitProgress::Hook>()) {}
+
+SqliteBackend::~SqliteBackend() = default;
+
+std::unique_ptr<ZEQPreferenceStorage> SqliteBackend::Open(const std::string& name) {
+  auto storage = SqlitePreferenceStorage::Make(folder_, name, warn_, options_.waitMilliseconds);
+  if (!storage)
+    return nullptr;
+  auto watcher = std::make_shared<PreferenceWatcher>(
+      storage->Path(),
+      options_.polled ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
+  storage->SetSettled([watcher] { watcher->Settle(); });
+  watchers_[name] = std::move(watcher);
+  storage->SetWaitHook(
+      [hook = hook_](const StoreWaitProgress& progress) { return !*hook || (*hook)(progress); });
+  return storage;
+}
+
+ChangeFeed* SqliteBackend::Feed(const std::string& name) {
+  auto found = watchers_.find(name);
+  return found == watchers_.end() ? nullptr : found->second.get();
+}
+
+bool SqliteBackend::Held(const std::string& name) const {
+  const std::string path = folder_ + "/" + name + ".sqlite3";
+  if (SqliteLockFile::HeldByAnother(path))
+    return true;
+  // A program that writes without the hosts' lock holds SQLite's own.
+  sqlite3* db = nullptr;
+  bool held = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    held = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+    if (rc == SQLITE_OK)
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close_v2(db);
+  return held;
+}
+
+void SqliteBackend::SetWaitHook(StoreWaitProgress::Hook hook) {
+  *hook_ = std::move(hook);
+}

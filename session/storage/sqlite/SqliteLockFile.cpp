@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "SqliteLockFile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr mode_t FileMode = 0600;
+} // namespace
+
+SqliteLockFile::SqliteLockFile(const std::string& database) : path_(database + ".lock") {}
+
+SqliteLockFile::~SqliteLockFile() {
+  if (fd_ >= 0)
+    close(fd_);
+}
+
+int SqliteLockFile::Open() {
+  if (fd_ >= 0)
+    return fd_;
+  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode);
+  struct stat held;
+  // A lock file of the user's that others may open is closed to them.
+  if (fd_ >= 0 && fstat(fd_, &held) == 0 && held.st_uid == geteuid() && (held.st_mode & 077) != 0)
+    fchmod(fd_, held.st_mode & FileMode);
+  return fd_;
+}
+
+bool SqliteLockFile::IsCurrent() {
+  struct stat held, current;
+  if (fstat(fd_, &held) == 0 && stat(path_.c_str(), &current) == 0 &&
+      held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+    return true;
+  close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+int SqliteLockFile::TryLock() {
+  return flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+void SqliteLockFile::LetGo() {
+  flock(fd_, LOCK_UN);
+  // The last notification a holder gives: a feed that found the lock held
+  // waits for this, not for a time.
+  futimens(fd_, nullptr);
+}
+
+bool SqliteLockFile::HeldByAnother(const std::string& database) {
+  const int fd = open((database + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+bool SqliteLockFile::IsLetGoNotice(std::uint32_t mask, const std::string& name,
+                                   const std::string& base) {
+  return (mask & IN_ATTRIB) != 0 && name == base + ".lock";
+}

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef ZEQ_HOST_SQLITE_LOCK_FILE_H
+#define ZEQ_HOST_SQLITE_LOCK_FILE_H
+
+#include <cstdint>
+#include <string>
+
+/// The hosts' lock file beside a preference database, DATABASE.lock, and
+/// the whole of its protocol: a host takes its lock for each load and save,
+/// and once it lets go it touches the file's times, which is the notice its
+/// change feed waits for (a holder that is not a host gives none). Kept open
+/// between saves; opened read-write only, as a lock anyone may take is one
+/// anyone may hold against the user's saves.
+class SqliteLockFile {
+public:
+  /// The lock file of the database at `database`.
+  explicit SqliteLockFile(const std::string& database);
+  ~SqliteLockFile();
+  SqliteLockFile(const SqliteLockFile&) = delete;
+  SqliteLockFile& operator=(const SqliteLockFile&) = delete;
+
+  /// The file, opened (and made, 0600) when it is not open; -1 with errno
+  /// set when it cannot be opened for writing.
+  int Open();
+  bool IsOpen() const { return fd_ >= 0; }
+  /// Whether the file open is the one at its path; it is closed when not.
+  bool IsCurrent();
+  /// Takes the lock without waiting: 0 when taken, else errno (EWOULDBLOCK
+  /// while another holds it).
+  int TryLock();
+  /// Lets go of the lock and gives the notice that it is free.
+  void LetGo();
+  const std::string& Path() const { return path_; }
+
+  /// Whether another process holds the lock of `database` now.
+  static bool HeldByAnother(const std::string& database);
+  /// Whether a notification of the folder (`mask`, about the file `name`)
+  /// is the notice that a host let go of the lock of database `base`.
+  static bool IsLetGoNotice(std::uint32_t mask, const std::string& name, const std::string& base);
+
+private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+#endif
