@@ -3,7 +3,6 @@
 
 #include "CommandError.h"
 #include "HostSession.h"
-#include "PreferenceWatcher.h"
 
 #include <cerrno>
 #include <csignal>
@@ -39,14 +38,11 @@ void ShellFrontEnd::WaitForChange(int milliseconds) {
   sigaddset(&interrupt, SIGINT);
   // Readable while a Ctrl-C is pending, one typed before the wait included.
   const int interrupts = signalfd(-1, &interrupt, SFD_CLOEXEC | SFD_NONBLOCK);
-  PreferenceWatcher* watcher = session_.Live().Watcher();
   int timeout = milliseconds;
-  if (watcher) {
-    const int look = watcher->WaitMilliseconds();
-    if (look >= 0 && (timeout < 0 || look < timeout))
-      timeout = look;
-  }
-  pollfd ready[2] = {{interrupts, POLLIN, 0}, {watcher ? watcher->Descriptor() : -1, POLLIN, 0}};
+  const int look = session_.StoredChangesWaitMilliseconds();
+  if (look >= 0 && (timeout < 0 || look < timeout))
+    timeout = look;
+  pollfd ready[2] = {{interrupts, POLLIN, 0}, {session_.StoredChangesDescriptor(), POLLIN, 0}};
   int got = 0;
   while ((got = poll(ready, 2, timeout)) < 0 && errno == EINTR) {
   }
