@@ -239,9 +239,10 @@ TEST_F(SqlitePreferenceStorageTest, ADamagedPageOrAForeignDatabaseIsMovedAside) 
   EXPECT_NE(warnings_[1].find("holds no preferences"), std::string::npos) << warnings_[1];
 }
 
-// A database kept elsewhere and linked into the folder is the user's own:
-// read and written through the link, never taken for damage.
-TEST_F(SqlitePreferenceStorageTest, ALinkToADatabaseIsReadAndWrittenThroughIt) {
+// A link in place of the database is never followed: what it points to
+// (here a store of its own) is neither read nor written, and the link is
+// moved aside as the name of no store.
+TEST_F(SqlitePreferenceStorageTest, ALinkInPlaceOfTheDatabaseIsMovedAsideNotFollowed) {
   const std::string elsewhere = folder_ + "/elsewhere";
   fs::create_directories(elsewhere);
   auto target = SqlitePreferenceStorage::Make(elsewhere, "Prefs", [](const std::string&) {});
@@ -249,13 +250,16 @@ TEST_F(SqlitePreferenceStorageTest, ALinkToADatabaseIsReadAndWrittenThroughIt) {
   fs::create_symlink("elsewhere/Prefs.sqlite3", folder_ + "/Prefs.sqlite3");
   ZEQPreferenceValues loaded;
   ASSERT_TRUE(Storage()->Load(loaded));
-  EXPECT_EQ(Text(loaded, "Kept"), "yes");
+  EXPECT_TRUE(loaded.empty());
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("(it is a link, not a file); moved aside"), std::string::npos)
+      << warnings_[0];
+  EXPECT_TRUE(fs::is_symlink(folder_ + "/Prefs.sqlite3.damaged"));
   ASSERT_TRUE(Save(*Storage(), Values({{"New", "1"}})));
-  EXPECT_TRUE(fs::is_symlink(folder_ + "/Prefs.sqlite3"));
+  EXPECT_FALSE(fs::is_symlink(folder_ + "/Prefs.sqlite3"));
   ASSERT_TRUE(target->Load(loaded));
   EXPECT_EQ(Text(loaded, "Kept"), "yes");
-  EXPECT_EQ(Text(loaded, "New"), "1");
-  EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+  EXPECT_EQ(loaded.count("New"), 0u);
 }
 
 // Told not to wait, a storage another process holds fails at once: it never

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "PreferenceWatcher.h"
 
+#include "SqliteFileGuard.h"
 #include "SqliteLockFile.h"
 
 #include <sqlite3.h>
@@ -18,26 +19,14 @@
 namespace {
 // What a writer does last: the journal is deleted (the commit), the lock
 // file's times are touched once the hosts' lock is let go, a file written is
-// closed; a file moved in, a folder removed.
+// closed; a file moved in or made (a link, which is never written), a folder
+// removed.
 constexpr uint32_t Events = IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+                            IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // A look that found the file locked by a writer is made again at the
 // writer's next notification, or this soon at the latest: a writer that
 // ends without letting go in its own time tells nothing.
 constexpr int RetryMilliseconds = 20;
-// A program that writes to the database without the hosts' lock lets go of
-// SQLite's own a moment after its last notification (the deletion of its
-// journal): a look waits for that in steps this short, and at most for as
-// many of them, rather than for the next retry.
-constexpr useconds_t WriterStepMicroseconds = 100;
-constexpr int WriterSteps = 1000;
-
-int WaitForWriter(void*, int attempt) {
-  if (attempt >= WriterSteps)
-    return 0;
-  usleep(WriterStepMicroseconds);
-  return 1;
-}
 } // namespace
 
 PreferenceWatcher::PreferenceWatcher(std::string file, Mode mode)
@@ -148,7 +137,8 @@ void PreferenceWatcher::CloseDatabase() {
 PreferenceWatcher::State PreferenceWatcher::Current() {
   State state;
   struct stat info;
-  if (stat(file_.c_str(), &info) != 0) {
+  // The name itself, never what a link there points to.
+  if (lstat(file_.c_str(), &info) != 0) {
     CloseDatabase(); // so that nothing holds the folder
     return state;    // none: nothing stored, or the folder is gone
   }
@@ -162,6 +152,9 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
   if (db_ && (dbDevice_ != info.st_dev || dbInode_ != info.st_ino))
     CloseDatabase();
   if (!db_) {
+    // Opened as the store opens it: a FIFO swapped in since the look above
+    // is refused, not waited on.
+    SqliteFileGuard::Install();
     if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
       CloseDatabase();
       return state;
@@ -178,7 +171,8 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
       return seen_;
     }
   }
-  sqlite3_busy_handler(db_, settling_ ? nullptr : &WaitForWriter, nullptr);
+  // Tried once, never waited for: a writer at work is looked at again at
+  // its next notification, from the event loop.
   int rc =
       version_ ? SQLITE_OK : sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &version_, nullptr);
   if (rc == SQLITE_OK)

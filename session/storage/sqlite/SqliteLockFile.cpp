@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "SqliteLockFile.h"
 
+#include "SqliteFileGuard.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -23,17 +25,19 @@ SqliteLockFile::~SqliteLockFile() {
 int SqliteLockFile::Open() {
   if (fd_ >= 0)
     return fd_;
-  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode);
+  // Never through a link, never waiting on a FIFO, never a file of another
+  // user's: a lock another may make is one another may hold.
+  fd_ = SqliteFileGuard::Open(path_, O_RDWR | O_CREAT, FileMode, why_);
   struct stat held;
   // A lock file of the user's that others may open is closed to them.
-  if (fd_ >= 0 && fstat(fd_, &held) == 0 && held.st_uid == geteuid() && (held.st_mode & 077) != 0)
+  if (fd_ >= 0 && fstat(fd_, &held) == 0 && (held.st_mode & 077) != 0)
     fchmod(fd_, held.st_mode & FileMode);
   return fd_;
 }
 
 bool SqliteLockFile::IsCurrent() {
   struct stat held, current;
-  if (fstat(fd_, &held) == 0 && stat(path_.c_str(), &current) == 0 &&
+  if (fstat(fd_, &held) == 0 && lstat(path_.c_str(), &current) == 0 &&
       held.st_dev == current.st_dev && held.st_ino == current.st_ino)
     return true;
   close(fd_);
@@ -53,7 +57,8 @@ void SqliteLockFile::LetGo() {
 }
 
 bool SqliteLockFile::HeldByAnother(const std::string& database) {
-  const int fd = open((database + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  std::string why;
+  const int fd = SqliteFileGuard::Open(database + ".lock", O_RDONLY, 0, why);
   if (fd < 0)
     return false;
   const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;

@@ -19,9 +19,11 @@ public:
   SqliteLockFile(const SqliteLockFile&) = delete;
   SqliteLockFile& operator=(const SqliteLockFile&) = delete;
 
-  /// The file, opened (and made, 0600) when it is not open; -1 with errno
-  /// set when it cannot be opened for writing.
+  /// The file, opened (and made, 0600) when it is not open; -1 with Why
+  /// set when it cannot be opened for writing or is not a regular file of
+  /// the user's.
   int Open();
+  const std::string& Why() const { return why_; }
   bool IsOpen() const { return fd_ >= 0; }
   /// Whether the file open is the one at its path; it is closed when not.
   bool IsCurrent();
@@ -40,6 +42,7 @@ public:
 
 private:
   std::string path_;
+  std::string why_;
   int fd_ = -1;
 };
 

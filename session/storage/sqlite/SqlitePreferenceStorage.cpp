@@ -2,6 +2,7 @@
 #include "SqlitePreferenceStorage.h"
 
 #include "DamagedStore.h"
+#include "SqliteFileGuard.h"
 #include "SqliteRowReader.h"
 #include "ZEQString.h"
 #include "ZEQSysPreferenceRepository.h"
@@ -142,7 +143,7 @@ public:
         fd = lock.Open();
       }
       if (fd < 0) {
-        why = "cannot open the lock file " + path + ": " + std::strerror(errno);
+        why = "cannot open the lock file " + path + ": " + lock.Why();
         return false;
       }
       const int error = lock.TryLock();
@@ -253,34 +254,53 @@ int SqlitePreferenceStorage::Run(const char* sql) {
 }
 
 int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
-  struct stat info;
-  const bool exists = stat(path_.c_str(), &info) == 0;
-  if (db_ && exists && info.st_dev == device_ && info.st_ino == inode_ && !(write && readOnly_))
-    return SQLITE_OK;
-  Disconnect();
-  // A link to a database is read through; anything else is no database.
-  if (exists && !S_ISREG(info.st_mode)) {
-    why = "it is not a file";
-    return SQLITE_NOTADB;
+  SqliteFileGuard::Install();
+  // Looked at through a descriptor of its own: a link is not followed and a
+  // FIFO swapped in is not waited on.
+  std::string refusal;
+  int fd = SqliteFileGuard::Open(path_, O_RDONLY, 0, refusal);
+  const bool missing = fd < 0 && errno == ENOENT;
+  if (fd < 0 && !missing) {
+    why = refusal;
+    return errno == ELOOP || errno == EINVAL ? SQLITE_NOTADB : SQLITE_CANTOPEN;
   }
-  if (write && !exists) {
+  struct stat info {};
+  if (fd >= 0 && fstat(fd, &info) != 0)
+    info = {};
+  if (db_ && fd >= 0 && info.st_dev == device_ && info.st_ino == inode_ && !(write && readOnly_)) {
+    close(fd);
+    return SQLITE_OK;
+  }
+  Disconnect();
+  if (write && missing) {
     // Made here, the user's alone from the start: SQLite would make it as
     // the umask allows. Its journal takes its mode.
-    const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, SettingsFolder::FileMode);
-    if (fd < 0) {
-      why = std::strerror(errno);
-      return SQLITE_CANTOPEN;
-    }
-    close(fd);
+    fd = SqliteFileGuard::Open(path_, O_RDWR | O_CREAT, SettingsFolder::FileMode, why);
+    if (fd < 0)
+      return errno == ELOOP || errno == EINVAL ? SQLITE_NOTADB : SQLITE_CANTOPEN;
+    fstat(fd, &info);
   }
-  folder_.TightenFile(path_);
+  if (fd >= 0 && (info.st_mode & 077) != 0)
+    fchmod(fd, info.st_mode & SettingsFolder::FileMode);
+  if (fd >= 0)
+    close(fd);
   // Read-write when possible, so that SQLite can roll back a transaction an
   // interrupted host left behind; read-only when that is all the file allows.
+  dev_t device = 0;
+  ino_t inode = 0;
+  SqliteFileGuard::TakeLastOpened(device, inode);
   int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK && !write) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
     rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  }
+  // What SQLite opened is the file looked at, or it was replaced in between.
+  if (rc == SQLITE_OK && SqliteFileGuard::TakeLastOpened(device, inode) &&
+      (device != info.st_dev || inode != info.st_ino)) {
+    why = "it was replaced while it was opened";
+    Disconnect();
+    return SQLITE_BUSY;
   }
   // Before anything reads the file: the first read may have to wait.
   if (rc == SQLITE_OK)
@@ -294,13 +314,10 @@ int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
   // the host's own writes always keep the rule.
   if (rc == SQLITE_OK)
     rc = sqlite3_exec(db_, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK && stat(path_.c_str(), &info) != 0) {
-    why = std::strerror(errno);
-    Disconnect();
-    return SQLITE_CANTOPEN;
-  }
   if (rc != SQLITE_OK) {
     why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    if (rc == SQLITE_CANTOPEN && db_)
+      why = "it cannot be opened as a regular file of yours";
     Disconnect();
     return rc;
   }
@@ -456,7 +473,7 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
     return failed("it is being read or saved already");
   folder_.TightenOnce();
   struct stat info;
-  if (stat(path_.c_str(), &info) != 0) {
+  if (lstat(path_.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       return true; // nothing saved yet
     return failed(std::strerror(errno));
@@ -474,12 +491,15 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
       settled_();
     return true;
   };
-  if (stat(path_.c_str(), &info) != 0)
+  // Never through a link: what it points to is not the user's store.
+  if (lstat(path_.c_str(), &info) != 0)
     return errno == ENOENT ? settled() : failed(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) {
+    const char* const what =
+        S_ISLNK(info.st_mode) ? "it is a link, not a file" : "it is not a file";
     if (!locked)
-      return failed("it is not a file");
-    MoveAside("it is not a file");
+      return failed(what);
+    MoveAside(what);
     return settled();
   }
   const SqliteOutcome outcome = Transact(nullptr, values, previous, why);

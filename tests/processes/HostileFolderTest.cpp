@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: Apache-2.0
+// A settings folder others get at while hosts use it: files swapped under a
+// running host, folders of another user, links planted for the lock and the
+// store, and files another user opened before the folder was closed.
+#include "HostProcess.h"
+#include "ScratchFolder.h"
+#include "StoredPreferences.h"
+#include "TextChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zeq_edges;
+
+namespace {
+
+const std::string Start = "load\nstart\nwindow open doc\n";
+
+std::string Record(const std::string& name) {
+  return "component " + name + " name=" + name + " type=Part\nselect doc " + name + "\nimpact\n";
+}
+
+/// A shell on the settings folder, fed through a pipe, that waits for lines.
+class Watching {
+public:
+  Watching(const std::string& settings, const std::string& folder)
+      : host_({"-i", "--settings", settings}, folder) {}
+  /// Whether the combo comes to hold `text`.
+  bool Shows(const std::string& text) {
+    if (!host_.Send("wait line \"" + text + "\"\ncombo\n"))
+      return false;
+    std::string line;
+    if (!host_.ReadLine(line) || !StartsWith(line, "combo: "))
+      return false;
+    const int count = std::stoi(line.substr(7));
+    bool found = false;
+    for (int i = 0; i < count && host_.ReadLine(line); ++i)
+      found = found || line.find('"' + text + '"') != std::string::npos;
+    return found;
+  }
+  bool Send(const std::string& text) { return host_.Send(text); }
+  HostResult Finish() { return host_.Finish(); }
+
+private:
+  LiveHost host_;
+};
+
+/// Copies `from` to `to` with plain system calls (it runs in a forked child).
+bool CopyFile(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  char buffer[8192];
+  ssize_t got = 0;
+  bool done = in >= 0 && out >= 0;
+  while (done && (got = read(in, buffer, sizeof buffer)) > 0)
+    done = write(out, buffer, static_cast<std::size_t>(got)) == got;
+  if (in >= 0)
+    close(in);
+  if (out >= 0)
+    close(out);
+  return done && got == 0;
+}
+
+/// A process renaming a copy of a good store, then a FIFO, onto the store's
+/// name, round after round, until it is stopped.
+class SwapLoop {
+public:
+  SwapLoop(const std::string& good, const std::string& file) {
+    int stop[2];
+    if (pipe(stop) != 0)
+      return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(stop[1]);
+      fcntl(stop[0], F_SETFL, O_NONBLOCK);
+      char none;
+      int rounds = 0;
+      while (read(stop[0], &none, 1) < 0 && errno == EAGAIN) {
+        const std::string copy = file + ".copy", fifo = file + ".fifo";
+        unlink(fifo.c_str());
+        if (!CopyFile(good, copy) || rename(copy.c_str(), file.c_str()) != 0 ||
+            mkfifo(fifo.c_str(), 0600) != 0 || rename(fifo.c_str(), file.c_str()) != 0)
+          _exit(1);
+        ++rounds;
+      }
+      _exit(rounds > 0 ? 0 : 2);
+    }
+    close(stop[0]);
+    stop_ = stop[1];
+  }
+  /// Stops the loop; its exit status.
+  int Stop() {
+    close(stop_);
+    int status = -1;
+    waitpid(child_, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+private:
+  pid_t child_ = -1;
+  int stop_ = -1;
+};
+
+class HostileFolder : public ::testing::Test {
+protected:
+  HostResult Run(const std::string& journal) {
+    return RunHost({"--settings", settings_, "-"}, journal, scratch_.Path());
+  }
+
+  ScratchFolder scratch_;
+  const std::string settings_ = scratch_ / "settings";
+  const std::string file_ = settings_ + "/" + RepositoryFile;
+};
+
+} // namespace
+
+// A FIFO renamed onto the store again and again while a host watches and
+// others load and save: none of them ever waits on it, and once a store is
+// back the watcher takes in what is recorded.
+TEST_F(HostileFolder, AFifoSwappedInForTheStoreNeverStopsAHost) {
+  ASSERT_EQ(Run(Start + Record("First")).status, 0);
+  const std::string good = scratch_ / "good.sqlite3";
+  ASSERT_TRUE(CopyFile(file_, good));
+  Watching watching(settings_, scratch_.Path());
+  ASSERT_TRUE(watching.Send(Start));
+  ASSERT_TRUE(watching.Shows("First"));
+
+  SwapLoop loop(good, file_);
+  for (int i = 0; i < 6; ++i) {
+    const HostResult run = Run(Start + Record("During" + std::to_string(i)));
+    EXPECT_TRUE(run.status == 0 || run.status == 3) << run.status << run.err;
+  }
+  EXPECT_EQ(loop.Stop(), 0);
+
+  ASSERT_TRUE(CopyFile(good, file_ + ".copy"));
+  ASSERT_EQ(rename((file_ + ".copy").c_str(), file_.c_str()), 0);
+  ASSERT_EQ(Run(Start + Record("After")).status, 0);
+  // The watcher was told of every rename and looked at FIFOs: still there.
+  EXPECT_TRUE(watching.Shows("After"));
+  const HostResult watched = watching.Finish();
+  EXPECT_EQ(watched.status, 0) << watched.err;
+}
