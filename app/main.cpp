@@ -112,9 +112,10 @@ int Finish(const HostSession& session, int status) {
 // exception leaves the program unannounced.
 int RunProgram(int argc, char** argv) try {
   CommandLine line;
-  if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
-          "zeq-host", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
-    return *status;
+  if (const SessionSetup::Answer answer = SessionSetup::AnswerCommandLine(
+          "zeq-host", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr);
+      answer.exits)
+    return answer.status;
   SessionSetup::Prepared prepared;
   try {
     prepared =

@@ -137,9 +137,10 @@ int RunWindow(const DesktopCommandLine& line, QApplication& application, MainWin
 int RunProgram(int argc, char** argv) try {
   std::ios::sync_with_stdio(false);
   DesktopCommandLine line;
-  if (const std::optional<int> status = SessionSetup::AnswerCommandLine(
-          "zeq-desktop", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr))
-    return *status;
+  if (const SessionSetup::Answer answer = SessionSetup::AnswerCommandLine(
+          "zeq-desktop", ZEQ_VERSION, argc, argv, line, std::cout, std::cerr);
+      answer.exits)
+    return answer.status;
   const bool display =
       !line.platform.empty() || Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY");
   if (!display && !line.journal) {

@@ -103,9 +103,8 @@ void HostSession::SetObserver(SessionObserver* observer) {
 void HostSession::LoadModule() {
   if (loader_->IsLoaded())
     throw CommandError("the module is already loaded");
-  std::string error;
-  if (!loader_->Load(options_.modulePath, error))
-    throw CommandError(error);
+  if (const Expected<void> loaded = loader_->Load(options_.modulePath); !loaded)
+    throw CommandError(loaded.Error());
 }
 
 void HostSession::StartTool() {

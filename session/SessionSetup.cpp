@@ -95,26 +95,25 @@ SessionSetup::Prepared SessionSetup::Prepare(const Choice& choice, const Warn& w
     throw CommandError("the resources folder " + prepared.resources + " does not exist");
   prepared.settings = choice.memory ? std::string() : SettingsFolder(choice.settings);
   if (!choice.memory) {
-    const std::string problem = StorageProblem(prepared.settings);
-    if (!problem.empty())
-      throw CommandError(problem);
+    if (const Expected<void> usable = CheckStorage(prepared.settings); !usable)
+      throw CommandError(usable.Error());
     prepared.options.storage = InstallStorage(prepared.settings, warn);
   }
-  if (const std::string problem = InstallResources(prepared.resources, warn); !problem.empty())
-    throw CommandError(problem);
+  if (const Expected<void> installed = InstallResources(prepared.resources, warn); !installed)
+    throw CommandError(installed.Error());
   prepared.options.commandFolders =
       ModuleFolders(programFolder, programFolder + "/" ZEQ_MODULES_FROM_PROGRAM);
   prepared.options.modulePath = ModulePath(choice.module, prepared.options.commandFolders);
   return prepared;
 }
 
-std::string SessionSetup::StorageProblem(const std::string& folder) {
+Expected<void> SessionSetup::CheckStorage(const std::string& folder) {
   if (SettingsWait() < 0)
-    return "ZEQ_SETTINGS_WAIT_MS must be a number of milliseconds from 0 to 600000";
+    return Failure{"ZEQ_SETTINGS_WAIT_MS must be a number of milliseconds from 0 to 600000"};
   if (!SettingsWatchValid())
-    return "ZEQ_SETTINGS_WATCH must be notify or poll";
+    return Failure{"ZEQ_SETTINGS_WATCH must be notify or poll"};
   if (folder.empty())
-    return std::string();
+    return {};
   std::string path = folder;
   while (true) {
     struct stat info;
@@ -124,14 +123,15 @@ std::string SessionSetup::StorageProblem(const std::string& folder) {
         problem = path == folder ? "it is not a folder" : path + " is not a folder";
       else if (path == folder && access(path.c_str(), R_OK | X_OK) != 0)
         problem = std::strerror(errno);
-      return problem.empty() ? problem
-                             : "cannot use the settings folder " + folder + ": " + problem;
+      if (problem.empty())
+        return {};
+      return Failure{"cannot use the settings folder " + folder + ": " + problem};
     }
     if (errno != ENOENT)
-      return "cannot use the settings folder " + folder + ": " + std::strerror(errno);
+      return Failure{"cannot use the settings folder " + folder + ": " + std::strerror(errno)};
     std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
-      return std::string(); // the current folder is above it
+      return {}; // the current folder is above it
     path = slash == 0 ? "/" : path.substr(0, slash);
   }
 }
@@ -215,7 +215,11 @@ std::shared_ptr<PreferenceBackend> SessionSetup::InstallStorage(const std::strin
     return !hook || hook(progress);
   });
   ZEQSysPreferenceRepository::SetStorageFactory(
-      [backend](const std::string& name) { return backend->Open(name); });
+      [backend](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
+        // The repository refuses such names before; none is made for one.
+        Expected<std::unique_ptr<ZEQPreferenceStorage>> opened = backend->Open(name);
+        return opened ? std::move(*opened) : nullptr;
+      });
   // The combo's status flags tell what this process's combo holds; another
   // process's values of them say nothing about it.
   ZEQSysPreferenceRepository::SetOwnKeys({"LoadingStatus", "PromptStatus"});
@@ -226,7 +230,7 @@ void SessionSetup::SetPreferenceWaitHook(StoreWaitProgress::Hook hook) {
   WaitHook() = std::move(hook);
 }
 
-std::string SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {
+Expected<void> SessionSetup::InstallResources(const std::string& folder, const Warn& warn) {
   CatalogLoader loader(
       folder, [](const char* name) { return std::getenv(name); }, warn);
   ZEQMsgCatalog::SetLoader(loader.AsLoader());
@@ -234,9 +238,9 @@ std::string SessionSetup::InstallResources(const std::string& folder, const Warn
   std::vector<std::string> names;
   std::string problem;
   if (!IconListReader::Read(list, names, problem, warn))
-    return problem;
+    return Failure{problem};
   for (const std::string& name : names)
     if (!ZEQStaticIcons::Add(name))
       warn(list + ": the icon name " + TextEscaper::Quote(name) + " is refused; it is left out");
-  return std::string();
+  return {};
 }

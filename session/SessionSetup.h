@@ -3,6 +3,7 @@
 #define ZEQ_HOST_SESSION_SETUP_H
 
 #include "CommandError.h"
+#include "Expected.h"
 #include "HostSession.h"
 #include "JournalReplay.h"
 #include "StoreWaitProgress.h"
@@ -11,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,31 +38,37 @@ public:
     HostSession::Options options; ///< the module and the command folders set
   };
 
+  /// What the command line alone settled: the program goes on, or exits
+  /// with `status` at once.
+  struct Answer {
+    bool exits = false;
+    int status = 0;
+  };
+
   /// What the command line alone settles, before any set-up: arguments that
   /// do not parse are told on `err`, with a pointer to --help (UserError);
   /// --help prints the usage and --version `program`, `version` and the
-  /// VersionNotice on `out` (0). Returns that exit status; none when the program goes on. `Line`
-  /// is the front end's command line, with Parse, Usage, help and version.
+  /// VersionNotice on `out` (0). `Line` is the front end's command line,
+  /// with Parse, Usage, help and version.
   template <class Line>
-  static std::optional<int> AnswerCommandLine(const std::string& program,
-                                              const std::string& version, int argc, char** argv,
-                                              Line& line, std::ostream& out, std::ostream& err) {
+  static Answer AnswerCommandLine(const std::string& program, const std::string& version, int argc,
+                                  char** argv, Line& line, std::ostream& out, std::ostream& err) {
     try {
       line = Line::Parse(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const CommandError& error) {
       err << program << ": error: " << TextEscaper::EscapeControls(error.what()) << '\n'
           << "Try '" << program << " --help'.\n";
-      return JournalReplay::UserError;
+      return {true, JournalReplay::UserError};
     }
     if (line.help) {
       out << Line::Usage();
-      return 0;
+      return {true, 0};
     }
     if (line.version) {
       out << program << ' ' << version << '\n' << VersionNotice();
-      return 0;
+      return {true, 0};
     }
-    return std::nullopt;
+    return {};
   }
 
   /// What --version prints after the program's name and version: the
@@ -98,11 +104,11 @@ public:
   /// empty, as libNAME.so in the first of `folders` that holds it; when none
   /// does, the path in the first folder, which loading then reports.
   static std::string ModulePath(const std::string& module, const std::vector<std::string>& folders);
-  /// Why the preferences cannot be kept in `folder` (it is not a folder, lies
-  /// below a file, cannot be searched) or $ZEQ_SETTINGS_WAIT_MS is not a wait;
-  /// empty when they can. A folder that does not exist yet is made at the
-  /// first save.
-  static std::string StorageProblem(const std::string& folder);
+  /// Whether the preferences can be kept in `folder`: a failure says why
+  /// not (it is not a folder, lies below a file, cannot be searched) or that
+  /// $ZEQ_SETTINGS_WAIT_MS is not a wait. A folder that does not exist yet
+  /// is made at the first save.
+  static Expected<void> CheckStorage(const std::string& folder);
   /// Keeps the preference repositories in SQLite files in `folder`, waiting
   /// for another program's lock as $ZEQ_SETTINGS_WAIT_MS says (milliseconds);
   /// with an empty folder they stay in memory, and `warn` says so (null).
@@ -119,9 +125,9 @@ public:
   static void SetPreferenceWaitHook(StoreWaitProgress::Hook hook);
   /// Loads the catalogs for the user's language and the icon list from
   /// `folder`; what cannot be read is warned of and left out. An icon list
-  /// that is not a regular file or is too large is refused: the problem, in
-  /// one line; empty when the resources are in place.
-  static std::string InstallResources(const std::string& folder, const Warn& warn);
+  /// that is not a regular file or is too large is refused: the failure
+  /// says so in one line.
+  static Expected<void> InstallResources(const std::string& folder, const Warn& warn);
 };
 
 #endif

@@ -220,7 +220,7 @@ void DesktopTest::cleanup() {
 }
 
 void DesktopTest::Start(const QString& settings, const char* module) {
-  SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {});
+  QVERIFY(SessionSetup::InstallResources(ZEQ_SOURCE_DIR "/resources", [](const std::string&) {}));
   session_ = std::make_unique<HostSession>(
       HostSession::Options{module, {ZEQ_PROGRAM_FOLDER}, false, storage_}, output_);
   interpreter_ = std::make_unique<JournalInterpreter>(*session_);

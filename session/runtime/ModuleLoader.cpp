@@ -32,34 +32,26 @@ ModuleLoader::~ModuleLoader() {
   Unload();
 }
 
-bool ModuleLoader::Load(const std::string& path, std::string& error) {
+Expected<void> ModuleLoader::Load(const std::string& path) {
   const std::string library = "the module library " + path;
-  if (handle_) {
-    error = "a module is already loaded";
-    return false;
-  }
+  if (handle_)
+    return Failure{"a module is already loaded"};
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    error = library + ": " + (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
-    return false;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    error = library + " is a folder";
-    return false;
-  }
+  if (stat(path.c_str(), &info) != 0)
+    return Failure{library + ": " +
+                   (errno == ENOENT ? std::string("no such file") : std::strerror(errno))};
+  if (S_ISDIR(info.st_mode))
+    return Failure{library + " is a folder"};
   ZEQOMModule::TakeNewModules(); // stale ones belong to no library of ours
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    error = library + " cannot be loaded: " + LoaderReason(path);
-    return false;
-  }
+  if (!handle)
+    return Failure{library + " cannot be loaded: " + LoaderReason(path)};
   std::vector<ZEQOMModule*> modules = ZEQOMModule::TakeNewModules();
   auto fail = [&](const std::string& why) {
     for (ZEQOMModule* module : modules)
       ZEQFillDictionary::Forget(module);
     dlclose(handle);
-    error = library + " " + why;
-    return false;
+    return Failure{library + " " + why};
   };
   for (const char* symbol : RequiredExports)
     if (!dlsym(handle, symbol))
@@ -81,7 +73,7 @@ bool ModuleLoader::Load(const std::string& path, std::string& error) {
     return fail("made a registration the dictionary refused: " + refusal);
   handle_ = handle;
   module_ = modules.front();
-  return true;
+  return {};
 }
 
 void ModuleLoader::Unload() {

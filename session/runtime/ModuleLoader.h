@@ -2,6 +2,8 @@
 #ifndef ZEQ_HOST_MODULE_LOADER_H
 #define ZEQ_HOST_MODULE_LOADER_H
 
+#include "Expected.h"
+
 #include <string>
 
 class ZEQOMModule;
@@ -20,11 +22,11 @@ public:
   ModuleLoader(const ModuleLoader&) = delete;
   ModuleLoader& operator=(const ModuleLoader&) = delete;
 
-  /// Loads `path`. False, with `error` naming the path and what failed (no
-  /// such file, not a library, a missing symbol, no module object, a
-  /// malformed or refused registration), when it cannot; nothing stays
-  /// loaded then. Also false while a module is loaded.
-  bool Load(const std::string& path, std::string& error);
+  /// Loads `path`. A failure names the path and what failed (no such file,
+  /// not a library, a missing symbol, no module object, a malformed or
+  /// refused registration); nothing stays loaded then. Also a failure while
+  /// a module is loaded.
+  Expected<void> Load(const std::string& path);
 
   bool IsLoaded() const { return handle_ != nullptr; }
   ZEQOMModule* Module() const { return module_; }

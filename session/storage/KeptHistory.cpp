@@ -154,15 +154,13 @@ std::string KeptHistory::Names(const std::vector<HistoryEntry>& entries) {
   return list;
 }
 
-bool KeptHistory::Keep(const std::vector<HistoryEntry>& entries, std::string& problem) {
+Expected<void> KeptHistory::Keep(const std::vector<HistoryEntry>& entries) {
   if (path_.empty())
-    return true;
+    return {};
   if (entries.empty()) {
-    if (unlink(path_.c_str()) != 0 && errno != ENOENT) {
-      problem = "cannot remove " + path_ + ": " + std::strerror(errno);
-      return false;
-    }
-    return true;
+    if (unlink(path_.c_str()) != 0 && errno != ENOENT)
+      return Failure{"cannot remove " + path_ + ": " + std::strerror(errno)};
+    return {};
   }
   std::string content = std::string(Header) + '\n';
   const std::size_t first = entries.size() > static_cast<std::size_t>(ImpactHistory::MaxEntries)
@@ -179,19 +177,17 @@ bool KeptHistory::Keep(const std::vector<HistoryEntry>& entries, std::string& pr
   unlink(temporary.c_str());
   const int fd =
       open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    problem = "cannot write " + temporary + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0)
+    return Failure{"cannot write " + temporary + ": " + std::strerror(errno)};
   const bool written = WriteWhole(fd, content) && fsync(fd) == 0;
   const int error = errno;
   close(fd);
   if (!written || rename(temporary.c_str(), path_.c_str()) != 0) {
-    problem = "cannot write " + path_ + ": " + std::strerror(written ? errno : error);
+    const std::string reason = std::strerror(written ? errno : error);
     unlink(temporary.c_str());
-    return false;
+    return Failure{"cannot write " + path_ + ": " + reason};
   }
-  return true;
+  return {};
 }
 
 std::vector<HistoryEntry> KeptHistory::Read() {
@@ -257,9 +253,8 @@ bool KeptHistory::WriteInto(ZEQSysPreferenceRepository& repository) {
       });
   if (saved != 1 || *refused)
     return false; // still kept; the session tries again
-  std::string problem;
-  if (!Keep({}, problem)) {
-    warn_(problem);
+  if (const Expected<void> removed = Keep({}); !removed) {
+    warn_(removed.Error());
     return false;
   }
   return true;

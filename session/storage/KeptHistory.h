@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_KEPT_HISTORY_H
 #define ZEQ_HOST_KEPT_HISTORY_H
 
+#include "Expected.h"
 #include "HistoryEntry.h"
 #include "Warn.h"
 
@@ -32,9 +33,9 @@ public:
   /// N more").
   static std::string Names(const std::vector<HistoryEntry>& entries);
 
-  /// Keeps `entries` in the file, or removes it when there are none; false
-  /// with `problem` set when the file could not be written.
-  bool Keep(const std::vector<HistoryEntry>& entries, std::string& problem);
+  /// Keeps `entries` in the file, or removes it when there are none; a
+  /// failure when the file could not be written.
+  Expected<void> Keep(const std::vector<HistoryEntry>& entries);
   /// What the file keeps; none when there is no file, or it is damaged (set
   /// aside, with a warning).
   std::vector<HistoryEntry> Read();

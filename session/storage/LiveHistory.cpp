@@ -69,8 +69,7 @@ bool LiveHistory::KeepWaiting() {
                           a.contextName == b.contextName && a.contextUuid == b.contextUuid;
                  }))
     return true;
-  std::string problem;
-  if (!kept_->Keep(waiting, problem)) {
+  if (!kept_->Keep(waiting)) {
     keptKnown_ = false;
     return false;
   }

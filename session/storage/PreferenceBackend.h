@@ -3,6 +3,7 @@
 #define ZEQ_HOST_PREFERENCE_BACKEND_H
 
 #include "ChangeFeed.h"
+#include "Expected.h"
 #include "StoreWaitProgress.h"
 #include "ZEQPreferenceStorage.h"
 
@@ -17,10 +18,10 @@ class PreferenceBackend {
 public:
   virtual ~PreferenceBackend() = default;
 
-  /// The storage of repository `name`; null when `name` cannot name one
-  /// here. Each storage opened reports its own loads and saves to the
+  /// The storage of repository `name`; a failure when `name` cannot name
+  /// one here. Each storage opened reports its own loads and saves to the
   /// repository's change feed, so that they never count as another's.
-  virtual std::unique_ptr<ZEQPreferenceStorage> Open(const std::string& name) = 0;
+  virtual Expected<std::unique_ptr<ZEQPreferenceStorage>> Open(const std::string& name) = 0;
   /// The change feed of repository `name`, made on the first call and the
   /// same one after; null when the backend cannot follow it.
   virtual ChangeFeed* Feed(const std::string& name) = 0;

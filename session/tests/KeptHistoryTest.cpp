@@ -47,8 +47,8 @@ HistoryEntry Entry(const char* name, const char* uuid) {
 TEST_F(KeptHistoryTest, KeepsEntriesInOrderExactlyAndGoesWhenNoneWaits) {
   const std::vector<HistoryEntry> entries = {Entry("Tab\there \\ and\nline", "u1"),
                                              Entry("élément", "u2")};
-  std::string problem;
-  ASSERT_TRUE(Kept().Keep(entries, problem)) << problem;
+  const Expected<void> kept = Kept().Keep(entries);
+  ASSERT_TRUE(kept) << kept.Error();
   struct stat info;
   ASSERT_EQ(stat((folder_ + "/ROQImpactCombo.kept").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -58,7 +58,7 @@ TEST_F(KeptHistoryTest, KeepsEntriesInOrderExactlyAndGoesWhenNoneWaits) {
   EXPECT_TRUE(read[1].name == "élément");
   EXPECT_TRUE(read[1].uuid == "u2");
   EXPECT_EQ(KeptHistory::Names(read), "élément, Tab\\there \\\\ and\\nline");
-  ASSERT_TRUE(Kept().Keep({}, problem)) << problem;
+  ASSERT_TRUE(Kept().Keep({}));
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/ROQImpactCombo.kept"));
   EXPECT_TRUE(warnings_.empty());
 }

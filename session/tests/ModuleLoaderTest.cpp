@@ -43,8 +43,9 @@ TEST(ModuleLoaderTest, RefusesEachUnfitLibraryNamingItAndWhy) {
   for (const FailureCase* c = FailureCases; c->library; ++c) {
     const std::string path = Fixture(c->library);
     ModuleLoader loader;
-    std::string error;
-    EXPECT_FALSE(loader.Load(path, error)) << c->library;
+    const Expected<void> loaded = loader.Load(path);
+    ASSERT_FALSE(loaded) << c->library;
+    const std::string& error = loaded.Error();
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(c->why), std::string::npos) << error;
     EXPECT_FALSE(loader.IsLoaded());
@@ -58,11 +59,13 @@ TEST(ModuleLoaderTest, UnloadingForgetsTheEntriesAndTheLibrary) {
   ZEQFillDictionary::Clear();
   const std::string path = Fixture("libFixtureWellFormed.so");
   ModuleLoader loader;
-  std::string error;
-  ASSERT_TRUE(loader.Load(path, error)) << error;
+  const Expected<void> loaded = loader.Load(path);
+  ASSERT_TRUE(loaded) << loaded.Error();
   EXPECT_NE(loader.Module(), nullptr);
   EXPECT_NE(ZEQFillDictionary::FindFactory("FixtureHeader"), nullptr);
-  EXPECT_FALSE(loader.Load(path, error)) << "a second module while one is loaded";
+  const Expected<void> again = loader.Load(path);
+  ASSERT_FALSE(again) << "a second module while one is loaded";
+  EXPECT_EQ(again.Error(), "a module is already loaded");
   loader.Unload();
   EXPECT_EQ(ZEQFillDictionary::FindFactory("FixtureHeader"), nullptr);
   EXPECT_FALSE(InProcess(path));
@@ -71,8 +74,8 @@ TEST(ModuleLoaderTest, UnloadingForgetsTheEntriesAndTheLibrary) {
 TEST(ModuleLoaderTest, LoadsTheImpactModuleAndFindsItsAddin) {
   ZEQFillDictionary::Clear();
   ModuleLoader loader;
-  std::string error;
-  ASSERT_TRUE(loader.Load(ZEQ_MODULE_PATH, error)) << error;
+  const Expected<void> loaded = loader.Load(ZEQ_MODULE_PATH);
+  ASSERT_TRUE(loaded) << loaded.Error();
   EXPECT_NE(ZEQFillDictionary::FindImplementation("ZEQIAfrStatusBarAddin", "PLMToolbarImpact"),
             nullptr);
   EXPECT_NE(ZEQFillDictionary::FindFactory("ZEQPLMToolbarImpactHeader"), nullptr);

@@ -22,7 +22,7 @@ std::string Octal(mode_t mode) {
 SettingsFolder::SettingsFolder(std::string folder, Warn warn)
     : folder_(std::move(folder)), warn_(std::move(warn)) {}
 
-bool SettingsFolder::Make(std::string& why) const {
+Expected<void> SettingsFolder::Make() const {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::path(folder_).lexically_normal();
   const std::filesystem::path parent =
@@ -33,8 +33,8 @@ bool SettingsFolder::Make(std::string& why) const {
   if (!error && mkdir(folder_.c_str(), FolderMode) != 0 && errno != EEXIST)
     error = std::error_code(errno, std::generic_category());
   if (error)
-    why = "cannot make the folder: " + error.message();
-  return !error;
+    return Failure{"cannot make the folder: " + error.message()};
+  return {};
 }
 
 void SettingsFolder::TightenOnce() {

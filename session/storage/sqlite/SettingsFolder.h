@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_SETTINGS_FOLDER_H
 #define ZEQ_HOST_SETTINGS_FOLDER_H
 
+#include "Expected.h"
 #include "Warn.h"
 
 #include <string>
@@ -18,8 +19,8 @@ public:
 
   SettingsFolder(std::string folder, Warn warn);
 
-  /// Makes the folder and the folders above it; false with `why` set.
-  bool Make(std::string& why) const;
+  /// Makes the folder and the folders above it.
+  Expected<void> Make() const;
   /// Closes the folder to other users (once per session; a folder that
   /// does not exist yet is looked at again the next time).
   void TightenOnce();

@@ -13,10 +13,11 @@ SqliteBackend::SqliteBackend(std::string folder, Warn warn, Options options)
 
 SqliteBackend::~SqliteBackend() = default;
 
-std::unique_ptr<ZEQPreferenceStorage> SqliteBackend::Open(const std::string& name) {
+Expected<std::unique_ptr<ZEQPreferenceStorage>> SqliteBackend::Open(const std::string& name) {
   auto storage = SqlitePreferenceStorage::Make(folder_, name, warn_, options_.waitMilliseconds);
   if (!storage)
-    return nullptr;
+    return Failure{"no preferences can be kept under the name \"" + name +
+                   "\", which is not a plain file name"};
   auto watcher = std::make_shared<PreferenceWatcher>(
       storage->Path(),
       options_.polled ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
@@ -24,7 +25,7 @@ std::unique_ptr<ZEQPreferenceStorage> SqliteBackend::Open(const std::string& nam
   watchers_[name] = std::move(watcher);
   storage->SetWaitHook(
       [hook = hook_](const StoreWaitProgress& progress) { return !*hook || (*hook)(progress); });
-  return storage;
+  return std::unique_ptr<ZEQPreferenceStorage>(std::move(storage));
 }
 
 ChangeFeed* SqliteBackend::Feed(const std::string& name) {

@@ -25,7 +25,7 @@ public:
   SqliteBackend(std::string folder, Warn warn, Options options);
   ~SqliteBackend() override;
 
-  std::unique_ptr<ZEQPreferenceStorage> Open(const std::string& name) override;
+  Expected<std::unique_ptr<ZEQPreferenceStorage>> Open(const std::string& name) override;
   /// The watcher of repository `name`'s file once its storage is opened;
   /// null before.
   ChangeFeed* Feed(const std::string& name) override;

@@ -47,21 +47,6 @@ bool IsPlainFileName(const std::string& name) {
   return true;
 }
 
-/// Turns off, for the connection, everything by which a file could make the
-/// host run code of its own: triggers, views, and functions or virtual
-/// tables named from its schema. SQLite's own checks against writes that
-/// damage a file stay on.
-bool Harden(sqlite3* db) {
-  bool done = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr) == SQLITE_OK &&
-              sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK;
-#ifdef SQLITE_DBCONFIG_ENABLE_VIEW
-  done = done && sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr) == SQLITE_OK;
-#endif
-#ifdef SQLITE_DBCONFIG_TRUSTED_SCHEMA
-  done = done && sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK;
-#endif
-  return done;
-}
 } // namespace
 
 /// The bounded wait for other processes' locks during one load or save: the
@@ -138,8 +123,10 @@ public:
       int fd = lock.Open();
       if (fd < 0 && errno == ENOENT && make) {
         make = false;
-        if (!storage_.folder_.Make(why))
+        if (const Expected<void> made = storage_.folder_.Make(); !made) {
+          why = made.Error();
           return false;
+        }
         fd = lock.Open();
       }
       if (fd < 0) {
@@ -217,44 +204,14 @@ int SqlitePreferenceStorage::Busy(void* self, int) {
 }
 
 void SqlitePreferenceStorage::Disconnect() {
-  for (const auto& kept : statements_)
-    sqlite3_finalize(kept.second);
-  statements_.clear();
-  sqlite3_close_v2(db_);
-  db_ = nullptr;
+  connection_.Close();
   storedKnown_ = false;
   hasTable_ = false;
   schemaKnown_ = false;
   stored_.clear();
 }
 
-sqlite3_stmt* SqlitePreferenceStorage::Prepared(const char* sql, int& rc) {
-  for (const auto& kept : statements_)
-    if (kept.first == sql) {
-      rc = SQLITE_OK;
-      return kept.second;
-    }
-  sqlite3_stmt* statement = nullptr;
-  rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
-  if (rc != SQLITE_OK)
-    return nullptr;
-  statements_.emplace_back(sql, statement);
-  return statement;
-}
-
-int SqlitePreferenceStorage::Run(const char* sql) {
-  int rc = SQLITE_OK;
-  sqlite3_stmt* statement = Prepared(sql, rc);
-  if (!statement)
-    return rc;
-  const Reset done{statement};
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-  }
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
-  SqliteFileGuard::Install();
   // Looked at through a descriptor of its own: a link is not followed and a
   // FIFO swapped in is not waited on.
   std::string refusal;
@@ -267,7 +224,7 @@ int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
   struct stat info {};
   if (fd >= 0 && fstat(fd, &info) != 0)
     info = {};
-  if (db_ && fd >= 0 && info.st_dev == device_ && info.st_ino == inode_ && !(write && readOnly_)) {
+  if (fd >= 0 && connection_.IsOpenTo(info.st_dev, info.st_ino, write)) {
     close(fd);
     return SQLITE_OK;
   }
@@ -284,46 +241,23 @@ int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
     fchmod(fd, info.st_mode & SettingsFolder::FileMode);
   if (fd >= 0)
     close(fd);
-  // Read-write when possible, so that SQLite can roll back a transaction an
-  // interrupted host left behind; read-only when that is all the file allows.
+  SqliteFileGuard::Install();
   dev_t device = 0;
   ino_t inode = 0;
   SqliteFileGuard::TakeLastOpened(device, inode);
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK && !write) {
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  int rc = connection_.Open(path_, write, &SqlitePreferenceStorage::Busy, this, why);
+  if (rc != SQLITE_OK) {
+    Disconnect();
+    return rc;
   }
   // What SQLite opened is the file looked at, or it was replaced in between.
-  if (rc == SQLITE_OK && SqliteFileGuard::TakeLastOpened(device, inode) &&
+  if (SqliteFileGuard::TakeLastOpened(device, inode) &&
       (device != info.st_dev || inode != info.st_ino)) {
     why = "it was replaced while it was opened";
     Disconnect();
     return SQLITE_BUSY;
   }
-  // Before anything reads the file: the first read may have to wait.
-  if (rc == SQLITE_OK)
-    rc = sqlite3_busy_handler(db_, &SqlitePreferenceStorage::Busy, this);
-  if (rc == SQLITE_OK && !Harden(db_))
-    rc = SQLITE_ERROR;
-  if (rc == SQLITE_OK)
-    rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-  // The integrity check would check the table's CHECK rule by loading every
-  // value whole, whatever its size; the reader checks each row itself, and
-  // the host's own writes always keep the rule.
-  if (rc == SQLITE_OK)
-    rc = sqlite3_exec(db_, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    if (rc == SQLITE_CANTOPEN && db_)
-      why = "it cannot be opened as a regular file of yours";
-    Disconnect();
-    return rc;
-  }
-  readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
+  connection_.SetFile(info.st_dev, info.st_ino);
   return SQLITE_OK;
 }
 
@@ -339,7 +273,7 @@ SqliteOutcome SqlitePreferenceStorage::Transact(const Change* change, ZEQPrefere
   }
   // One transaction for the read and the writes: what a change is computed
   // from is what is stored until it is committed.
-  rc = Run(change ? "BEGIN IMMEDIATE" : "BEGIN");
+  rc = connection_.Run(change ? "BEGIN IMMEDIATE" : "BEGIN");
   long long dataVersion = 0;
   long long schemaVersion = 0;
   if (rc == SQLITE_OK)
@@ -358,7 +292,7 @@ SqliteOutcome SqlitePreferenceStorage::Transact(const Change* change, ZEQPrefere
   }
   if (change && !WriteChanged(*change, values))
     return Abandon(SqliteOutcome::Failed, why);
-  if (Run("COMMIT") != SQLITE_OK)
+  if (connection_.Run("COMMIT") != SQLITE_OK)
     return Abandon(SqliteOutcome::Failed, why);
   stored_ = values;
   storedKnown_ = true;
@@ -372,7 +306,7 @@ int SqlitePreferenceStorage::Versions(long long& dataVersion, long long& schemaV
   for (auto [sql, read] : {std::pair<const char*, long long*>{"PRAGMA data_version", &dataVersion},
                            {"PRAGMA schema_version", &schemaVersion}}) {
     int rc = SQLITE_OK;
-    sqlite3_stmt* pragma = Prepared(sql, rc);
+    sqlite3_stmt* pragma = connection_.Prepared(sql, rc);
     if (!pragma)
       return rc;
     const Reset done{pragma};
@@ -384,10 +318,10 @@ int SqlitePreferenceStorage::Versions(long long& dataVersion, long long& schemaV
 }
 
 SqliteOutcome SqlitePreferenceStorage::Abandon(SqliteOutcome outcome, std::string& why) {
-  why = sqlite3_errmsg(db_);
+  why = sqlite3_errmsg(connection_.Handle());
   if (wait_)
     why += wait_->Said();
-  Run("ROLLBACK");
+  connection_.Run("ROLLBACK");
   storedKnown_ = false;
   hasTable_ = false;
   schemaKnown_ = false;
@@ -409,7 +343,8 @@ SqliteOutcome SqlitePreferenceStorage::ReadStored(bool writing, ZEQPreferenceVal
   const bool checkSchema = !schemaKnown_ || schemaVersion != schemaVersion_;
   std::string readWhy;
   SqliteRowReader reader(
-      db_, [this](const char* sql, int& code) { return Prepared(sql, code); }, oversize);
+      connection_.Handle(),
+      [this](const char* sql, int& code) { return connection_.Prepared(sql, code); }, oversize);
   const SqliteOutcome read =
       reader.ReadAll(checkWhole, checkSchema, values, previous, readWhy, hasTable_);
   if (read != SqliteOutcome::Done) {
@@ -429,12 +364,12 @@ SqliteOutcome SqlitePreferenceStorage::ReadStored(bool writing, ZEQPreferenceVal
 bool SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceValues& values) {
   std::set<std::string> changed;
   change(values, changed);
-  if (!hasTable_ &&
-      sqlite3_exec(db_, SqliteRowReader::CreateTable(), nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (!hasTable_ && sqlite3_exec(connection_.Handle(), SqliteRowReader::CreateTable(), nullptr,
+                                 nullptr, nullptr) != SQLITE_OK)
     return false;
   hasTable_ = true;
   int rc = SQLITE_OK;
-  sqlite3_stmt* upsert = Prepared(SqliteRowReader::Upsert, rc);
+  sqlite3_stmt* upsert = connection_.Prepared(SqliteRowReader::Upsert, rc);
   if (!upsert)
     return false;
   for (const std::string& key : changed) {

@@ -3,6 +3,7 @@
 #define ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 
 #include "SettingsFolder.h"
+#include "SqliteConnection.h"
 #include "SqliteLockFile.h"
 #include "SqliteOutcome.h"
 #include "StoreWaitProgress.h"
@@ -121,12 +122,6 @@ private:
   /// SQLite's code, with `why` set, when it cannot be.
   int Connect(bool write, std::string& why);
   void Disconnect();
-  /// The statement `sql` (a text that lives as long as the program) kept
-  /// prepared on the connection; null with SQLite's code in `rc` when it
-  /// cannot be prepared.
-  sqlite3_stmt* Prepared(const char* sql, int& rc);
-  /// Runs the statement `sql` kept prepared to its end; SQLite's code.
-  int Run(const char* sql);
   void MoveAside(const std::string& why);
   void WarnSaveFailed(const std::string& why);
   static int Busy(void* self, int attempt);
@@ -146,10 +141,7 @@ private:
   std::function<void()> settled_;
   SqliteLockFile lock_;
 
-  sqlite3* db_ = nullptr;
-  bool readOnly_ = false;
-  dev_t device_ = 0; // the file db_ has open
-  ino_t inode_ = 0;
+  SqliteConnection connection_;
   // What the file held when this connection last read or wrote it, and the
   // file's data version then: unchanged, a save need not read it again.
   ZEQPreferenceValues stored_;
@@ -160,7 +152,6 @@ private:
   // The schema version when the schema was last found to be the host's.
   bool schemaKnown_ = false;
   long long schemaVersion_ = 0;
-  std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
 };
 
 #endif

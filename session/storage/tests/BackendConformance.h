@@ -22,6 +22,7 @@
 // The feed's let-go notice is for the backend's own instances: a holder
 // that is not one (Hold, Release) tells nothing.
 
+#include "KeptHistory.h"
 #include "PreferenceBackend.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,17 @@ protected:
   std::unique_ptr<PreferenceBackend> Instance(int waitMilliseconds = 5000) {
     return workstation_.Instance([this](const std::string& w) { warnings_.push_back(w); },
                                  waitMilliseconds);
+  }
+
+  /// The storage of the suite's repository in `backend` (a failure fails
+  /// the test).
+  std::unique_ptr<ZEQPreferenceStorage> OpenIn(PreferenceBackend& backend) {
+    auto opened = backend.Open(Name);
+    if (!opened) {
+      ADD_FAILURE() << opened.Error();
+      return nullptr;
+    }
+    return std::move(*opened);
   }
 
   /// Writes each of `texts` over its key's value; true when committed.
@@ -72,9 +84,14 @@ TYPED_TEST_SUITE_P(BackendConformance);
 // name that is no plain file name opens nothing.
 TYPED_TEST_P(BackendConformance, KeepsValuesExactlyAndRefusesNamesThatAreNoPlainName) {
   auto backend = this->Instance();
-  for (const char* bad : {"", ".", "..", "a/b", "a\\b", ".hidden", "tab\there"})
-    EXPECT_EQ(backend->Open(bad), nullptr) << bad;
-  auto storage = backend->Open(this->Name);
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", ".hidden", "tab\there"}) {
+    const auto opened = backend->Open(bad);
+    EXPECT_FALSE(opened) << bad;
+    if (!opened) {
+      EXPECT_NE(opened.Error().find(bad), std::string::npos) << opened.Error();
+    }
+  }
+  auto storage = this->OpenIn(*backend);
   ASSERT_NE(storage, nullptr);
   ZEQPreferenceValues values;
   ASSERT_TRUE(storage->Apply(
@@ -86,7 +103,7 @@ TYPED_TEST_P(BackendConformance, KeepsValuesExactlyAndRefusesNamesThatAreNoPlain
       },
       values))
       << storage->Failure();
-  auto other = this->Instance()->Open(this->Name);
+  auto other = this->OpenIn(*this->Instance());
   ZEQPreferenceValues read;
   ASSERT_TRUE(other->Load(read)) << other->Failure();
   EXPECT_EQ(this->Text(read, "text"), "élément \"1\"\n; DROP");
@@ -101,7 +118,7 @@ TYPED_TEST_P(BackendConformance, KeepsValuesExactlyAndRefusesNamesThatAreNoPlain
 TYPED_TEST_P(BackendConformance, ChangesOfInstancesAtOnceAreEachMadeWhole) {
   constexpr int Instances = 4;
   constexpr int Changes = 25;
-  auto first = this->Instance()->Open(this->Name);
+  auto first = this->OpenIn(*this->Instance());
   ASSERT_TRUE(this->Save(*first, {{"count", "0"}}));
   std::vector<std::unique_ptr<PreferenceBackend>> backends;
   for (int i = 0; i < Instances; ++i)
@@ -110,7 +127,7 @@ TYPED_TEST_P(BackendConformance, ChangesOfInstancesAtOnceAreEachMadeWhole) {
   std::vector<int> failed(Instances, 0);
   for (int i = 0; i < Instances; ++i)
     threads.emplace_back([&, i] {
-      auto storage = backends[static_cast<std::size_t>(i)]->Open(this->Name);
+      auto storage = this->OpenIn(*backends[static_cast<std::size_t>(i)]);
       for (int n = 0; n < Changes; ++n) {
         ZEQPreferenceValues values;
         const bool done = storage->Apply(
@@ -139,13 +156,13 @@ TYPED_TEST_P(BackendConformance, ChangesOfInstancesAtOnceAreEachMadeWhole) {
 // written: a change fails whole, rather than saving what it computed from
 // nothing over what is stored.
 TYPED_TEST_P(BackendConformance, NothingIsSavedOverWhatCouldNotBeRead) {
-  auto writer = this->Instance()->Open(this->Name);
+  auto writer = this->OpenIn(*this->Instance());
   ASSERT_TRUE(this->Save(*writer, {{"kept", "1"}}));
   auto heldBackend = this->Instance(0);
   EXPECT_FALSE(heldBackend->Held(this->Name));
   this->workstation_.Hold();
   EXPECT_TRUE(heldBackend->Held(this->Name));
-  auto held = heldBackend->Open(this->Name);
+  auto held = this->OpenIn(*heldBackend);
   ZEQPreferenceValues values;
   EXPECT_FALSE(held->Load(values));
   EXPECT_FALSE(held->Failure().empty());
@@ -168,12 +185,12 @@ TYPED_TEST_P(BackendConformance, NothingIsSavedOverWhatCouldNotBeRead) {
 // A store that cannot be read is set aside once, with one warning, however
 // many instances find it, and the repository starts empty.
 TYPED_TEST_P(BackendConformance, DamageIsSetAsideOnceAndTheStoreStartsEmpty) {
-  auto writer = this->Instance()->Open(this->Name);
+  auto writer = this->OpenIn(*this->Instance());
   ASSERT_TRUE(this->Save(*writer, {{"lost", "1"}}));
   writer.reset();
   this->workstation_.Damage();
-  auto first = this->Instance()->Open(this->Name);
-  auto second = this->Instance()->Open(this->Name);
+  auto first = this->OpenIn(*this->Instance());
+  auto second = this->OpenIn(*this->Instance());
   ZEQPreferenceValues values;
   EXPECT_TRUE(first->Load(values)) << first->Failure();
   EXPECT_TRUE(values.empty());
@@ -189,13 +206,13 @@ TYPED_TEST_P(BackendConformance, DamageIsSetAsideOnceAndTheStoreStartsEmpty) {
 // saves are not told at all; and a holder that lets go is told.
 TYPED_TEST_P(BackendConformance, TheFeedTellsEachChangeOfAnotherOnce) {
   auto watchingBackend = this->Instance();
-  auto watching = watchingBackend->Open(this->Name);
+  auto watching = this->OpenIn(*watchingBackend);
   ASSERT_TRUE(this->Save(*watching, {{"n", "start"}})); // a store to follow
   ChangeFeed* feed = watchingBackend->Feed(this->Name);
   ASSERT_NE(feed, nullptr);
   feed->Check(); // the state from which changes count
   feed->TakeLetGo();
-  auto writer = this->Instance()->Open(this->Name);
+  auto writer = this->OpenIn(*this->Instance());
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(this->Save(*writer, {{"n", std::to_string(i)}}));
     // Told within a bounded number of waits, each ending at a notification.
@@ -213,10 +230,39 @@ TYPED_TEST_P(BackendConformance, TheFeedTellsEachChangeOfAnotherOnce) {
   EXPECT_FALSE(feed->Check());
 }
 
+// What the store could not take is kept on this machine where every
+// instance on the store finds it, and a new instance (as after a kill)
+// reads it back whole.
+TYPED_TEST_P(BackendConformance, KeptEntriesAreFoundByEveryInstance) {
+  auto first = this->Instance();
+  auto later = this->Instance();
+  EXPECT_EQ(first->KeptPath(this->Name), later->KeptPath(this->Name));
+  EXPECT_NE(first->KeptPath(this->Name), first->KeptPath("Other"));
+  ASSERT_TRUE(this->Save(*this->OpenIn(*first), {{"made", "1"}})); // the store exists
+  const HistoryEntry entry{ZEQUnicodeString("Bolt"), ZEQUnicodeString("Part"),
+                           ZEQUnicodeString("uuid-1"), ZEQUnicodeString("-"),
+                           ZEQUnicodeString("-")};
+  const Expected<void> kept =
+      KeptHistory(first->KeptPath(this->Name), [this](const std::string& w) {
+        this->warnings_.push_back(w);
+      }).Keep({entry});
+  ASSERT_TRUE(kept) << kept.Error();
+  first.reset();
+  const std::vector<HistoryEntry> read =
+      KeptHistory(later->KeptPath(this->Name), [this](const std::string& w) {
+        this->warnings_.push_back(w);
+      }).Read();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_TRUE(read[0].name == "Bolt");
+  EXPECT_TRUE(read[0].uuid == "uuid-1");
+  EXPECT_TRUE(this->warnings_.empty());
+}
+
 REGISTER_TYPED_TEST_SUITE_P(BackendConformance, KeepsValuesExactlyAndRefusesNamesThatAreNoPlainName,
                             ChangesOfInstancesAtOnceAreEachMadeWhole,
                             NothingIsSavedOverWhatCouldNotBeRead,
                             DamageIsSetAsideOnceAndTheStoreStartsEmpty,
-                            TheFeedTellsEachChangeOfAnotherOnce);
+                            TheFeedTellsEachChangeOfAnotherOnce,
+                            KeptEntriesAreFoundByEveryInstance);
 
 #endif
