@@ -248,7 +248,8 @@ int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
   int rc = connection_.Open(path_, write, &SqlitePreferenceStorage::Busy, this, why);
   if (rc != SQLITE_OK) {
     Disconnect();
-    return rc;
+    // A header SQLite cannot read is said as a plain error: it is damage.
+    return rc == SQLITE_ERROR && why == "unsupported file format" ? SQLITE_FORMAT : rc;
   }
   // What SQLite opened is the file looked at, or it was replaced in between.
   if (SqliteFileGuard::TakeLastOpened(device, inode) &&
@@ -279,7 +280,7 @@ SqliteOutcome SqlitePreferenceStorage::Transact(const Change* change, ZEQPrefere
   if (rc == SQLITE_OK)
     rc = Versions(dataVersion, schemaVersion);
   if (rc != SQLITE_OK)
-    return Abandon(SqliteFailure(rc), why);
+    return Abandon(SqliteFailure(rc, connection_.Handle()), why);
   // Changed by no other connection since this one last read or wrote it,
   // the file holds what this one knows.
   if (storedKnown_ && dataVersion == dataVersion_ && (checked_ || !checkWhole)) {
@@ -290,10 +291,11 @@ SqliteOutcome SqlitePreferenceStorage::Transact(const Change* change, ZEQPrefere
     if (read != SqliteOutcome::Done)
       return read;
   }
-  if (change && !WriteChanged(*change, values))
-    return Abandon(SqliteOutcome::Failed, why);
-  if (connection_.Run("COMMIT") != SQLITE_OK)
-    return Abandon(SqliteOutcome::Failed, why);
+  // A write SQLite finds malformed is damage, moved aside as any other.
+  if (change && (rc = WriteChanged(*change, values)) != SQLITE_OK)
+    return Abandon(SqliteFailure(rc, connection_.Handle()), why);
+  if ((rc = connection_.Run("COMMIT")) != SQLITE_OK)
+    return Abandon(SqliteFailure(rc, connection_.Handle()), why);
   stored_ = values;
   storedKnown_ = true;
   dataVersion_ = dataVersion;
@@ -361,17 +363,17 @@ SqliteOutcome SqlitePreferenceStorage::ReadStored(bool writing, ZEQPreferenceVal
   return SqliteOutcome::Done;
 }
 
-bool SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceValues& values) {
+int SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceValues& values) {
   std::set<std::string> changed;
   change(values, changed);
-  if (!hasTable_ && sqlite3_exec(connection_.Handle(), SqliteRowReader::CreateTable(), nullptr,
-                                 nullptr, nullptr) != SQLITE_OK)
-    return false;
-  hasTable_ = true;
   int rc = SQLITE_OK;
+  if (!hasTable_ && (rc = sqlite3_exec(connection_.Handle(), SqliteRowReader::CreateTable(),
+                                       nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return rc;
+  hasTable_ = true;
   sqlite3_stmt* upsert = connection_.Prepared(SqliteRowReader::Upsert, rc);
   if (!upsert)
-    return false;
+    return rc;
   for (const std::string& key : changed) {
     auto found = values.find(key);
     if (found == values.end())
@@ -387,9 +389,9 @@ bool SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceVa
     rc = sqlite3_step(upsert);
     sqlite3_reset(upsert);
     if (rc != SQLITE_DONE)
-      return false;
+      return rc;
   }
-  return true;
+  return SQLITE_OK;
 }
 
 bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {

@@ -115,8 +115,8 @@ private:
   SqliteOutcome ReadStored(bool writing, ZEQPreferenceValues& values,
                            const ZEQPreferenceValues& previous, std::string& why, bool checkWhole,
                            long long schemaVersion);
-  /// Runs `change` on `values` and writes the keys it changed.
-  bool WriteChanged(const Change& change, ZEQPreferenceValues& values);
+  /// Runs `change` on `values` and writes the keys it changed; SQLite's code.
+  int WriteChanged(const Change& change, ZEQPreferenceValues& values);
   /// The connection to the file at the path now, opened (hardened: nothing
   /// the file holds is run) when there is none or it is to another file;
   /// SQLite's code, with `why` set, when it cannot be.

@@ -42,6 +42,10 @@ const char* const RowsWithValues =
     " key, text, integers"
     " FROM preference";
 
+// The row the key's index leads to, through the index alone.
+const char* const KeyLookup =
+    "SELECT rowid FROM preference INDEXED BY sqlite_autoindex_preference_1 WHERE key = ?1";
+
 /// Finalizes the statement, whatever happens.
 struct Statement {
   sqlite3_stmt* statement = nullptr;
@@ -142,6 +146,8 @@ public:
       oversize_(std::string(), keys_.Bytes());
       return SQLITE_TOOBIG;
     }
+    if (got == SQLITE_OK && !Take(keys_.Bytes()))
+      return SQLITE_FULL;
     return got == SQLITE_OK ? keys_.Read(key) : got;
   }
   /// The value of the row's text (or integers) column, a text, a blob or a
@@ -163,10 +169,18 @@ public:
       oversize_(key, reader.Bytes());
       return SQLITE_TOOBIG;
     }
-    return reader.Read(bytes);
+    return Take(reader.Bytes()) ? reader.Read(bytes) : SQLITE_FULL;
   }
 
 private:
+  // Whether `bytes` more are within what one store may hold, counted before
+  // they are read.
+  bool Take(std::size_t bytes) {
+    if (bytes > SqliteRowReader::MostBytes - held_)
+      return false;
+    held_ += bytes;
+    return true;
+  }
   // The value of `column` (0 key, 1 text, 2 integers) as the row holds it.
   int Held(int column, std::string& into) const {
     const void* data = sqlite3_column_blob(rows_, 6 + column);
@@ -179,6 +193,7 @@ private:
   sqlite3_stmt* rows_;
   const bool withValues_;
   const Oversize& oversize_;
+  std::size_t held_ = 0;
   ColumnReader keys_{db_, "key"}, texts_{db_, "text"}, integers_{db_, "integers"};
 };
 
@@ -205,7 +220,25 @@ SqliteRowReader::SqliteRowReader(sqlite3* db, Prepare prepare, Oversize oversize
 
 SqliteOutcome SqliteRowReader::Failure(int rc, std::string& why) const {
   why = sqlite3_errmsg(db_);
-  return SqliteFailure(rc);
+  return SqliteFailure(rc, db_);
+}
+
+SqliteOutcome SqliteRowReader::CheckIndexed(const std::string& key, sqlite3_int64 row,
+                                            std::string& why) const {
+  int rc = SQLITE_OK;
+  sqlite3_stmt* lookup = prepare_(KeyLookup, rc);
+  if (!lookup)
+    return Failure(rc, why);
+  const Reset done{lookup};
+  sqlite3_bind_text(lookup, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  rc = sqlite3_step(lookup);
+  if (rc == SQLITE_ROW && sqlite3_column_int64(lookup, 0) == row &&
+      (rc = sqlite3_step(lookup)) == SQLITE_DONE)
+    return SqliteOutcome::Done;
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    return Failure(rc, why);
+  why = "the index of its keys does not match its rows";
+  return SqliteOutcome::Damaged;
 }
 
 SqliteOutcome SqliteRowReader::ReadAll(bool checkWhole, bool checkSchema,
@@ -214,6 +247,7 @@ SqliteOutcome SqliteRowReader::ReadAll(bool checkWhole, bool checkSchema,
                                        bool& table) {
   // Without, damage in what the rows below do not reach is left to the next
   // load or save.
+  checkKeys_ = checkWhole;
   if (checkWhole) {
     const SqliteOutcome whole = CheckWhole(why);
     if (whole != SqliteOutcome::Done)
@@ -304,7 +338,15 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
   const Reset done{rows};
   Row row(db_, rows, withValues, oversize_);
   std::string key, bytes;
+  std::size_t count = 0;
+  const auto tooMuch = [&why] {
+    why = "it holds more than a store may (" + std::to_string(MostRows) + " keys, " +
+          std::to_string(MostBytes >> 20) + " MiB); it is left as it is";
+    return SqliteOutcome::Failed;
+  };
   while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+    if (++count > MostRows)
+      return tooMuch();
     if (Column(rows, 1) != "text") {
       why = "a key is not a text";
       return SqliteOutcome::Damaged;
@@ -312,8 +354,21 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
     int got = row.Key(key);
     if (got == SQLITE_TOOBIG)
       continue;
+    if (got == SQLITE_FULL)
+      return tooMuch();
     if (got != SQLITE_OK)
       return Failure(got, why);
+    // A key the table holds twice, or one its index does not lead to, is
+    // damage the quick check does not see: a save would add a second row.
+    if (values.count(key) != 0) {
+      why = "two rows hold the key " + key;
+      return SqliteOutcome::Damaged;
+    }
+    if (checkKeys_) {
+      const SqliteOutcome indexed = CheckIndexed(key, sqlite3_column_int64(rows, 0), why);
+      if (indexed != SqliteOutcome::Done)
+        return indexed;
+    }
     const bool isText = Column(rows, 2) != "null";
     if (!isText && Column(rows, 3) == "null") {
       why = "the integers of a key are unreadable";
@@ -322,6 +377,8 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
     got = row.Value(isText, key, bytes);
     if (got == SQLITE_TOOBIG)
       continue;
+    if (got == SQLITE_FULL)
+      return tooMuch();
     if (got != SQLITE_OK)
       return Failure(got, why);
     if (isText) {
