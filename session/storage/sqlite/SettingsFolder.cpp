@@ -37,6 +37,22 @@ Expected<void> SettingsFolder::Make() const {
   return {};
 }
 
+bool SettingsFolder::Vet(std::string& why) const {
+  struct stat info;
+  if (stat(folder_.c_str(), &info) != 0)
+    return true;
+  if (!S_ISDIR(info.st_mode)) {
+    why = "the settings folder " + folder_ + " is not a folder";
+    return false;
+  }
+  if (info.st_uid == geteuid() || (info.st_uid == 0 && (info.st_mode & 022) == 0))
+    return true;
+  why = "the settings folder " + folder_ + " belongs to another user (uid " +
+        std::to_string(info.st_uid) + ", mode " + Octal(info.st_mode) +
+        ") and is not used: that user could read or replace your preferences";
+  return false;
+}
+
 void SettingsFolder::TightenOnce() {
   if (checked_)
     return;

@@ -21,6 +21,11 @@ public:
 
   /// Makes the folder and the folders above it.
   Expected<void> Make() const;
+  /// Whether the folder may hold the user's preferences: false, with `why`
+  /// set, when it belongs to another user (unless it is root's and open to
+  /// no one's writes), as ssh refuses a key file others can reach. A folder
+  /// that does not exist yet is the user's to make.
+  bool Vet(std::string& why) const;
   /// Closes the folder to other users (once per session; a folder that
   /// does not exist yet is looked at again the next time).
   void TightenOnce();

@@ -33,8 +33,12 @@ int GuardedOpen(const char* path, int flags, int mode) {
     errno = EACCES;
     return -1;
   }
-  lastDevice = info.st_dev;
-  lastInode = info.st_ino;
+  // The first since it was last asked: the database, not the journal that
+  // its first read may open.
+  if (lastInode == 0) {
+    lastDevice = info.st_dev;
+    lastInode = info.st_ino;
+  }
   return fd;
 }
 } // namespace

@@ -22,8 +22,8 @@ public:
   /// for a file of another user's.
   static int Open(const std::string& path, int flags, mode_t mode, std::string& why);
 
-  /// The file the last guarded open of SQLite's on this thread opened, once;
-  /// false when it opened none since it was last asked.
+  /// The file the first guarded open of SQLite's on this thread since it
+  /// was last asked opened; false when it opened none.
   static bool TakeLastOpened(dev_t& device, ino_t& inode);
 
   /// Why the descriptor `fd` is not a regular file of the user's; empty

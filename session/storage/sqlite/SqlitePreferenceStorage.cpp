@@ -408,6 +408,9 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   };
   if (wait_)
     return failed("it is being read or saved already");
+  std::string refusal;
+  if (!folder_.Vet(refusal))
+    return failed(refusal);
   folder_.TightenOnce();
   struct stat info;
   if (lstat(path_.c_str(), &info) != 0) {
@@ -477,8 +480,12 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     WarnSaveFailed("it is being read or saved already");
     return false;
   }
-  LockWait wait(*this);
   std::string why;
+  if (!folder_.Vet(why)) {
+    WarnSaveFailed(why);
+    return false;
+  }
+  LockWait wait(*this);
   if (!wait.Lock(why, true)) {
     WarnSaveFailed(why);
     return false;
