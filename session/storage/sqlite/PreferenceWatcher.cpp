@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -29,8 +31,8 @@ constexpr uint32_t Events = IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_
 constexpr int RetryMilliseconds = 20;
 } // namespace
 
-PreferenceWatcher::PreferenceWatcher(std::string file, Mode mode)
-    : file_(std::move(file)), mode_(mode) {
+PreferenceWatcher::PreferenceWatcher(std::string file, Mode mode, Warn warn)
+    : file_(std::move(file)), mode_(mode), warn_(std::move(warn)) {
   const std::size_t slash = file_.rfind('/');
   folder_ = slash == std::string::npos ? "." : file_.substr(0, slash);
   name_ = slash == std::string::npos ? file_ : file_.substr(slash + 1);
@@ -51,10 +53,49 @@ void PreferenceWatcher::Start() {
   if (mode_ == Mode::Notify) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0)
-      mode_ = Mode::Poll;
+      FallBack(std::string("no notifications can be had (") + std::strerror(errno) + ")");
   }
   AddWatch();
 }
+
+void PreferenceWatcher::FallBack(const std::string& why) {
+  mode_ = Mode::Poll;
+  if (inotify_ >= 0)
+    close(inotify_);
+  inotify_ = -1;
+  watch_ = -1;
+  if (toldFallBack_ || !warn_)
+    return;
+  toldFallBack_ = true;
+  warn_("the settings folder " + folder_ + " is not watched for other programs' changes: " + why +
+        "; it is looked at every " + std::to_string(PollMilliseconds / 1000) + " s instead");
+}
+
+namespace {
+/// Whether the file system at `folder` is one where other machines' writes
+/// give no notification here.
+bool OnANetworkFileSystem(const std::string& folder) {
+  struct statfs info;
+  if (statfs(folder.c_str(), &info) != 0)
+    return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+  case 0x6969UL:     // NFS
+  case 0x517BUL:     // SMB
+  case 0xFF534D42UL: // CIFS
+  case 0xFE534D42UL: // SMB2
+  case 0x73757245UL: // Coda
+  case 0x5346414FUL: // AFS
+  case 0x01021997UL: // 9P
+  case 0x00C36400UL: // Ceph
+  case 0x65735546UL: // FUSE (sshfs and the like)
+  case 0x47504653UL: // GPFS
+  case 0x0BD00BD0UL: // Lustre
+    return true;
+  default:
+    return false;
+  }
+}
+} // namespace
 
 void PreferenceWatcher::AddWatch() {
   if (inotify_ < 0)
@@ -71,7 +112,15 @@ void PreferenceWatcher::AddWatch() {
   }
   if (!present)
     return;
+  if (OnANetworkFileSystem(folder_)) {
+    FallBack("it is on a network file system, where other machines' changes are not notified");
+    return;
+  }
   watch_ = inotify_add_watch(inotify_, folder_.c_str(), Events);
+  if (watch_ < 0) {
+    FallBack(std::string("cannot watch it (") + std::strerror(errno) + ")");
+    return;
+  }
   folderDevice_ = info.st_dev;
   folderInode_ = info.st_ino;
 }
@@ -83,6 +132,13 @@ int PreferenceWatcher::Descriptor() {
 
 int PreferenceWatcher::WaitMilliseconds() {
   Start();
+  if (pending_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          lastLook_ + std::chrono::milliseconds(LookEveryMilliseconds) -
+                          std::chrono::steady_clock::now())
+                          .count();
+    return static_cast<int>(std::max<long long>(left, 0));
+  }
   if (retry_)
     return RetryMilliseconds;
   return Polling() ? PollMilliseconds : -1;
@@ -191,9 +247,28 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
 bool PreferenceWatcher::Check() {
   Start();
   const bool concerned = Drain();
-  if (!retry_ && !Polling() && !concerned && known_)
+  if (!retry_ && !pending_ && !Polling() && !concerned && known_)
     return false;
+  // Between two looks, what came is kept for the next one, which
+  // WaitMilliseconds says is due.
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= lastLook_ + std::chrono::milliseconds(LookEveryMilliseconds)) {
+    lastLook_ = now; // a new round of looks
+    looks_ = 0;
+  }
+  if (known_ && !Polling() && looks_ >= LooksAtOnce) {
+    pending_ = true;
+    return false;
+  }
+  pending_ = false;
   retry_ = false;
+  // Only looks that found nothing count: each change is told at once.
+  const bool changed = Look();
+  looks_ = changed ? 0 : looks_ + 1;
+  return changed;
+}
+
+bool PreferenceWatcher::Look() {
   const State now = Current();
   AddWatch(); // again, after the folder was made anew
   if (known_ && now == seen_)

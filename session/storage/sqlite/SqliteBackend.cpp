@@ -2,6 +2,7 @@
 #include "SqliteBackend.h"
 
 #include "PreferenceWatcher.h"
+#include "SqliteFileGuard.h"
 #include "SqliteLockFile.h"
 #include "SqlitePreferenceStorage.h"
 
@@ -20,7 +21,7 @@ Expected<std::unique_ptr<ZEQPreferenceStorage>> SqliteBackend::Open(const std::s
                    "\", which is not a plain file name"};
   auto watcher = std::make_shared<PreferenceWatcher>(
       storage->Path(),
-      options_.polled ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
+      options_.polled ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify, warn_);
   storage->SetSettled([watcher] { watcher->Settle(); });
   watchers_[name] = std::move(watcher);
   storage->SetWaitHook(
@@ -35,6 +36,7 @@ ChangeFeed* SqliteBackend::Feed(const std::string& name) {
 
 bool SqliteBackend::Held(const std::string& name) const {
   const std::string path = folder_ + "/" + name + ".sqlite3";
+  SqliteFileGuard::Install(); // a FIFO in the store's place is not waited on
   if (SqliteLockFile::HeldByAnother(path))
     return true;
   // A program that writes without the hosts' lock holds SQLite's own.
