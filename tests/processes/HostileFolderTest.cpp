@@ -148,3 +148,46 @@ TEST_F(HostileFolder, AFifoSwappedInForTheStoreNeverStopsAHost) {
   const HostResult watched = watching.Finish();
   EXPECT_EQ(watched.status, 0) << watched.err;
 }
+
+// A folder another user made, open to all, with the lock file and the
+// store planted as links to files of the user's, and a link where SQLite
+// would make its journal: refused in one line, and nothing it points to is
+// read, changed or made.
+TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can make a folder of another user";
+  const std::string victimLock = scratch_ / "victim-lock";
+  const std::string victimStore = scratch_ / "victim-store";
+  const std::string madeByLink = scratch_ / "made-by-link";
+  WriteFile(victimLock, "lock");
+  WriteFile(victimStore, "store");
+  chmod(victimLock.c_str(), 0644);
+  chmod(victimStore.c_str(), 0644);
+  ASSERT_EQ(mkdir(settings_.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(settings_.c_str(), 0777), 0);
+  ASSERT_EQ(chown(settings_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(symlink(victimLock.c_str(), (file_ + ".lock").c_str()), 0);
+  ASSERT_EQ(symlink(victimStore.c_str(), file_.c_str()), 0);
+  ASSERT_EQ(symlink(madeByLink.c_str(), (file_ + "-journal").c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(stat(victimStore.c_str(), &before), 0);
+
+  const HostResult run = Run(Start + Record("Mine"));
+  EXPECT_NE(run.status, 0);
+  const std::string refusal = "the settings folder " + settings_ +
+                              " belongs to another user (uid 65534, mode 0777) and is not used";
+  EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+  for (const std::string& line : run.ErrLines())
+    EXPECT_TRUE(line.find(refusal) != std::string::npos ||
+                line.find("kept for the next start") != std::string::npos ||
+                line.find("not saved") != std::string::npos)
+        << line;
+  EXPECT_EQ(ReadFile(victimLock), "lock");
+  EXPECT_EQ(ReadFile(victimStore), "store");
+  struct stat after;
+  ASSERT_EQ(stat(victimStore.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0644u);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_FALSE(Exists(madeByLink));
+}
