@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,4 +192,97 @@ TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_FALSE(Exists(madeByLink));
+}
+
+namespace {
+
+/// Another user who opened the lock file and the store while the folder
+/// was open to them, holding the lock file's lock and a read lock on
+/// SQLite's range of the store, until this is destroyed.
+class HeldFromBefore {
+public:
+  explicit HeldFromBefore(const std::string& file) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0)
+      return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(125);
+      const int lock = open((file + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+      const int store = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      struct flock range = {};
+      range.l_type = F_RDLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = 0x40000000 + 2; // where SQLite's readers lock
+      range.l_len = 510;
+      const bool held = lock >= 0 && store >= 0 && flock(lock, LOCK_SH) == 0 &&
+                        fcntl(store, F_SETLK, &range) == 0;
+      const char told = held ? 'y' : 'n';
+      if (write(ready[1], &told, 1) != 1)
+        _exit(1);
+      char none;
+      while (read(release[0], &none, 1) < 0 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char told = 'n';
+    while (read(ready[0], &told, 1) < 0 && errno == EINTR) {
+    }
+    held_ = told == 'y';
+    close(ready[0]);
+  }
+  ~HeldFromBefore() {
+    close(release_);
+    int status = 0;
+    if (child_ > 0)
+      waitpid(child_, &status, 0);
+  }
+  HeldFromBefore(const HeldFromBefore&) = delete;
+  HeldFromBefore& operator=(const HeldFromBefore&) = delete;
+
+  bool Held() const { return held_; }
+
+private:
+  pid_t child_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+} // namespace
+
+// Files another user opened while the folder was open to them are left to
+// them: the host closes the folder and puts new files, holding what the old
+// ones held, in their place, so that what that user holds stops nothing.
+TEST_F(HostileFolder, WhatAnotherUserHeldBeforeTheFolderWasClosedStopsNoSave) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can run a process as a second user";
+  chmod(scratch_.Path().c_str(), 0755);
+  ASSERT_EQ(Run(Start + Record("First")).status, 0);
+  chmod(settings_.c_str(), 0755);
+  chmod(file_.c_str(), 0644);
+  chmod((file_ + ".lock").c_str(), 0644);
+  HeldFromBefore other(file_);
+  ASSERT_TRUE(other.Held());
+
+  const HostResult run = RunHost({"--settings", settings_, "-"}, Start + Record("Second"),
+                                 scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=50"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const HostResult again = RunHost({"--settings", settings_, "-"}, Start + Record("Third"),
+                                   scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=50"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  const auto stored = ReadStored(file_);
+  ASSERT_EQ(stored.count("MRUName"), 1u);
+  EXPECT_EQ(stored.at("MRUName"), "First/Second/Third");
+  for (const std::string& path : {file_, file_ + ".lock"}) {
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+  }
 }

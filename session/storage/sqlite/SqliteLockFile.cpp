@@ -4,6 +4,8 @@
 #include "SqliteFileGuard.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,6 +35,31 @@ int SqliteLockFile::Open() {
   if (fd_ >= 0 && fstat(fd_, &held) == 0 && (held.st_mode & 077) != 0)
     fchmod(fd_, held.st_mode & FileMode);
   return fd_;
+}
+
+bool SqliteLockFile::Renew(bool locked) {
+  const std::string made = path_ + ".new";
+  unlink(made.c_str()); // one an earlier renewal left behind
+  const int fd = SqliteFileGuard::Open(made, O_RDWR | O_CREAT | O_EXCL, FileMode, why_);
+  if (fd < 0)
+    return false;
+  // Made a moment ago under a name no host opens: no one else holds it.
+  if (locked && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    why_ = std::strerror(errno);
+    close(fd);
+    unlink(made.c_str());
+    return false;
+  }
+  if (rename(made.c_str(), path_.c_str()) != 0) {
+    why_ = std::strerror(errno);
+    close(fd);
+    unlink(made.c_str());
+    return false;
+  }
+  if (fd_ >= 0)
+    close(fd_);
+  fd_ = fd;
+  return true;
 }
 
 bool SqliteLockFile::IsCurrent() {

@@ -27,6 +27,12 @@ public:
   bool IsOpen() const { return fd_ >= 0; }
   /// Whether the file open is the one at its path; it is closed when not.
   bool IsCurrent();
+  /// Puts a new file, only the user's from the start, in the place of the
+  /// one there: another user who opened the old one while the folder was
+  /// open to them holds nothing that counts; with `locked` (the old file's
+  /// lock held), the new file's lock is held in its place. False with Why
+  /// set.
+  bool Renew(bool locked);
   /// Takes the lock without waiting: 0 when taken, else errno (EWOULDBLOCK
   /// while another holds it).
   int TryLock();

@@ -411,7 +411,8 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   std::string refusal;
   if (!folder_.Vet(refusal))
     return failed(refusal);
-  folder_.TightenOnce();
+  if (folder_.TightenOnce())
+    renew_ = true;
   struct stat info;
   if (lstat(path_.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
@@ -422,7 +423,7 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   std::string why;
   // Without a lock file of the user's (a folder no one may write), nothing
   // can be made or moved aside here: the file is read as it is.
-  const bool locked = wait.Lock(why, false);
+  const bool locked = TakeLock(wait, why, false);
   const Unlock unlock(*this, locked);
   if (!locked && lock_.IsOpen())
     return failed(why);
@@ -486,12 +487,13 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     return false;
   }
   LockWait wait(*this);
-  if (!wait.Lock(why, true)) {
+  if (folder_.TightenOnce())
+    renew_ = true;
+  if (!TakeLock(wait, why, true)) {
     WarnSaveFailed(why);
     return false;
   }
   const Unlock unlock(*this, true);
-  folder_.TightenOnce();
   SqliteOutcome outcome = Transact(&change, values, previous, why);
   if (outcome == SqliteOutcome::Damaged) {
     // Damaged since it was read: kept aside, and a new file takes the values.
@@ -511,6 +513,57 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
   if (settled_)
     settled_();
   return true;
+}
+
+bool SqlitePreferenceStorage::TakeLock(LockWait& wait, std::string& why, bool make) {
+  bool locked = wait.Lock(why, make);
+  if (!renew_)
+    return locked;
+  // Just closed to others, who may hold the old lock for good: a new lock
+  // file takes its place, under its lock when that could be had.
+  if (!locked && lock_.IsOpen() && lock_.Renew(false))
+    locked = wait.Lock(why, make);
+  else if (locked && !lock_.Renew(true))
+    warn_("cannot renew the lock file " + lock_.Path() + ": " + lock_.Why());
+  if (locked) {
+    renew_ = false;
+    TakeOver();
+  }
+  return locked;
+}
+
+void SqlitePreferenceStorage::TakeOver() {
+  Disconnect();
+  std::string why;
+  const int from = SqliteFileGuard::Open(path_, O_RDONLY, 0, why);
+  struct stat journal;
+  // A hot journal belongs to the old file: SQLite rolls it back there.
+  if (from < 0 || lstat((path_ + "-journal").c_str(), &journal) == 0) {
+    if (from >= 0)
+      close(from);
+    return;
+  }
+  const std::string made = path_ + ".new";
+  unlink(made.c_str());
+  const int to =
+      SqliteFileGuard::Open(made, O_WRONLY | O_CREAT | O_EXCL, SettingsFolder::FileMode, why);
+  bool copied = to >= 0;
+  char buffer[65536];
+  ssize_t got = 0;
+  while (copied && (got = read(from, buffer, sizeof buffer)) > 0)
+    copied = write(to, buffer, static_cast<std::size_t>(got)) == got;
+  copied = copied && got == 0 && fsync(to) == 0;
+  if (!copied)
+    why = std::strerror(errno);
+  close(from);
+  if (to >= 0)
+    close(to);
+  if (copied && rename(made.c_str(), path_.c_str()) == 0)
+    return;
+  if (copied)
+    why = std::strerror(errno);
+  unlink(made.c_str());
+  warn_("cannot renew the preferences " + path_ + ": " + why);
 }
 
 void SqlitePreferenceStorage::MoveAside(const std::string& why) {
