@@ -256,7 +256,7 @@ bool PreferenceWatcher::Check() {
     lastLook_ = now; // a new round of looks
     looks_ = 0;
   }
-  if (known_ && !Polling() && looks_ >= LooksAtOnce) {
+  if (known_ && !Polling() && !retry_ && looks_ >= LooksAtOnce) {
     pending_ = true;
     return false;
   }
