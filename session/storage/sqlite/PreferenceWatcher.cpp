@@ -53,17 +53,15 @@ void PreferenceWatcher::Start() {
   if (mode_ == Mode::Notify) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0)
+      mode_ = Mode::Poll;
+    if (inotify_ < 0)
       FallBack(std::string("no notifications can be had (") + std::strerror(errno) + ")");
   }
   AddWatch();
 }
 
 void PreferenceWatcher::FallBack(const std::string& why) {
-  mode_ = Mode::Poll;
-  if (inotify_ >= 0)
-    close(inotify_);
-  inotify_ = -1;
-  watch_ = -1;
+  // Polled while there is no watch; a watch is tried again at each look.
   if (toldFallBack_ || !warn_)
     return;
   toldFallBack_ = true;

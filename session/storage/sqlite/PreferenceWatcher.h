@@ -82,7 +82,7 @@ private:
 
   void Start();
   void AddWatch();
-  /// Polls from now on, telling `why` once.
+  /// Tells, once, that the folder is polled for `why`.
   void FallBack(const std::string& why);
   /// Reads every pending notification; true when one concerned the file.
   bool Drain();

@@ -2,7 +2,6 @@
 #include "SqliteBackend.h"
 
 #include "PreferenceWatcher.h"
-#include "SqliteFileGuard.h"
 #include "SqliteLockFile.h"
 #include "SqlitePreferenceStorage.h"
 
@@ -36,7 +35,6 @@ ChangeFeed* SqliteBackend::Feed(const std::string& name) {
 
 bool SqliteBackend::Held(const std::string& name) const {
   const std::string path = folder_ + "/" + name + ".sqlite3";
-  SqliteFileGuard::Install(); // a FIFO in the store's place is not waited on
   if (SqliteLockFile::HeldByAnother(path))
     return true;
   // A program that writes without the hosts' lock holds SQLite's own.
