@@ -255,6 +255,7 @@ void JournalInterpreter::Wait(const Words& args) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(seconds));
+  bool lookedOnce = false;
   for (;;) {
     std::vector<std::string> texts;
     for (const ComboView::Line& line : frontEnd_.ShownCombo().lines)
@@ -263,6 +264,14 @@ void JournalInterpreter::Wait(const Words& args) {
       return;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // What another host committed already is taken in once, however short
+    // the wait: a wait of 0 s asks what is there now.
+    if (left <= 0 && !lookedOnce) {
+      lookedOnce = true;
+      frontEnd_.WaitForChange(0);
+      continue;
+    }
+    lookedOnce = true;
     if (left <= 0) {
       std::string held;
       for (const std::string& line : texts)

@@ -122,13 +122,16 @@ TEST_F(FrontEndTest, GetsTheWidgetActionsOfCheckedLines) {
 TEST_F(FrontEndTest, WaitLineLooksAtWhatTheFrontEndShowsAndLetsItsLoopRun) {
   Run({"wait line \"shown by the front end\"", "wait line came timeout=5"});
   EXPECT_THAT(frontEnd.calls, ElementsAre("combo", "combo", "wait", "combo"));
+  // Even a wait of no time takes in, once, what came before it gives up.
+  frontEnd.calls.clear();
   try {
     interpreter.Execute(JournalCommand::Parse("wait line never timeout=0"));
     ADD_FAILURE() << "the wait for a line that never comes ends in an error";
   } catch (const CommandError& error) {
     EXPECT_STREQ(error.what(), "no line \"never\" in the combo after 0 s; it holds "
-                               "\"shown by the front end\", \"came\"");
+                               "\"shown by the front end\", \"came\", \"came\"");
   }
+  EXPECT_THAT(frontEnd.calls, ElementsAre("combo", "wait", "combo"));
 }
 
 TEST_F(FrontEndTest, LinesThatFailTheirChecksNeverReachIt) {

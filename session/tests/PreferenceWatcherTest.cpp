@@ -93,6 +93,7 @@ void PreferenceWatcherTest::Follow(PreferenceWatcher::Mode mode) {
        },
        true},
       {"the file is removed", [&] { fs::remove(file_); }, true},
+      {"a link is made in its place", [&] { fs::create_symlink("elsewhere", file_); }, true},
       {"another writer makes it again", [&] { ASSERT_TRUE(Save(*theirs, "K", "4")); }, true},
       {"the file is replaced by one that is no database",
        [&] {

@@ -2,6 +2,7 @@
 // The SQLite storage of a preference repository: what it keeps, what it
 // does with files it cannot use, and two hosts sharing one file.
 #include "SqlitePreferenceStorage.h"
+#include "SqliteRowReader.h"
 #include "ZEQSysPreferenceRepository.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -202,6 +204,19 @@ TEST_F(SqlitePreferenceStorageTest, MovesAsideWhatItCannotReadAndStartsEmpty) {
   }
 }
 
+// What SQLite keeps beside a file goes aside with it: a log replayed into a
+// new file would damage it. (SQLite itself drops a log it opens and cannot
+// use, so the file here is one it never opens.)
+TEST_F(SqlitePreferenceStorageTest, MovesTheFilesBesideADamagedFileAsideWithIt) {
+  ASSERT_EQ(mkfifo((folder_ + "/Prefs.sqlite3").c_str(), 0600), 0);
+  for (const char* name : {"Prefs.sqlite3-wal", "Prefs.sqlite3-shm"})
+    std::ofstream(folder_ + "/" + name) << "garbage";
+  ZEQPreferenceValues loaded;
+  Storage()->Load(loaded);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Prefs.sqlite3.damaged", "Prefs.sqlite3.damaged-shm",
+                                               "Prefs.sqlite3.damaged-wal"}));
+}
+
 TEST_F(SqlitePreferenceStorageTest, NeverOverwritesAFileMovedAsideBefore) {
   for (int round = 0; round < 3; ++round) {
     std::ofstream(folder_ + "/Prefs.sqlite3") << "garbage " << round;
@@ -239,9 +254,137 @@ TEST_F(SqlitePreferenceStorageTest, ADamagedPageOrAForeignDatabaseIsMovedAside) 
   EXPECT_NE(warnings_[1].find("holds no preferences"), std::string::npos) << warnings_[1];
 }
 
-// A database kept elsewhere and linked into the folder is the user's own:
-// read and written through the link, never taken for damage.
-TEST_F(SqlitePreferenceStorageTest, ALinkToADatabaseIsReadAndWrittenThroughIt) {
+// Reads `bytes` at `at` of the file, or writes them there.
+void Patch(const std::string& path, long at, std::string& bytes, bool write) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekg(at);
+  if (write)
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  else
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+unsigned Big16(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) << 8 |
+                               static_cast<unsigned char>(bytes[at + 1]));
+}
+
+std::string Pragma(const std::string& path, const char* pragma) {
+  sqlite3* db = nullptr;
+  std::string verdict = "cannot open";
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, pragma, -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return verdict;
+}
+
+// Drops the last entry of the key index's one leaf page and gives its room
+// back, so that the page stays well formed: the quick check finds nothing.
+void DropLastIndexEntry(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* root = nullptr;
+  long page = 0;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT rootpage FROM sqlite_master"
+                               " WHERE name = 'sqlite_autoindex_preference_1'",
+                               -1, &root, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(root), SQLITE_ROW);
+  page = sqlite3_column_int(root, 0);
+  sqlite3_finalize(root);
+  sqlite3_close(db);
+  std::string header(100, '\0');
+  Patch(path, 0, header, false);
+  const long pageBytes = Big16(header, 16);
+  std::string leaf(static_cast<std::size_t>(pageBytes), '\0');
+  Patch(path, (page - 1) * pageBytes, leaf, false);
+  ASSERT_EQ(leaf[0], '\x0A') << "an index leaf";
+  const unsigned cells = Big16(leaf, 3);
+  ASSERT_GE(cells, 2u);
+  const unsigned last = Big16(leaf, 8 + 2 * (cells - 1));
+  ASSERT_EQ(last, Big16(leaf, 5)) << "the last cell is the first of the content";
+  const unsigned next = last + 1 + static_cast<unsigned char>(leaf[last]); // a short payload
+  leaf[3] = static_cast<char>((cells - 1) >> 8);
+  leaf[4] = static_cast<char>((cells - 1) & 0xFF);
+  leaf[5] = static_cast<char>(next >> 8);
+  leaf[6] = static_cast<char>(next & 0xFF);
+  Patch(path, (page - 1) * pageBytes, leaf, true);
+}
+
+// Damage SQLite's own checks call fine, or report as no damage: an index
+// that misses a key (a save would write the key a second time), and a
+// header SQLite cannot read. Either is moved aside once; the next save
+// starts a sound file.
+TEST_F(SqlitePreferenceStorageTest, DamageTheQuickCheckPassesIsMovedAside) {
+  const std::string path = folder_ + "/Prefs.sqlite3";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* said;
+  } cases[] = {
+      {"an index missing a key", [&] { DropLastIndexEntry(path); },
+       "the index of its keys does not match its rows"},
+      {"a schema format the reader does not know",
+       [&] {
+         std::string format("\0\0\0\x09", 4);
+         Patch(path, 44, format, true);
+       },
+       "unsupported file format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Empty();
+    warnings_.clear();
+    ASSERT_TRUE(Save(*Storage(), Values({{"A", "1"}, {"B", "2"}, {"C", "3"}})));
+    c.damage();
+    if (c.what == cases[0].what) {
+      ASSERT_EQ(Pragma(path, "PRAGMA quick_check"), "ok");
+    }
+    ZEQPreferenceValues loaded;
+    auto storage = Storage();
+    storage->Load(loaded);
+    EXPECT_TRUE(loaded.empty());
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find(std::string("(") + c.said + "); moved aside"), std::string::npos)
+        << warnings_[0];
+    ASSERT_TRUE(Save(*storage, Values({{"C", "4"}})));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Prefs.sqlite3", "Prefs.sqlite3.damaged"}));
+    EXPECT_EQ(Pragma(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Pragma(path, "SELECT count(*) FROM preference"), "1");
+  }
+}
+
+// What one store costs is bounded, not only each value: a file of more keys
+// than a store may hold is refused in one line, and left as it is.
+TEST_F(SqlitePreferenceStorageTest, AStoreOfMoreKeysThanAnyMayHoldIsRefusedAndKept) {
+  const std::string path = folder_ + "/Prefs.sqlite3";
+  ASSERT_TRUE(Save(*Storage(), Values({{"A", "1"}})));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string fill =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(SqliteRowReader::MostRows) +
+      ") INSERT INTO preference (key, text) SELECT 'k' || i, 'v' FROM n";
+  ASSERT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ZEQPreferenceValues loaded;
+  EXPECT_FALSE(Storage()->Load(loaded));
+  EXPECT_TRUE(loaded.empty());
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find(": it holds more than a store may (100000 keys"), std::string::npos)
+      << warnings_[0];
+  EXPECT_EQ(Files(), std::vector<std::string>{"Prefs.sqlite3"});
+}
+
+// A link in place of the database is never followed: what it points to
+// (here a store of its own) is neither read nor written, and the link is
+// moved aside as the name of no store.
+TEST_F(SqlitePreferenceStorageTest, ALinkInPlaceOfTheDatabaseIsMovedAsideNotFollowed) {
   const std::string elsewhere = folder_ + "/elsewhere";
   fs::create_directories(elsewhere);
   auto target = SqlitePreferenceStorage::Make(elsewhere, "Prefs", [](const std::string&) {});
@@ -249,13 +392,16 @@ TEST_F(SqlitePreferenceStorageTest, ALinkToADatabaseIsReadAndWrittenThroughIt) {
   fs::create_symlink("elsewhere/Prefs.sqlite3", folder_ + "/Prefs.sqlite3");
   ZEQPreferenceValues loaded;
   ASSERT_TRUE(Storage()->Load(loaded));
-  EXPECT_EQ(Text(loaded, "Kept"), "yes");
+  EXPECT_TRUE(loaded.empty());
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("(it is a link, not a file); moved aside"), std::string::npos)
+      << warnings_[0];
+  EXPECT_TRUE(fs::is_symlink(folder_ + "/Prefs.sqlite3.damaged"));
   ASSERT_TRUE(Save(*Storage(), Values({{"New", "1"}})));
-  EXPECT_TRUE(fs::is_symlink(folder_ + "/Prefs.sqlite3"));
+  EXPECT_FALSE(fs::is_symlink(folder_ + "/Prefs.sqlite3"));
   ASSERT_TRUE(target->Load(loaded));
   EXPECT_EQ(Text(loaded, "Kept"), "yes");
-  EXPECT_EQ(Text(loaded, "New"), "1");
-  EXPECT_TRUE(warnings_.empty()) << warnings_.front();
+  EXPECT_EQ(loaded.count("New"), 0u);
 }
 
 // Told not to wait, a storage another process holds fails at once: it never

@@ -5,13 +5,15 @@
 # ZEQ_FUZZ_SECONDS, 60 by default. The journals and catalogs of the project
 # are the first inputs. Only clang has libFuzzer: without it this says so
 # and skips. A fuzzer that finds a fault fails the run and leaves the input
-# that shows it in build/fuzz/. The store fuzzer reports the files the store
-# neither reads correctly nor moves aside (store-finding-KIND in build/fuzz/),
-# and fails the run on them only with ZEQ_STORE_FUZZ_STRICT=1.
+# that shows it in build/fuzz/. The store fuzzer takes a file the store
+# neither reads correctly nor moves aside for a fault too (strict mode; the
+# input is kept as store-finding-KIND in build/fuzz/); ZEQ_STORE_FUZZ_STRICT=0
+# only reports them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${ZEQ_FUZZ_SECONDS:-60}"
 build=build/fuzz
+export ZEQ_STORE_FUZZ_STRICT="${ZEQ_STORE_FUZZ_STRICT:-1}"
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzzers skipped: clang++ is not installed, and libFuzzer comes only with clang"
@@ -71,8 +73,8 @@ for fuzzer in "${fuzzers[@]}"; do
   else
     grep -E '^stat::number_of_executed_units' "$build/$fuzzer.log" || true
   fi
-  # Files the store neither reads correctly nor moves aside: reported here,
-  # and a fault only with ZEQ_STORE_FUZZ_STRICT=1, which aborts on the first.
+  # Files the store neither reads correctly nor moves aside: a fault in
+  # strict mode, which aborts on the first; else only reported here.
   grep -E '^store finding' "$build/$fuzzer.log" || true
 done
 exit "$status"

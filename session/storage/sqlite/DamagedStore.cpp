@@ -24,8 +24,10 @@ bool DamagedStore::MoveAside(const std::string& path, const std::string& name,
     warn.Damage(problem + " and cannot be moved aside: " + reason + "; " + name + " starts empty");
     return false;
   }
-  // A journal left beside the file belongs to it; it must not meet a new file.
-  std::rename((path + "-journal").c_str(), (target + "-journal").c_str());
+  // A journal, a write-ahead log or its index left beside the file belongs
+  // to it; none must meet a new file.
+  for (const char* beside : {"-journal", "-wal", "-shm"})
+    std::rename((path + beside).c_str(), (target + beside).c_str());
   warn.Damage(problem + "; moved aside to " + target + "; " + name + " starts empty");
   return true;
 }

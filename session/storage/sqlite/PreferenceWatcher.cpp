@@ -2,10 +2,12 @@
 #include "PreferenceWatcher.h"
 
 #include "InstanceKeeper.h"
+#include "SqliteFileGuard.h"
 #include "SqliteLockFile.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,36 +17,24 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
 // What a writer does last: the journal is deleted (the commit), the lock
 // file's times are touched once the hosts' lock is let go, a file written is
-// closed; a file moved in, a folder removed.
+// closed; a file moved in or made (a link, which is never written), a folder
+// removed.
 constexpr uint32_t Events = IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+                            IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // A look that found the file locked by a writer is made again at the
 // writer's next notification, or this soon at the latest: a writer that
 // ends without letting go in its own time tells nothing.
 constexpr int RetryMilliseconds = 20;
-// A program that writes to the database without the hosts' lock lets go of
-// SQLite's own a moment after its last notification (the deletion of its
-// journal): a look waits for that in steps this short, and at most for as
-// many of them, rather than for the next retry.
-constexpr useconds_t WriterStepMicroseconds = 100;
-constexpr int WriterSteps = 1000;
-
-int WaitForWriter(void*, int attempt) {
-  if (attempt >= WriterSteps)
-    return 0;
-  usleep(WriterStepMicroseconds);
-  return 1;
-}
-
 } // namespace
 
-PreferenceWatcher::PreferenceWatcher(std::string file, Mode mode)
-    : file_(std::move(file)), mode_(mode) {
+PreferenceWatcher::PreferenceWatcher(std::string file, Mode mode, Warn warn)
+    : file_(std::move(file)), mode_(mode), warn_(std::move(warn)) {
   const std::size_t slash = file_.rfind('/');
   folder_ = slash == std::string::npos ? "." : file_.substr(0, slash);
   name_ = slash == std::string::npos ? file_ : file_.substr(slash + 1);
@@ -66,13 +56,50 @@ void PreferenceWatcher::Start() {
   started_ = true;
   if (mode_ == Mode::Notify) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ < 0)
+    if (inotify_ < 0) {
+      FallBack(std::string("no notifications can be had (") + std::strerror(errno) + ")");
       mode_ = Mode::Poll;
-    else
+    } else {
       InstanceKeeper::Keep(inotify_);
+    }
   }
   AddWatch();
 }
+
+void PreferenceWatcher::FallBack(const std::string& why) {
+  // Polled while there is no watch; a watch is tried again at each look.
+  if (toldFallBack_ || !warn_)
+    return;
+  toldFallBack_ = true;
+  warn_("the settings folder " + folder_ + " is not watched for other programs' changes: " + why +
+        "; it is looked at every " + std::to_string(PollMilliseconds / 1000) + " s instead");
+}
+
+namespace {
+/// Whether the file system at `folder` is one where other machines' writes
+/// give no notification here.
+bool OnANetworkFileSystem(const std::string& folder) {
+  struct statfs info;
+  if (statfs(folder.c_str(), &info) != 0)
+    return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+  case 0x6969UL:     // NFS
+  case 0x517BUL:     // SMB
+  case 0xFF534D42UL: // CIFS
+  case 0xFE534D42UL: // SMB2
+  case 0x73757245UL: // Coda
+  case 0x5346414FUL: // AFS
+  case 0x01021997UL: // 9P
+  case 0x00C36400UL: // Ceph
+  case 0x65735546UL: // FUSE (sshfs and the like)
+  case 0x47504653UL: // GPFS
+  case 0x0BD00BD0UL: // Lustre
+    return true;
+  default:
+    return false;
+  }
+}
+} // namespace
 
 void PreferenceWatcher::AddWatch() {
   if (inotify_ < 0)
@@ -89,7 +116,15 @@ void PreferenceWatcher::AddWatch() {
   }
   if (!present)
     return;
+  if (OnANetworkFileSystem(folder_)) {
+    FallBack("it is on a network file system, where other machines' changes are not notified");
+    return;
+  }
   watch_ = inotify_add_watch(inotify_, folder_.c_str(), Events);
+  if (watch_ < 0) {
+    FallBack(std::string("cannot watch it (") + std::strerror(errno) + ")");
+    return;
+  }
   folderDevice_ = info.st_dev;
   folderInode_ = info.st_ino;
 }
@@ -101,6 +136,13 @@ int PreferenceWatcher::Descriptor() {
 
 int PreferenceWatcher::WaitMilliseconds() {
   Start();
+  if (pending_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          lastLook_ + std::chrono::milliseconds(LookEveryMilliseconds) -
+                          std::chrono::steady_clock::now())
+                          .count();
+    return static_cast<int>(std::max<long long>(left, 0));
+  }
   if (retry_)
     return RetryMilliseconds;
   return Polling() ? PollMilliseconds : -1;
@@ -155,7 +197,8 @@ void PreferenceWatcher::CloseDatabase() {
 PreferenceWatcher::State PreferenceWatcher::Current() {
   State state;
   struct stat info;
-  if (stat(file_.c_str(), &info) != 0) {
+  // The name itself, never what a link there points to.
+  if (lstat(file_.c_str(), &info) != 0) {
     CloseDatabase(); // so that nothing holds the folder
     return state;    // none: nothing stored, or the folder is gone
   }
@@ -169,6 +212,9 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
   if (db_ && (dbDevice_ != info.st_dev || dbInode_ != info.st_ino))
     CloseDatabase();
   if (!db_) {
+    // Opened as the store opens it: a FIFO swapped in since the look above
+    // is refused, not waited on.
+    SqliteFileGuard::Install();
     if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
       CloseDatabase();
       return state;
@@ -185,7 +231,8 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
       return seen_;
     }
   }
-  sqlite3_busy_handler(db_, settling_ ? nullptr : &WaitForWriter, nullptr);
+  // Tried once, never waited for: a writer at work is looked at again at
+  // its next notification, from the event loop.
   int rc =
       version_ ? SQLITE_OK : sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &version_, nullptr);
   if (rc == SQLITE_OK)
@@ -204,9 +251,28 @@ PreferenceWatcher::State PreferenceWatcher::Current() {
 bool PreferenceWatcher::Check() {
   Start();
   const bool concerned = Drain();
-  if (!retry_ && !Polling() && !concerned && known_)
+  if (!retry_ && !pending_ && !Polling() && !concerned && known_)
     return false;
+  // Between two looks, what came is kept for the next one, which
+  // WaitMilliseconds says is due.
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= lastLook_ + std::chrono::milliseconds(LookEveryMilliseconds)) {
+    lastLook_ = now; // a new round of looks
+    looks_ = 0;
+  }
+  if (known_ && !Polling() && !retry_ && looks_ >= LooksAtOnce) {
+    pending_ = true;
+    return false;
+  }
+  pending_ = false;
   retry_ = false;
+  // Only looks that found nothing count: each change is told at once.
+  const bool changed = Look();
+  looks_ = changed ? 0 : looks_ + 1;
+  return changed;
+}
+
+bool PreferenceWatcher::Look() {
   const State now = Current();
   AddWatch(); // again, after the folder was made anew
   if (known_ && now == seen_)

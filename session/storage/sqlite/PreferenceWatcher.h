@@ -3,9 +3,11 @@
 #define ZEQ_HOST_PREFERENCE_WATCHER_H
 
 #include "ChangeFeed.h"
+#include "Warn.h"
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 struct sqlite3;
@@ -31,9 +33,17 @@ public:
   /// How long a wait lasts between two looks when there is no notification.
   static constexpr int PollMilliseconds = 1000;
 
+  /// At most LooksAtOnce looks that find nothing new in each round of this
+  /// many milliseconds, however many notifications come: a flood of them
+  /// (files made and removed in the folder, the lock file touched in a loop)
+  /// costs a bounded share of a core, while each change is looked at at once.
+  static constexpr int LookEveryMilliseconds = 10;
+  static constexpr int LooksAtOnce = 4;
+
   /// Watches `file` (FOLDER/NAME). Nothing is opened before the first call
-  /// of Descriptor, WaitMilliseconds, Check or Wait.
-  explicit PreferenceWatcher(std::string file, Mode mode = Mode::Notify);
+  /// of Descriptor, WaitMilliseconds, Check or Wait. `warn` is told, once,
+  /// when the folder cannot be watched and is looked at in turns instead.
+  explicit PreferenceWatcher(std::string file, Mode mode = Mode::Notify, Warn warn = {});
   ~PreferenceWatcher() override;
   PreferenceWatcher(const PreferenceWatcher&) = delete;
   PreferenceWatcher& operator=(const PreferenceWatcher&) = delete;
@@ -72,9 +82,13 @@ private:
 
   void Start();
   void AddWatch();
+  /// Tells, once, that the folder is polled for `why`.
+  void FallBack(const std::string& why);
   /// Reads every pending notification; true when one concerned the file.
   bool Drain();
   State Current();
+  /// Looks at the file; true when it is in a state not seen before.
+  bool Look();
   void CloseDatabase();
 
   std::string file_;
@@ -95,6 +109,11 @@ private:
   bool retry_ = false;    // the last look found the file locked
   bool settling_ = false; // the storage holds the lock: no writer to wait for
   bool letGo_ = false;    // a host let go of the lock since TakeLetGo
+  Warn warn_;
+  bool toldFallBack_ = false;
+  bool pending_ = false;                             // notified during the pause between two looks
+  std::chrono::steady_clock::time_point lastLook_{}; // the round's start
+  int looks_ = 0;                                    // looks in the round
 };
 
 #endif

@@ -37,37 +37,54 @@ Expected<void> SettingsFolder::Make() const {
   return {};
 }
 
-void SettingsFolder::TightenOnce() {
-  if (checked_)
-    return;
+bool SettingsFolder::Vet(std::string& why) const {
   struct stat info;
   if (stat(folder_.c_str(), &info) != 0)
-    return;
+    return true;
+  if (!S_ISDIR(info.st_mode)) {
+    why = "the settings folder " + folder_ + " is not a folder";
+    return false;
+  }
+  if (info.st_uid == geteuid() || (info.st_uid == 0 && (info.st_mode & 022) == 0))
+    return true;
+  why = "the settings folder " + folder_ + " belongs to another user (uid " +
+        std::to_string(info.st_uid) + ", mode " + Octal(info.st_mode) +
+        ") and is not used: that user could read or replace your preferences";
+  return false;
+}
+
+bool SettingsFolder::TightenOnce() {
+  if (checked_)
+    return false;
+  struct stat info;
+  if (stat(folder_.c_str(), &info) != 0)
+    return false;
   checked_ = true;
-  Tighten(folder_, FolderMode);
+  return Tighten(folder_, FolderMode);
 }
 
 void SettingsFolder::TightenFile(const std::string& file) const {
   Tighten(file, FileMode);
 }
 
-void SettingsFolder::Tighten(const std::string& path, mode_t most) const {
+bool SettingsFolder::Tighten(const std::string& path, mode_t most) const {
   // A folder is followed; a file that is a link is to a file of the user's
   // choosing, left as it is.
   const bool folder = most == FolderMode;
   struct stat info;
   if ((folder ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0 ||
       info.st_uid != geteuid() || (info.st_mode & ~most & 077) == 0)
-    return;
+    return false;
   if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
-    return;
+    return false;
   if (chmod(path.c_str(), info.st_mode & most) != 0) {
     if (folder)
       warn_("the settings folder " + path + " is open to other users (mode " + Octal(info.st_mode) +
             ") and cannot be closed to them: " + std::strerror(errno));
-    return;
+    return false;
   }
   if (folder)
     warn_("the settings folder " + path + " was open to other users (mode " + Octal(info.st_mode) +
           "); it is now " + Octal(info.st_mode & most) + ", as it holds your preferences");
+  return true;
 }

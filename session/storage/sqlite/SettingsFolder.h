@@ -21,15 +21,21 @@ public:
 
   /// Makes the folder and the folders above it.
   Expected<void> Make() const;
+  /// Whether the folder may hold the user's preferences: false, with `why`
+  /// set, when it belongs to another user (unless it is root's and open to
+  /// no one's writes), as ssh refuses a key file others can reach. A folder
+  /// that does not exist yet is the user's to make.
+  bool Vet(std::string& why) const;
   /// Closes the folder to other users (once per session; a folder that
-  /// does not exist yet is looked at again the next time).
-  void TightenOnce();
+  /// does not exist yet is looked at again the next time); true when it
+  /// was open to them and is closed now.
+  bool TightenOnce();
   /// Closes `file`, when it is a regular file of the user's, to others.
   void TightenFile(const std::string& file) const;
   const std::string& Path() const { return folder_; }
 
 private:
-  void Tighten(const std::string& path, mode_t most) const;
+  bool Tighten(const std::string& path, mode_t most) const;
 
   std::string folder_;
   Warn warn_;

@@ -20,7 +20,7 @@ Expected<std::unique_ptr<ZEQPreferenceStorage>> SqliteBackend::Open(const std::s
                    "\", which is not a plain file name"};
   auto watcher = std::make_shared<PreferenceWatcher>(
       storage->Path(),
-      options_.polled ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify);
+      options_.polled ? PreferenceWatcher::Mode::Poll : PreferenceWatcher::Mode::Notify, warn_);
   storage->SetSettled([watcher] { watcher->Settle(); });
   watchers_[name] = std::move(watcher);
   storage->SetWaitHook(

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "SqliteLockFile.h"
 
+#include "SqliteFileGuard.h"
+
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,17 +27,44 @@ SqliteLockFile::~SqliteLockFile() {
 int SqliteLockFile::Open() {
   if (fd_ >= 0)
     return fd_;
-  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode);
+  // Never through a link, never waiting on a FIFO, never a file of another
+  // user's: a lock another may make is one another may hold.
+  fd_ = SqliteFileGuard::Open(path_, O_RDWR | O_CREAT, FileMode, why_);
   struct stat held;
   // A lock file of the user's that others may open is closed to them.
-  if (fd_ >= 0 && fstat(fd_, &held) == 0 && held.st_uid == geteuid() && (held.st_mode & 077) != 0)
+  if (fd_ >= 0 && fstat(fd_, &held) == 0 && (held.st_mode & 077) != 0)
     fchmod(fd_, held.st_mode & FileMode);
   return fd_;
 }
 
+bool SqliteLockFile::Renew(bool locked) {
+  const std::string made = path_ + ".new";
+  unlink(made.c_str()); // one an earlier renewal left behind
+  const int fd = SqliteFileGuard::Open(made, O_RDWR | O_CREAT | O_EXCL, FileMode, why_);
+  if (fd < 0)
+    return false;
+  // Made a moment ago under a name no host opens: no one else holds it.
+  if (locked && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    why_ = std::strerror(errno);
+    close(fd);
+    unlink(made.c_str());
+    return false;
+  }
+  if (rename(made.c_str(), path_.c_str()) != 0) {
+    why_ = std::strerror(errno);
+    close(fd);
+    unlink(made.c_str());
+    return false;
+  }
+  if (fd_ >= 0)
+    close(fd_);
+  fd_ = fd;
+  return true;
+}
+
 bool SqliteLockFile::IsCurrent() {
   struct stat held, current;
-  if (fstat(fd_, &held) == 0 && stat(path_.c_str(), &current) == 0 &&
+  if (fstat(fd_, &held) == 0 && lstat(path_.c_str(), &current) == 0 &&
       held.st_dev == current.st_dev && held.st_ino == current.st_ino)
     return true;
   close(fd_);
@@ -53,7 +84,8 @@ void SqliteLockFile::LetGo() {
 }
 
 bool SqliteLockFile::HeldByAnother(const std::string& database) {
-  const int fd = open((database + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  std::string why;
+  const int fd = SqliteFileGuard::Open(database + ".lock", O_RDONLY, 0, why);
   if (fd < 0)
     return false;
   const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;

@@ -19,12 +19,20 @@ public:
   SqliteLockFile(const SqliteLockFile&) = delete;
   SqliteLockFile& operator=(const SqliteLockFile&) = delete;
 
-  /// The file, opened (and made, 0600) when it is not open; -1 with errno
-  /// set when it cannot be opened for writing.
+  /// The file, opened (and made, 0600) when it is not open; -1 with Why
+  /// set when it cannot be opened for writing or is not a regular file of
+  /// the user's.
   int Open();
+  const std::string& Why() const { return why_; }
   bool IsOpen() const { return fd_ >= 0; }
   /// Whether the file open is the one at its path; it is closed when not.
   bool IsCurrent();
+  /// Puts a new file, only the user's from the start, in the place of the
+  /// one there: another user who opened the old one while the folder was
+  /// open to them holds nothing that counts; with `locked` (the old file's
+  /// lock held), the new file's lock is held in its place. False with Why
+  /// set.
+  bool Renew(bool locked);
   /// Takes the lock without waiting: 0 when taken, else errno (EWOULDBLOCK
   /// while another holds it).
   int TryLock();
@@ -40,6 +48,7 @@ public:
 
 private:
   std::string path_;
+  std::string why_;
   int fd_ = -1;
 };
 

@@ -2,6 +2,7 @@
 #include "SqlitePreferenceStorage.h"
 
 #include "DamagedStore.h"
+#include "SqliteFileGuard.h"
 #include "SqliteRowReader.h"
 #include "ZEQString.h"
 #include "ZEQSysPreferenceRepository.h"
@@ -129,7 +130,7 @@ public:
         fd = lock.Open();
       }
       if (fd < 0) {
-        why = "cannot open the lock file " + path + ": " + std::strerror(errno);
+        why = "cannot open the lock file " + path + ": " + lock.Why();
         return false;
       }
       const int error = lock.TryLock();
@@ -211,36 +212,51 @@ void SqlitePreferenceStorage::Disconnect() {
 }
 
 int SqlitePreferenceStorage::Connect(bool write, std::string& why) {
-  struct stat info;
-  const bool exists = stat(path_.c_str(), &info) == 0;
-  if (exists && connection_.IsOpenTo(info.st_dev, info.st_ino, write))
-    return SQLITE_OK;
-  Disconnect();
-  // A link to a database is read through; anything else is no database.
-  if (exists && !S_ISREG(info.st_mode)) {
-    why = "it is not a file";
-    return SQLITE_NOTADB;
+  // Looked at through a descriptor of its own: a link is not followed and a
+  // FIFO swapped in is not waited on.
+  std::string refusal;
+  int fd = SqliteFileGuard::Open(path_, O_RDONLY, 0, refusal);
+  const bool missing = fd < 0 && errno == ENOENT;
+  if (fd < 0 && !missing) {
+    why = refusal;
+    return errno == ELOOP || errno == EINVAL ? SQLITE_NOTADB : SQLITE_CANTOPEN;
   }
-  if (write && !exists) {
+  struct stat info {};
+  if (fd >= 0 && fstat(fd, &info) != 0)
+    info = {};
+  if (fd >= 0 && connection_.IsOpenTo(info.st_dev, info.st_ino, write)) {
+    close(fd);
+    return SQLITE_OK;
+  }
+  Disconnect();
+  if (write && missing) {
     // Made here, the user's alone from the start: SQLite would make it as
     // the umask allows. Its journal takes its mode.
-    const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, SettingsFolder::FileMode);
-    if (fd < 0) {
-      why = std::strerror(errno);
-      return SQLITE_CANTOPEN;
-    }
-    close(fd);
+    fd = SqliteFileGuard::Open(path_, O_RDWR | O_CREAT, SettingsFolder::FileMode, why);
+    if (fd < 0)
+      return errno == ELOOP || errno == EINVAL ? SQLITE_NOTADB : SQLITE_CANTOPEN;
+    fstat(fd, &info);
   }
-  folder_.TightenFile(path_);
+  if (fd >= 0 && (info.st_mode & 077) != 0)
+    fchmod(fd, info.st_mode & SettingsFolder::FileMode);
+  if (fd >= 0)
+    close(fd);
+  SqliteFileGuard::Install();
+  dev_t device = 0;
+  ino_t inode = 0;
+  SqliteFileGuard::TakeLastOpened(device, inode);
   int rc = connection_.Open(path_, write, &SqlitePreferenceStorage::Busy, this, why);
   if (rc != SQLITE_OK) {
     Disconnect();
-    return rc;
+    // A header SQLite cannot read is said as a plain error: it is damage.
+    return rc == SQLITE_ERROR && why == "unsupported file format" ? SQLITE_FORMAT : rc;
   }
-  if (stat(path_.c_str(), &info) != 0) {
-    why = std::strerror(errno);
+  // What SQLite opened is the file looked at, or it was replaced in between.
+  if (SqliteFileGuard::TakeLastOpened(device, inode) &&
+      (device != info.st_dev || inode != info.st_ino)) {
+    why = "it was replaced while it was opened";
     Disconnect();
-    return SQLITE_CANTOPEN;
+    return SQLITE_BUSY;
   }
   connection_.SetFile(info.st_dev, info.st_ino);
   return SQLITE_OK;
@@ -264,7 +280,7 @@ SqliteOutcome SqlitePreferenceStorage::Transact(const Change* change, ZEQPrefere
   if (rc == SQLITE_OK)
     rc = Versions(dataVersion, schemaVersion);
   if (rc != SQLITE_OK)
-    return Abandon(SqliteFailure(rc), why);
+    return Abandon(SqliteFailure(rc, connection_.Handle()), why);
   // Changed by no other connection since this one last read or wrote it,
   // the file holds what this one knows.
   if (storedKnown_ && dataVersion == dataVersion_ && (checked_ || !checkWhole)) {
@@ -275,10 +291,11 @@ SqliteOutcome SqlitePreferenceStorage::Transact(const Change* change, ZEQPrefere
     if (read != SqliteOutcome::Done)
       return read;
   }
-  if (change && !WriteChanged(*change, values))
-    return Abandon(SqliteOutcome::Failed, why);
-  if (connection_.Run("COMMIT") != SQLITE_OK)
-    return Abandon(SqliteOutcome::Failed, why);
+  // A write SQLite finds malformed is damage, moved aside as any other.
+  if (change && (rc = WriteChanged(*change, values)) != SQLITE_OK)
+    return Abandon(SqliteFailure(rc, connection_.Handle()), why);
+  if ((rc = connection_.Run("COMMIT")) != SQLITE_OK)
+    return Abandon(SqliteFailure(rc, connection_.Handle()), why);
   stored_ = values;
   storedKnown_ = true;
   dataVersion_ = dataVersion;
@@ -346,17 +363,17 @@ SqliteOutcome SqlitePreferenceStorage::ReadStored(bool writing, ZEQPreferenceVal
   return SqliteOutcome::Done;
 }
 
-bool SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceValues& values) {
+int SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceValues& values) {
   std::set<std::string> changed;
   change(values, changed);
-  if (!hasTable_ && sqlite3_exec(connection_.Handle(), SqliteRowReader::CreateTable(), nullptr,
-                                 nullptr, nullptr) != SQLITE_OK)
-    return false;
-  hasTable_ = true;
   int rc = SQLITE_OK;
+  if (!hasTable_ && (rc = sqlite3_exec(connection_.Handle(), SqliteRowReader::CreateTable(),
+                                       nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return rc;
+  hasTable_ = true;
   sqlite3_stmt* upsert = connection_.Prepared(SqliteRowReader::Upsert, rc);
   if (!upsert)
-    return false;
+    return rc;
   for (const std::string& key : changed) {
     auto found = values.find(key);
     if (found == values.end())
@@ -372,9 +389,9 @@ bool SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceVa
     rc = sqlite3_step(upsert);
     sqlite3_reset(upsert);
     if (rc != SQLITE_DONE)
-      return false;
+      return rc;
   }
-  return true;
+  return SQLITE_OK;
 }
 
 bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
@@ -391,9 +408,13 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   };
   if (wait_)
     return failed("it is being read or saved already");
-  folder_.TightenOnce();
+  std::string refusal;
+  if (!folder_.Vet(refusal))
+    return failed(refusal);
+  if (folder_.TightenOnce())
+    renew_ = true;
   struct stat info;
-  if (stat(path_.c_str(), &info) != 0) {
+  if (lstat(path_.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       return true; // nothing saved yet
     return failed(std::strerror(errno));
@@ -402,7 +423,7 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   std::string why;
   // Without a lock file of the user's (a folder no one may write), nothing
   // can be made or moved aside here: the file is read as it is.
-  const bool locked = wait.Lock(why, false);
+  const bool locked = TakeLock(wait, why, false);
   const Unlock unlock(*this, locked);
   if (!locked && lock_.IsOpen())
     return failed(why);
@@ -411,12 +432,15 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
       settled_();
     return true;
   };
-  if (stat(path_.c_str(), &info) != 0)
+  // Never through a link: what it points to is not the user's store.
+  if (lstat(path_.c_str(), &info) != 0)
     return errno == ENOENT ? settled() : failed(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) {
+    const char* const what =
+        S_ISLNK(info.st_mode) ? "it is a link, not a file" : "it is not a file";
     if (!locked)
-      return failed("it is not a file");
-    MoveAside("it is not a file");
+      return failed(what);
+    MoveAside(what);
     return settled();
   }
   const SqliteOutcome outcome = Transact(nullptr, values, previous, why);
@@ -457,14 +481,19 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
     WarnSaveFailed("it is being read or saved already");
     return false;
   }
-  LockWait wait(*this);
   std::string why;
-  if (!wait.Lock(why, true)) {
+  if (!folder_.Vet(why)) {
+    WarnSaveFailed(why);
+    return false;
+  }
+  LockWait wait(*this);
+  if (folder_.TightenOnce())
+    renew_ = true;
+  if (!TakeLock(wait, why, true)) {
     WarnSaveFailed(why);
     return false;
   }
   const Unlock unlock(*this, true);
-  folder_.TightenOnce();
   SqliteOutcome outcome = Transact(&change, values, previous, why);
   if (outcome == SqliteOutcome::Damaged) {
     // Damaged since it was read: kept aside, and a new file takes the values.
@@ -484,6 +513,57 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
   if (settled_)
     settled_();
   return true;
+}
+
+bool SqlitePreferenceStorage::TakeLock(LockWait& wait, std::string& why, bool make) {
+  bool locked = wait.Lock(why, make);
+  if (!renew_)
+    return locked;
+  // Just closed to others, who may hold the old lock for good: a new lock
+  // file takes its place, under its lock when that could be had.
+  if (!locked && lock_.IsOpen() && lock_.Renew(false))
+    locked = wait.Lock(why, make);
+  else if (locked && !lock_.Renew(true))
+    warn_("cannot renew the lock file " + lock_.Path() + ": " + lock_.Why());
+  if (locked) {
+    renew_ = false;
+    TakeOver();
+  }
+  return locked;
+}
+
+void SqlitePreferenceStorage::TakeOver() {
+  Disconnect();
+  std::string why;
+  const int from = SqliteFileGuard::Open(path_, O_RDONLY, 0, why);
+  struct stat journal;
+  // A hot journal belongs to the old file: SQLite rolls it back there.
+  if (from < 0 || lstat((path_ + "-journal").c_str(), &journal) == 0) {
+    if (from >= 0)
+      close(from);
+    return;
+  }
+  const std::string made = path_ + ".new";
+  unlink(made.c_str());
+  const int to =
+      SqliteFileGuard::Open(made, O_WRONLY | O_CREAT | O_EXCL, SettingsFolder::FileMode, why);
+  bool copied = to >= 0;
+  char buffer[65536];
+  ssize_t got = 0;
+  while (copied && (got = read(from, buffer, sizeof buffer)) > 0)
+    copied = write(to, buffer, static_cast<std::size_t>(got)) == got;
+  copied = copied && got == 0 && fsync(to) == 0;
+  if (!copied)
+    why = std::strerror(errno);
+  close(from);
+  if (to >= 0)
+    close(to);
+  if (copied && rename(made.c_str(), path_.c_str()) == 0)
+    return;
+  if (copied)
+    why = std::strerror(errno);
+  unlink(made.c_str());
+  warn_("cannot renew the preferences " + path_ + ": " + why);
 }
 
 void SqlitePreferenceStorage::MoveAside(const std::string& why) {

@@ -115,13 +115,20 @@ private:
   SqliteOutcome ReadStored(bool writing, ZEQPreferenceValues& values,
                            const ZEQPreferenceValues& previous, std::string& why, bool checkWhole,
                            long long schemaVersion);
-  /// Runs `change` on `values` and writes the keys it changed.
-  bool WriteChanged(const Change& change, ZEQPreferenceValues& values);
+  /// Runs `change` on `values` and writes the keys it changed; SQLite's code.
+  int WriteChanged(const Change& change, ZEQPreferenceValues& values);
   /// The connection to the file at the path now, opened (hardened: nothing
   /// the file holds is run) when there is none or it is to another file;
   /// SQLite's code, with `why` set, when it cannot be.
   int Connect(bool write, std::string& why);
   void Disconnect();
+  /// Takes the lock file's lock (LockWait::Lock); after the folder was
+  /// closed to others, the lock file and the database are made anew first.
+  bool TakeLock(LockWait& wait, std::string& why, bool make);
+  /// Under the lock, after the folder was closed to others: the database
+  /// made anew, holding what it held, so that no descriptor another user
+  /// opened meanwhile reaches it.
+  void TakeOver();
   void MoveAside(const std::string& why);
   void WarnSaveFailed(const std::string& why);
   static int Busy(void* self, int attempt);
@@ -135,6 +142,7 @@ private:
   bool waiting_ = true;
   LockWait* wait_ = nullptr;  // the wait in progress
   bool lockSeenHeld_ = false; // the last wait ended without the lock
+  bool renew_ = false;        // the folder was open to others: files to renew
   std::string failure_;
   bool saveFailureWarned_ = false;
   bool waitTold_ = false; // told of a long wait since the last success

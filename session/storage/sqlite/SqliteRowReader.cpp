@@ -44,6 +44,10 @@ const char* const RowsWithValues =
     " key, text, integers"
     " FROM preference";
 
+// The row the key's index leads to, through the index alone.
+const char* const KeyLookup =
+    "SELECT rowid FROM preference INDEXED BY sqlite_autoindex_preference_1 WHERE key = ?1";
+
 /// Finalizes the statement, whatever happens.
 struct Statement {
   sqlite3_stmt* statement = nullptr;
@@ -144,6 +148,8 @@ public:
       oversize_(std::string(), keys_.Bytes());
       return SQLITE_TOOBIG;
     }
+    if (got == SQLITE_OK && !Take(keys_.Bytes()))
+      return SQLITE_FULL;
     return got == SQLITE_OK ? keys_.Read(key) : got;
   }
   /// The value of the row's text (or integers) column, a text, a blob or a
@@ -173,12 +179,22 @@ public:
       oversize_(key, reader.Bytes());
       return SQLITE_TOOBIG;
     }
+    if (!Take(reader.Bytes()))
+      return SQLITE_FULL;
     code = reader.Read(bytes);
     read = bytes;
     return code;
   }
 
 private:
+  // Whether `bytes` more are within what one store may hold, counted before
+  // they are read.
+  bool Take(std::size_t bytes) {
+    if (bytes > SqliteRowReader::MostBytes - held_)
+      return false;
+    held_ += bytes;
+    return true;
+  }
   // The value of `column` (0 key, 1 text, 2 integers) as the row holds it.
   int Held(int column, std::string& into) const {
     const void* data = sqlite3_column_blob(rows_, 6 + column);
@@ -191,6 +207,7 @@ private:
   sqlite3_stmt* rows_;
   const bool withValues_;
   const Oversize& oversize_;
+  std::size_t held_ = 0;
   ColumnReader keys_{db_, "key"}, texts_{db_, "text"}, integers_{db_, "integers"};
 };
 
@@ -217,7 +234,25 @@ SqliteRowReader::SqliteRowReader(sqlite3* db, Prepare prepare, Oversize oversize
 
 SqliteOutcome SqliteRowReader::Failure(int rc, std::string& why) const {
   why = sqlite3_errmsg(db_);
-  return SqliteFailure(rc);
+  return SqliteFailure(rc, db_);
+}
+
+SqliteOutcome SqliteRowReader::CheckIndexed(const std::string& key, sqlite3_int64 row,
+                                            std::string& why) const {
+  int rc = SQLITE_OK;
+  sqlite3_stmt* lookup = prepare_(KeyLookup, rc);
+  if (!lookup)
+    return Failure(rc, why);
+  const Reset done{lookup};
+  sqlite3_bind_text(lookup, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  rc = sqlite3_step(lookup);
+  if (rc == SQLITE_ROW && sqlite3_column_int64(lookup, 0) == row &&
+      (rc = sqlite3_step(lookup)) == SQLITE_DONE)
+    return SqliteOutcome::Done;
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    return Failure(rc, why);
+  why = "the index of its keys does not match its rows";
+  return SqliteOutcome::Damaged;
 }
 
 SqliteOutcome SqliteRowReader::ReadAll(bool checkWhole, bool checkSchema,
@@ -226,6 +261,7 @@ SqliteOutcome SqliteRowReader::ReadAll(bool checkWhole, bool checkSchema,
                                        bool& table) {
   // Without, damage in what the rows below do not reach is left to the next
   // load or save.
+  checkKeys_ = checkWhole;
   if (checkWhole) {
     const SqliteOutcome whole = CheckWhole(why);
     if (whole != SqliteOutcome::Done)
@@ -317,7 +353,15 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
   Row row(db_, rows, withValues, oversize_);
   std::string key, bytes;
   std::string_view read;
+  std::size_t count = 0;
+  const auto tooMuch = [&why] {
+    why = "it holds more than a store may (" + std::to_string(MostRows) + " keys, " +
+          std::to_string(MostBytes >> 20) + " MiB); it is left as it is";
+    return SqliteOutcome::Failed;
+  };
   while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+    if (++count > MostRows)
+      return tooMuch();
     if (Column(rows, 1) != "text") {
       why = "a key is not a text";
       return SqliteOutcome::Damaged;
@@ -325,8 +369,21 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
     int got = row.Key(key);
     if (got == SQLITE_TOOBIG)
       continue;
+    if (got == SQLITE_FULL)
+      return tooMuch();
     if (got != SQLITE_OK)
       return Failure(got, why);
+    // A key the table holds twice, or one its index does not lead to, is
+    // damage the quick check does not see: a save would add a second row.
+    if (values.count(key) != 0) {
+      why = "two rows hold the key " + key;
+      return SqliteOutcome::Damaged;
+    }
+    if (checkKeys_) {
+      const SqliteOutcome indexed = CheckIndexed(key, sqlite3_column_int64(rows, 0), why);
+      if (indexed != SqliteOutcome::Done)
+        return indexed;
+    }
     const bool isText = Column(rows, 2) != "null";
     if (!isText && Column(rows, 3) == "null") {
       why = "the integers of a key are unreadable";
@@ -335,6 +392,8 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
     got = row.Value(isText, key, bytes, read);
     if (got == SQLITE_TOOBIG)
       continue;
+    if (got == SQLITE_FULL)
+      return tooMuch();
     if (got != SQLITE_OK)
       return Failure(got, why);
     if (isText) {

@@ -22,6 +22,12 @@ public:
   /// key itself is), and its size.
   using Oversize = std::function<void(const std::string& key, std::size_t bytes)>;
 
+  /// The most keys, and bytes of keys and values, one store may hold: a
+  /// store beyond is refused, not read, so that what one file costs is
+  /// bounded and not only each value.
+  static constexpr std::size_t MostRows = 100000;
+  static constexpr std::size_t MostBytes = std::size_t(96) << 20;
+
   /// What makes the table when the database holds none yet.
   static const char* CreateTable();
   /// Writes one key's value (?1 key, ?2 text, ?3 integers).
@@ -43,6 +49,8 @@ private:
   class Row;
 
   SqliteOutcome Failure(int rc, std::string& why) const;
+  /// Whether the key's index leads to `row` and to it alone.
+  SqliteOutcome CheckIndexed(const std::string& key, sqlite3_int64 row, std::string& why) const;
   SqliteOutcome CheckWhole(std::string& why) const;
   SqliteOutcome CheckSchema(std::string& why, bool& table) const;
   SqliteOutcome ReadRows(ZEQPreferenceValues& values, const ZEQPreferenceValues& previous,
@@ -51,6 +59,7 @@ private:
   sqlite3* db_;
   Prepare prepare_;
   Oversize oversize_;
+  bool checkKeys_ = false; // each key is looked up through its index too
 };
 
 #endif

@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: Apache-2.0
+// A settings folder others get at while hosts use it: files swapped under a
+// running host, folders of another user, links planted for the lock and the
+// store, and files another user opened before the folder was closed.
+#include "HostProcess.h"
+#include "ScratchFolder.h"
+#include "StoredPreferences.h"
+#include "TextChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zeq_edges;
+
+namespace {
+
+const std::string Start = "load\nstart\nwindow open doc\n";
+
+std::string Record(const std::string& name) {
+  return "component " + name + " name=" + name + " type=Part\nselect doc " + name + "\nimpact\n";
+}
+
+/// A shell on the settings folder, fed through a pipe, that waits for lines.
+class Watching {
+public:
+  Watching(const std::string& settings, const std::string& folder)
+      : host_({"-i", "--settings", settings}, folder) {}
+  /// Whether the combo comes to hold `text`.
+  bool Shows(const std::string& text) {
+    if (!host_.Send("wait line \"" + text + "\"\ncombo\n"))
+      return false;
+    std::string line;
+    if (!host_.ReadLine(line) || !StartsWith(line, "combo: "))
+      return false;
+    const int count = std::stoi(line.substr(7));
+    bool found = false;
+    for (int i = 0; i < count && host_.ReadLine(line); ++i)
+      found = found || line.find('"' + text + '"') != std::string::npos;
+    return found;
+  }
+  bool Send(const std::string& text) { return host_.Send(text); }
+  HostResult Finish() { return host_.Finish(); }
+
+private:
+  LiveHost host_;
+};
+
+/// Copies `from` to `to` with plain system calls (it runs in a forked child).
+bool CopyFile(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  char buffer[8192];
+  ssize_t got = 0;
+  bool done = in >= 0 && out >= 0;
+  while (done && (got = read(in, buffer, sizeof buffer)) > 0)
+    done = write(out, buffer, static_cast<std::size_t>(got)) == got;
+  if (in >= 0)
+    close(in);
+  if (out >= 0)
+    close(out);
+  return done && got == 0;
+}
+
+/// A process renaming a copy of a good store, then a FIFO, onto the store's
+/// name, round after round, until it is stopped.
+class SwapLoop {
+public:
+  SwapLoop(const std::string& good, const std::string& file) {
+    int stop[2];
+    if (pipe(stop) != 0)
+      return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(stop[1]);
+      fcntl(stop[0], F_SETFL, O_NONBLOCK);
+      char none;
+      int rounds = 0;
+      while (read(stop[0], &none, 1) < 0 && errno == EAGAIN) {
+        const std::string copy = file + ".copy", fifo = file + ".fifo";
+        unlink(fifo.c_str());
+        if (!CopyFile(good, copy) || rename(copy.c_str(), file.c_str()) != 0 ||
+            mkfifo(fifo.c_str(), 0600) != 0 || rename(fifo.c_str(), file.c_str()) != 0)
+          _exit(1);
+        ++rounds;
+      }
+      _exit(rounds > 0 ? 0 : 2);
+    }
+    close(stop[0]);
+    stop_ = stop[1];
+  }
+  /// Stops the loop; its exit status.
+  int Stop() {
+    close(stop_);
+    int status = -1;
+    waitpid(child_, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+private:
+  pid_t child_ = -1;
+  int stop_ = -1;
+};
+
+class HostileFolder : public ::testing::Test {
+protected:
+  HostResult Run(const std::string& journal) {
+    return RunHost({"--settings", settings_, "-"}, journal, scratch_.Path());
+  }
+
+  ScratchFolder scratch_;
+  const std::string settings_ = scratch_ / "settings";
+  const std::string file_ = settings_ + "/" + RepositoryFile;
+};
+
+} // namespace
+
+// A FIFO renamed onto the store again and again while a host watches and
+// others load and save: none of them ever waits on it, and once a store is
+// back the watcher takes in what is recorded.
+TEST_F(HostileFolder, AFifoSwappedInForTheStoreNeverStopsAHost) {
+  ASSERT_EQ(Run(Start + Record("First")).status, 0);
+  const std::string good = scratch_ / "good.sqlite3";
+  ASSERT_TRUE(CopyFile(file_, good));
+  Watching watching(settings_, scratch_.Path());
+  ASSERT_TRUE(watching.Send(Start));
+  ASSERT_TRUE(watching.Shows("First"));
+
+  SwapLoop loop(good, file_);
+  for (int i = 0; i < 6; ++i) {
+    const HostResult run = Run(Start + Record("During" + std::to_string(i)));
+    EXPECT_TRUE(run.status == 0 || run.status == 3) << run.status << run.err;
+  }
+  EXPECT_EQ(loop.Stop(), 0);
+
+  ASSERT_TRUE(CopyFile(good, file_ + ".copy"));
+  ASSERT_EQ(rename((file_ + ".copy").c_str(), file_.c_str()), 0);
+  ASSERT_EQ(Run(Start + Record("After")).status, 0);
+  // The watcher was told of every rename and looked at FIFOs: still there.
+  EXPECT_TRUE(watching.Shows("After"));
+  const HostResult watched = watching.Finish();
+  EXPECT_EQ(watched.status, 0) << watched.err;
+}
+
+// A folder another user made, open to all, with the lock file and the
+// store planted as links to files of the user's, and a link where SQLite
+// would make its journal: refused in one line, and nothing it points to is
+// read, changed or made.
+TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can make a folder of another user";
+  const std::string victimLock = scratch_ / "victim-lock";
+  const std::string victimStore = scratch_ / "victim-store";
+  const std::string madeByLink = scratch_ / "made-by-link";
+  WriteFile(victimLock, "lock");
+  WriteFile(victimStore, "store");
+  chmod(victimLock.c_str(), 0644);
+  chmod(victimStore.c_str(), 0644);
+  ASSERT_EQ(mkdir(settings_.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(settings_.c_str(), 0777), 0);
+  ASSERT_EQ(chown(settings_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(symlink(victimLock.c_str(), (file_ + ".lock").c_str()), 0);
+  ASSERT_EQ(symlink(victimStore.c_str(), file_.c_str()), 0);
+  ASSERT_EQ(symlink(madeByLink.c_str(), (file_ + "-journal").c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(stat(victimStore.c_str(), &before), 0);
+
+  const HostResult run = Run(Start + Record("Mine"));
+  EXPECT_NE(run.status, 0);
+  const std::string refusal = "the settings folder " + settings_ +
+                              " belongs to another user (uid 65534, mode 0777) and is not used";
+  EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+  for (const std::string& line : run.ErrLines())
+    EXPECT_TRUE(line.find(refusal) != std::string::npos ||
+                line.find("kept for the next start") != std::string::npos ||
+                line.find("not saved") != std::string::npos)
+        << line;
+  EXPECT_EQ(ReadFile(victimLock), "lock");
+  EXPECT_EQ(ReadFile(victimStore), "store");
+  struct stat after;
+  ASSERT_EQ(stat(victimStore.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0644u);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_FALSE(Exists(madeByLink));
+}
+
+namespace {
+
+/// Another user who opened the lock file and the store while the folder
+/// was open to them, holding the lock file's lock and a read lock on
+/// SQLite's range of the store, until this is destroyed.
+class HeldFromBefore {
+public:
+  explicit HeldFromBefore(const std::string& file) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0)
+      return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(125);
+      const int lock = open((file + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+      const int store = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      struct flock range = {};
+      range.l_type = F_RDLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = 0x40000000 + 2; // where SQLite's readers lock
+      range.l_len = 510;
+      const bool held = lock >= 0 && store >= 0 && flock(lock, LOCK_SH) == 0 &&
+                        fcntl(store, F_SETLK, &range) == 0;
+      const char told = held ? 'y' : 'n';
+      if (write(ready[1], &told, 1) != 1)
+        _exit(1);
+      char none;
+      while (read(release[0], &none, 1) < 0 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char told = 'n';
+    while (read(ready[0], &told, 1) < 0 && errno == EINTR) {
+    }
+    held_ = told == 'y';
+    close(ready[0]);
+  }
+  ~HeldFromBefore() {
+    close(release_);
+    int status = 0;
+    if (child_ > 0)
+      waitpid(child_, &status, 0);
+  }
+  HeldFromBefore(const HeldFromBefore&) = delete;
+  HeldFromBefore& operator=(const HeldFromBefore&) = delete;
+
+  bool Held() const { return held_; }
+
+private:
+  pid_t child_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+} // namespace
+
+// Files another user opened while the folder was open to them are left to
+// them: the host closes the folder and puts new files, holding what the old
+// ones held, in their place, so that what that user holds stops nothing.
+TEST_F(HostileFolder, WhatAnotherUserHeldBeforeTheFolderWasClosedStopsNoSave) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can run a process as a second user";
+  chmod(scratch_.Path().c_str(), 0755);
+  ASSERT_EQ(Run(Start + Record("First")).status, 0);
+  chmod(settings_.c_str(), 0755);
+  chmod(file_.c_str(), 0644);
+  chmod((file_ + ".lock").c_str(), 0644);
+  HeldFromBefore other(file_);
+  ASSERT_TRUE(other.Held());
+
+  const HostResult run = RunHost({"--settings", settings_, "-"}, Start + Record("Second"),
+                                 scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=50"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const HostResult again = RunHost({"--settings", settings_, "-"}, Start + Record("Third"),
+                                   scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=50"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  const auto stored = ReadStored(file_);
+  ASSERT_EQ(stored.count("MRUName"), 1u);
+  EXPECT_EQ(stored.at("MRUName"), "First/Second/Third");
+  for (const std::string& path : {file_, file_ + ".lock"}) {
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+  }
+}
