@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "HostSession.h"
+#include "PreferenceBackend.h"
 
 #include "CommandError.h"
 #include "ComponentRegistry.h"
@@ -341,6 +342,10 @@ void HostSession::RunImpact() {
 
 std::string HostSession::WaitingEntries() const {
   return KeptHistory::Names(live_->WaitingEntries());
+}
+
+std::string HostSession::StoreWhere() const {
+  return options_.storage ? options_.storage->Where() : std::string();
 }
 
 bool HostSession::WriteWaiting(int milliseconds) {

@@ -196,6 +196,9 @@ public:
   /// The names of the history entries the store could not take yet, most
   /// recent first ("Bolt, Valve"); empty when none waits.
   std::string WaitingEntries() const;
+  /// Where the store they wait for is, for a message ("the settings folder
+  /// /home/ann/.config/zeq-host"); empty when nothing is stored.
+  std::string StoreWhere() const;
   /// Tries them until they are written or `milliseconds` have passed; true
   /// when nothing waits any more.
   bool WriteWaiting(int milliseconds);

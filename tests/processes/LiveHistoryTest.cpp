@@ -70,6 +70,8 @@ public:
   }
   bool Send(const std::string& lines) { return host_.Send(lines); }
   bool WaitForError(const std::string& text) { return host_.WaitForError(text); }
+  void Stop() { host_.Stop(); }
+  void Continue() { host_.Continue(); }
   HostResult Finish() { return host_.Finish(); }
 
   static std::string JournalQuote(const std::string& text) { return "\"" + text + "\""; }
@@ -193,17 +195,24 @@ TEST_F(LiveHistory, ChangesNotYetSavedAreMergedWithAnothersAndBothAreSaved) {
   ASSERT_TRUE(Holds(unsaved.WaitLine("Before"), "Before"));
   {
     // Another program holds the database while this host records: its entry
-    // stays unsaved.
+    // stays unsaved. It is stopped between two of its tries (the lock file
+    // taken here) so that it cannot write the entry before the other's commit.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     unsaved.Recorded(Record("Mine"));
     EXPECT_TRUE(unsaved.WaitForError("cannot save the preferences"));
+    const int between = open((file_ + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(between, 0);
+    ASSERT_EQ(flock(between, LOCK_EX), 0);
+    unsaved.Stop();
+    close(between);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
   EXPECT_EQ(StoredNames(file_), std::vector<std::string>{"Before"});
   ASSERT_EQ(Run(Start + Record("Theirs")).status, 0);
+  unsaved.Continue();
 
   const std::vector<std::string> texts = unsaved.WaitLine("Theirs");
   EXPECT_EQ(texts, (std::vector<std::string>{"Mine", "Mine", "Theirs", "Before"}))
@@ -247,6 +256,41 @@ TEST_F(LiveHistory, AChangeALockHeldBackIsWrittenOnceTheLockIsFree) {
     EXPECT_EQ(StoredNames(file), (std::vector<std::string>{"Before", "Held"}));
     EXPECT_EQ(watching.Finish().status, 0);
     EXPECT_EQ(shell.Finish("quit\r"), 0) << shell.Screen();
+  }
+}
+
+// A shell fed through a pipe whose writer then stays silent still writes
+// what a held lock kept back once the lock is free: its wait for the next
+// line wakes for the store too.
+TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
+  for (const bool touched : {false, true}) {
+    SCOPED_TRACE(touched ? "the holder touches the lock file" : "the holder tells nothing");
+    const std::string settings = scratch_ / (touched ? "piped-touched" : "piped-silent");
+    const std::string file = settings + "/" + RepositoryFile;
+    ASSERT_EQ(
+        RunHost({"--settings", settings, "-"}, Start + Record("Before"), scratch_.Path()).status,
+        0);
+    Host piped(settings, scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=0"});
+    ASSERT_TRUE(piped.Send(Start));
+    ASSERT_TRUE(Holds(piped.WaitLine("Before"), "Before"));
+    Host watching(settings, scratch_.Path());
+    ASSERT_TRUE(watching.Send(Start));
+    ASSERT_TRUE(Holds(watching.WaitLine("Before"), "Before"));
+    const int held = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(piped.Send(Record("Held")));
+    ASSERT_TRUE(piped.WaitForError("cannot save the preferences"));
+    EXPECT_EQ(StoredNames(file), std::vector<std::string>{"Before"});
+
+    if (touched) {
+      ASSERT_EQ(futimens(held, nullptr), 0);
+    }
+    close(held);
+    EXPECT_TRUE(Holds(watching.WaitLine("Held"), "Held"));
+    EXPECT_EQ(StoredNames(file), (std::vector<std::string>{"Before", "Held"}));
+    EXPECT_EQ(watching.Finish().status, 0);
+    piped.Finish();
   }
 }
 
