@@ -223,15 +223,21 @@ std::vector<std::string> Shell::Completions(const std::vector<std::string>& befo
 void Shell::AwaitInput() {
   if (style_.inputDescriptor < 0)
     return;
-  while (in_.rdbuf()->in_avail() == 0) {
+  // What another program committed before the line was sent is taken in
+  // before the line runs, so that a script sees the same either way.
+  for (;;) {
+    const bool buffered = in_.rdbuf()->in_avail() != 0;
     pollfd ready[2] = {{style_.inputDescriptor, POLLIN, 0},
                        {session_.StoredChangesDescriptor(), POLLIN, 0}};
-    const int got = poll(ready, 2, session_.StoredChangesWaitMilliseconds());
+    const int got = poll(ready, 2, buffered ? 0 : session_.StoredChangesWaitMilliseconds());
     if (got < 0 && errno == EINTR)
       continue;
-    if (got < 0 || ready[0].revents)
+    if (got < 0)
       return;
-    session_.TakeInStoredChanges();
+    if ((got == 0 && !buffered) || ready[1].revents)
+      session_.TakeInStoredChanges();
+    if (buffered || (ready[0].revents && !ready[1].revents))
+      return;
   }
 }
 

@@ -194,27 +194,27 @@ std::vector<HistoryEntry> KeptHistory::Read() {
   std::vector<HistoryEntry> entries;
   if (path_.empty())
     return entries;
-  std::string content, problem;
-  const int fd = RegularFile::Open(path_, problem, false);
-  if (fd < 0) {
-    if (errno != ENOENT)
-      SetAside(problem);
+  const Expected<int> fd = RegularFile::Open(path_, false);
+  if (!fd) {
+    if (fd.Cause() != Failure::Cause::Missing)
+      SetAside(fd.Error());
     return entries;
   }
   struct stat info;
-  const bool own = fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
+  const bool own = fstat(*fd, &info) == 0 && info.st_uid == geteuid() &&
                    (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-  const bool read = RegularFile::ReadAll(fd, MostBytes, content, problem);
-  close(fd);
+  const Expected<std::string> read = RegularFile::ReadAll(*fd, MostBytes);
+  close(*fd);
   if (!own) {
     SetAside("it is not the user's own");
     return entries;
   }
-  const std::string bad = read ? Utf8Validator::Describe(content) : problem;
+  const std::string bad = read ? Utf8Validator::Describe(*read) : read.Error();
   if (!bad.empty()) {
     SetAside(bad);
     return entries;
   }
+  const std::string& content = *read;
   std::size_t start = 0, end = content.find('\n');
   if (end == std::string::npos || content.compare(0, end, Header) != 0 || content.back() != '\n') {
     SetAside("it is not a list of kept entries");
