@@ -236,7 +236,9 @@ void Shell::AwaitInput() {
       return;
     if ((got == 0 && !buffered) || ready[1].revents)
       session_.TakeInStoredChanges();
-    if (buffered || (ready[0].revents && !ready[1].revents))
+    // Once input is ready the line runs: a feed that keeps telling must not
+    // starve it.
+    if (buffered || ready[0].revents)
       return;
   }
 }
