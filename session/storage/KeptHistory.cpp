@@ -7,6 +7,7 @@
 #include "Utf8Validator.h"
 #include "ZEQSysPreferenceRepository.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -131,15 +132,21 @@ std::vector<HistoryEntry> KeptHistory::Waiting(const ZEQSysPreferenceRepository&
       held[key] = *value;
   ImpactHistory now;
   now.Read(held, HistoryBase);
-  std::vector<HistoryEntry> waiting;
-  for (const HistoryEntry& entry : now.Entries()) {
-    bool there = false;
-    for (const HistoryEntry& old : stored.Entries())
-      there = there || Same(entry, old);
-    if (!there)
-      waiting.push_back(entry);
+  // The fewest most recent entries that, recorded on what is stored, give
+  // what is held: an entry recorded again only moves to the front, and is
+  // waiting all the same.
+  const std::vector<HistoryEntry>& entries = now.Entries();
+  for (std::size_t first = entries.size();; --first) {
+    ImpactHistory replayed = stored;
+    for (std::size_t e = first; e < entries.size(); ++e)
+      replayed.Record(entries[e]);
+    if (std::equal(replayed.Entries().begin(), replayed.Entries().end(), entries.begin(),
+                   entries.end(), Same))
+      return std::vector<HistoryEntry>(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                                       entries.end());
+    if (first == 0)
+      return entries;
   }
-  return waiting;
 }
 
 std::string KeptHistory::Names(const std::vector<HistoryEntry>& entries) {

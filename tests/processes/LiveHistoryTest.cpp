@@ -295,31 +295,52 @@ TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
 }
 
 // What a held lock kept back is on disk at once: a host killed then loses
-// none of it, and the next start writes it first.
+// none of it, and the next start writes it first; an entry recorded again,
+// which only moves to the front, as much as a new one.
 TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
-  ASSERT_EQ(Run(Start + Record("Before")).status, 0);
-  const std::string kept = settings_ + "/ROQImpactCombo.kept";
-  {
-    TerminalHost shell({"-i", "--settings", settings_}, scratch_.Path(),
-                       {"ZEQ_SETTINGS_WAIT_MS=0"});
-    for (const char* line : {"load\r", "start\r", "window open doc\r"})
-      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
-    const int held = open((file_ + ".lock").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    for (const char* line : {"component Held name=Held type=Part\r", "select doc Held\r"})
-      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
-    ASSERT_TRUE(shell.TypeUntil("impact\r", "cannot save the preferences")) << shell.Screen();
-    ASSERT_TRUE(shell.Type("")) << shell.Screen(); // the prompt: the command is over
-    shell.KillAfter("", 0);
-    close(held);
+  struct Case {
+    const char* name;
+    std::vector<std::string> seeded; // oldest first
+    std::string recorded;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"a new entry", {"Before"}, "Held", {"Before", "Held"}},
+      {"an entry recorded again", {"Held", "Before"}, "Held", {"Before", "Held"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string settings = scratch_ / c.name;
+    const std::string file = settings + "/" + RepositoryFile;
+    const std::string kept = settings + "/ROQImpactCombo.kept";
+    std::string seed = Start;
+    for (const std::string& name : c.seeded)
+      seed += Record(name);
+    ASSERT_EQ(RunHost({"--settings", settings, "-"}, seed, scratch_.Path()).status, 0);
+    {
+      TerminalHost shell({"-i", "--settings", settings}, scratch_.Path(),
+                         {"ZEQ_SETTINGS_WAIT_MS=0"});
+      for (const char* line : {"load\r", "start\r", "window open doc\r"})
+        ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+      const int held = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(flock(held, LOCK_EX), 0);
+      for (const std::string& line :
+           {"component " + c.recorded + " name=" + c.recorded + " type=Part\r",
+            "select doc " + c.recorded + "\r"})
+        ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+      ASSERT_TRUE(shell.TypeUntil("impact\r", "cannot save the preferences")) << shell.Screen();
+      ASSERT_TRUE(shell.Type("")) << shell.Screen(); // the prompt: the command is over
+      shell.KillAfter("", 0);
+      close(held);
+    }
+    EXPECT_TRUE(Exists(kept));
+    EXPECT_EQ(StoredNames(file), c.seeded);
+    const HostResult next = RunHost({"--settings", settings, "-"}, "", scratch_.Path());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(StoredNames(file), c.written);
+    EXPECT_FALSE(Exists(kept));
   }
-  EXPECT_TRUE(Exists(kept));
-  EXPECT_EQ(StoredNames(file_), std::vector<std::string>{"Before"});
-  const HostResult next = Run("");
-  EXPECT_EQ(next.status, 0) << next.err;
-  EXPECT_EQ(StoredNames(file_), (std::vector<std::string>{"Before", "Held"}));
-  EXPECT_FALSE(Exists(kept));
 }
 
 TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStoresRules) {
