@@ -280,8 +280,10 @@ void HostSession::PickLine(int line) {
   if (Combo().RoleOf(line) == ComboView::Role::ClearLine)
     taken = HistorySnapshot::Take();
   header.ComboSelected(line);
-  // A pick may clear the history.
+  // A pick may clear the history; a clear the store could not take is kept
+  // on disk at once, as an impact's entry is.
   SavePreferences();
+  live_->KeepWaiting();
   // Offered for the lines the user saw go; the groups the combo does not
   // show come back with them.
   if (taken && !taken->Entries().empty() && Combo().HistoryCount() == 0)

@@ -18,6 +18,8 @@
 
 namespace {
 const char* const Header = "zeq-kept-history 1";
+// The first line after the header when the history was cleared first.
+const char* const ClearLine = "clear";
 const char* const HistoryBase = "MRUName";
 const char* const LoadingStatus = "LoadingStatus";
 const char* const PromptStatus = "PromptStatus";
@@ -145,17 +147,27 @@ std::vector<HistoryEntry> KeptHistory::Waiting(const ZEQSysPreferenceRepository&
       return std::vector<HistoryEntry>(entries.begin() + static_cast<std::ptrdiff_t>(first),
                                        entries.end());
     if (first == 0)
-      return entries;
+      break;
   }
+  // Not made from what is stored by records alone: the history was cleared.
+  std::vector<HistoryEntry> waiting{Clear()};
+  waiting.insert(waiting.end(), entries.begin(), entries.end());
+  return waiting;
+}
+
+HistoryEntry KeptHistory::Clear() {
+  return {};
 }
 
 std::string KeptHistory::Names(const std::vector<HistoryEntry>& entries) {
   const std::size_t shown = 8;
   std::string list;
   // Most recent first, as the combo lists them.
-  for (std::size_t i = 0; i < entries.size() && i < shown; ++i)
-    list +=
-        (i ? ", " : "") + TextEscaper::Escape(entries[entries.size() - 1 - i].name.ConvertToChar());
+  for (std::size_t i = 0; i < entries.size() && i < shown; ++i) {
+    const HistoryEntry& entry = entries[entries.size() - 1 - i];
+    list += (i ? ", " : "") + (IsClear(entry) ? std::string("the clear of the history")
+                                              : TextEscaper::Escape(entry.name.ConvertToChar()));
+  }
   if (entries.size() > shown)
     list += " and " + std::to_string(entries.size() - shown) + " more";
   return list;
@@ -170,9 +182,12 @@ Expected<void> KeptHistory::Keep(const std::vector<HistoryEntry>& entries) {
     return {};
   }
   std::string content = std::string(Header) + '\n';
-  const std::size_t first = entries.size() > static_cast<std::size_t>(ImpactHistory::MaxEntries)
-                                ? entries.size() - ImpactHistory::MaxEntries
-                                : 0;
+  const bool cleared = IsClear(entries.front());
+  if (cleared)
+    content += std::string(ClearLine) + '\n';
+  const std::size_t recorded = entries.size() - (cleared ? 1 : 0);
+  const std::size_t first =
+      entries.size() - std::min<std::size_t>(recorded, ImpactHistory::MaxEntries);
   for (std::size_t e = first; e < entries.size(); ++e) {
     for (std::size_t f = 0; f < std::size(Fields); ++f)
       content += (f ? "\t" : "") + Escaped(entries[e].*Fields[f]);
@@ -229,9 +244,15 @@ std::vector<HistoryEntry> KeptHistory::Read() {
   }
   for (start = end + 1; start < content.size(); start = end + 1) {
     end = content.find('\n', start);
+    if (entries.empty() && start == std::strlen(Header) + 1 &&
+        content.compare(start, end - start, ClearLine) == 0) {
+      entries.push_back(Clear());
+      continue;
+    }
     HistoryEntry entry;
     if (!ParseEntry(content.substr(start, end - start), entry) ||
-        entries.size() == static_cast<std::size_t>(ImpactHistory::MaxEntries)) {
+        entries.size() - (entries.empty() || !IsClear(entries.front()) ? 0 : 1) ==
+            static_cast<std::size_t>(ImpactHistory::MaxEntries)) {
       SetAside("line " + std::to_string(entries.size() + 2) + " is not a kept entry");
       return {};
     }
@@ -250,9 +271,11 @@ bool KeptHistory::WriteInto(ZEQSysPreferenceRepository& repository) {
   const int saved =
       repository.UpdatePreferences([entries, refused](ZEQSysPreferenceRepository& stored) {
         ImpactHistory history;
-        history.Read(stored, HistoryBase);
+        if (!IsClear(entries.front()))
+          history.Read(stored, HistoryBase);
         for (const HistoryEntry& entry : entries)
-          history.Record(entry);
+          if (!IsClear(entry))
+            history.Record(entry);
         *refused = !history.Write(stored, HistoryBase);
         const int reset = 0;
         stored.WritePreference(LoadingStatus, &reset, 1);

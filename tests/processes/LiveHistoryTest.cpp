@@ -296,17 +296,25 @@ TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
 
 // What a held lock kept back is on disk at once: a host killed then loses
 // none of it, and the next start writes it first; an entry recorded again,
-// which only moves to the front, as much as a new one.
+// which only moves to the front, and a clear of the history as much as a
+// new entry.
 TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
+  const std::vector<std::string> recordHeld = {"component Held name=Held type=Part\r",
+                                               "select doc Held\r", "impact\r"};
+  std::vector<std::string> clearThenHeld = {"pick 0\r"};
+  clearThenHeld.insert(clearThenHeld.end(), recordHeld.begin(), recordHeld.end());
   struct Case {
     const char* name;
     std::vector<std::string> seeded; // oldest first
-    std::string recorded;
+    std::vector<std::string> held;   // typed while the lock is held
+    std::size_t refused;             // the line whose save is refused first
     std::vector<std::string> written;
   };
   const Case cases[] = {
-      {"a new entry", {"Before"}, "Held", {"Before", "Held"}},
-      {"an entry recorded again", {"Held", "Before"}, "Held", {"Before", "Held"}},
+      {"a new entry", {"Before"}, recordHeld, 2, {"Before", "Held"}},
+      {"an entry recorded again", {"Held", "Before"}, recordHeld, 2, {"Before", "Held"}},
+      {"a clear", {"Before"}, {"pick 0\r"}, 0, {}},
+      {"a clear then a new entry", {"Before"}, clearThenHeld, 0, {"Held"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,22 +325,28 @@ TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
     for (const std::string& name : c.seeded)
       seed += Record(name);
     ASSERT_EQ(RunHost({"--settings", settings, "-"}, seed, scratch_.Path()).status, 0);
+    const std::vector<std::string>& held = c.held;
+    // The combo then starts with the line that clears the history.
+    const bool clears = held.front() == "pick 0\r";
     {
       TerminalHost shell({"-i", "--settings", settings}, scratch_.Path(),
                          {"ZEQ_SETTINGS_WAIT_MS=0"});
+      if (clears) {
+        ASSERT_TRUE(shell.Type("env set ROQNav_IG_ClearHistory\r")) << shell.Screen();
+      }
       for (const char* line : {"load\r", "start\r", "window open doc\r"})
         ASSERT_TRUE(shell.Type(line)) << shell.Screen();
-      const int held = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
-      ASSERT_GE(held, 0);
-      ASSERT_EQ(flock(held, LOCK_EX), 0);
-      for (const std::string& line :
-           {"component " + c.recorded + " name=" + c.recorded + " type=Part\r",
-            "select doc " + c.recorded + "\r"})
-        ASSERT_TRUE(shell.Type(line)) << shell.Screen();
-      ASSERT_TRUE(shell.TypeUntil("impact\r", "cannot save the preferences")) << shell.Screen();
+      const int lock = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(lock, 0);
+      ASSERT_EQ(flock(lock, LOCK_EX), 0);
+      // The first save the store refuses tells so; the lines after it wait.
+      for (std::size_t i = 0; i < held.size(); ++i)
+        ASSERT_TRUE(i == c.refused ? shell.TypeUntil(held[i], "cannot save the preferences")
+                                   : shell.Type(held[i]))
+            << shell.Screen();
       ASSERT_TRUE(shell.Type("")) << shell.Screen(); // the prompt: the command is over
       shell.KillAfter("", 0);
-      close(held);
+      close(lock);
     }
     EXPECT_TRUE(Exists(kept));
     EXPECT_EQ(StoredNames(file), c.seeded);
