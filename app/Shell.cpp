@@ -165,8 +165,10 @@ std::string Shell::Paint(const std::string& text, const char* colour) const {
 
 bool Shell::ReadLine(std::string& line) {
   lineTooLong_ = false;
-  if (!style_.terminal)
+  if (!style_.terminal) {
+    AwaitInput();
     return JournalReader::ReadLine(in_, line, lineTooLong_);
+  }
   for (;;) {
     // libedit writes the prompt itself: what is buffered must come out first.
     out_.flush();
@@ -214,6 +216,31 @@ std::vector<std::string> Shell::Completions(const std::vector<std::string>& befo
                                             const std::string& partial) const {
   return JournalCompletion::Completions(before, partial, session_.WindowNames(),
                                         session_.ComponentIds());
+}
+
+// A writer that stays silent must not hold back what waits for the store nor
+// what other programs record: the wait for its next line wakes on both.
+void Shell::AwaitInput() {
+  if (style_.inputDescriptor < 0)
+    return;
+  // What another program committed before the line was sent is taken in
+  // before the line runs, so that a script sees the same either way.
+  for (;;) {
+    const bool buffered = in_.rdbuf()->in_avail() != 0;
+    pollfd ready[2] = {{style_.inputDescriptor, POLLIN, 0},
+                       {session_.StoredChangesDescriptor(), POLLIN, 0}};
+    const int got = poll(ready, 2, buffered ? 0 : session_.StoredChangesWaitMilliseconds());
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return;
+    if ((got == 0 && !buffered) || ready[1].revents)
+      session_.TakeInStoredChanges();
+    // Once input is ready the line runs: a feed that keeps telling must not
+    // starve it.
+    if (buffered || ready[0].revents)
+      return;
+  }
 }
 
 void Shell::TakeInWhilePrompting() {

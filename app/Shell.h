@@ -30,6 +30,9 @@ public:
     std::string historyFile;
     /// How long a line waits for the lock of the history's folder.
     int historyWaitMilliseconds = ShellHistory::DefaultLockWaitMilliseconds;
+    /// Without a terminal, the descriptor the input is read from, so that
+    /// the wait for the next line also serves the store (-1: none to wait on).
+    int inputDescriptor = -1;
   };
   static constexpr int HistoryLimit = 1000;
 
@@ -62,6 +65,7 @@ public:
 
 private:
   bool ReadLine(std::string& line);
+  void AwaitInput();
   /// Tells once that the history cannot be kept, and why.
   void RefuseHistory(const std::string& problem);
   std::string Paint(const std::string& text, const char* colour) const;

@@ -25,9 +25,12 @@ namespace {
 // to say when it is not there yet, -2 with `problem` set when it is there
 // but must not be read (a link, not a regular file, too large).
 int OpenExisting(const std::string& file, std::string& problem) {
-  const int fd = RegularFile::Open(file, problem, false);
-  if (fd < 0)
-    return errno == ENOENT ? -1 : -2;
+  const Expected<int> opened = RegularFile::Open(file, false);
+  if (!opened) {
+    problem = opened.Error();
+    return opened.Cause() == Failure::Cause::Missing ? -1 : -2;
+  }
+  const int fd = *opened;
   struct stat info;
   if (fstat(fd, &info) == 0 &&
       static_cast<std::size_t>(info.st_size) > ShellHistory::MaxFileBytes) {

@@ -140,6 +140,8 @@ int RunProgram(int argc, char** argv) try {
     style.failureStatus = !isatty(STDIN_FILENO);
     if (terminal)
       style.historyFile = HistoryFile();
+    else
+      style.inputDescriptor = STDIN_FILENO;
     style.historyWaitMilliseconds = HistoryWait();
     return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
   }

@@ -420,19 +420,20 @@ bool MainWindow::OpenProduct(const QString& path) {
       area_->setActiveSubWindow(entry.second);
       return true;
     }
-  ProductFile product;
-  QString error;
-  if (!ProductFile::Read(path, product, error)) {
+  Expected<ProductFile> read = ProductFile::Read(path);
+  if (!read) {
     // A product that is gone leaves the recent list; a damaged one stays,
     // to be opened again once mended.
-    if (!QFileInfo::exists(full))
+    if (read.Cause() == Failure::Cause::Missing)
       recent_->Forget(full);
+    const QString error = QString::fromStdString(read.Error());
     ShowError(DesktopTexts::Text("Open.Failed", "The product /p1 cannot be opened.",
                                  {QFileInfo(path).fileName()}),
               error);
     statusBar()->showMessage(error);
     return false;
   }
+  ProductFile& product = *read;
   product.path = full;
   bool opened = false;
   Call([&] {

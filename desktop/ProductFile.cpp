@@ -87,54 +87,51 @@ private:
 };
 } // namespace
 
-bool ProductFile::Read(const QString& path, ProductFile& product, QString& error) {
-  std::string problem, content;
-  const int fd = RegularFile::Open(QFile::encodeName(path).toStdString(), problem);
-  if (fd < 0) {
-    error = path + ": cannot be read: " + QString::fromStdString(problem);
-    return false;
-  }
-  struct stat info;
-  if (fstat(fd, &info) == 0 && info.st_size > LargestFile) {
-    close(fd);
-    error = path + ": is larger than 16 MiB; it is not a product file";
-    return false;
-  }
-  const bool read =
-      RegularFile::ReadAll(fd, static_cast<std::size_t>(LargestFile), content, problem);
-  close(fd);
-  if (!read) {
-    error = path + ": cannot be read: " + QString::fromStdString(problem);
-    return false;
-  }
-  return Parse(QByteArray::fromStdString(content), path, product, error);
+namespace {
+Failure Unreadable(const QString& path, const Failure& why) {
+  return {(path + ": cannot be read: " + QString::fromStdString(why.message)).toStdString(),
+          why.cause};
 }
 
-bool ProductFile::Parse(const QByteArray& bytes, const QString& path, ProductFile& product,
-                        QString& error) {
+Failure NotAProduct(const QString& message) {
+  return {message.toStdString()};
+}
+} // namespace
+
+Expected<ProductFile> ProductFile::Read(const QString& path) {
+  const Expected<int> fd = RegularFile::Open(QFile::encodeName(path).toStdString());
+  if (!fd)
+    return Unreadable(path, fd.Why());
+  struct stat info;
+  if (fstat(*fd, &info) == 0 && info.st_size > LargestFile) {
+    close(*fd);
+    return NotAProduct(path + ": is larger than 16 MiB; it is not a product file");
+  }
+  const Expected<std::string> content =
+      RegularFile::ReadAll(*fd, static_cast<std::size_t>(LargestFile));
+  close(*fd);
+  if (!content)
+    return Unreadable(path, content.Why());
+  return Parse(QByteArray::fromStdString(*content), path);
+}
+
+Expected<ProductFile> ProductFile::Parse(const QByteArray& bytes, const QString& path) {
   QJsonParseError parse;
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
-  if (parse.error != QJsonParseError::NoError) {
-    error = QString("%1: not a product file: %2 at byte %3")
-                .arg(path, parse.errorString())
-                .arg(parse.offset);
-    return false;
-  }
+  if (parse.error != QJsonParseError::NoError)
+    return NotAProduct(QString("%1: not a product file: %2 at byte %3")
+                           .arg(path, parse.errorString())
+                           .arg(parse.offset));
   const QJsonObject top = document.object();
   if (!document.isObject() || !top.value("product").isString() ||
-      top.value("product").toString().isEmpty()) {
-    error = path + ": not a product file: it needs \"product\", the product's name";
-    return false;
-  }
+      top.value("product").toString().isEmpty())
+    return NotAProduct(path + ": not a product file: it needs \"product\", the product's name");
   ProductFile read;
   read.path = path;
   read.name = top.value("product").toString().toStdString();
   QString problem;
   TreeReader reader(problem);
-  if (!reader.Components(top.value("components"), "the product", read.components, 0)) {
-    error = path + ": " + problem;
-    return false;
-  }
-  product = std::move(read);
-  return true;
+  if (!reader.Components(top.value("components"), "the product", read.components, 0))
+    return NotAProduct(path + ": " + problem);
+  return read;
 }

@@ -2,6 +2,8 @@
 #ifndef ZEQ_DESKTOP_PRODUCT_FILE_H
 #define ZEQ_DESKTOP_PRODUCT_FILE_H
 
+#include "Expected.h"
+
 #include <QString>
 
 #include <string>
@@ -32,12 +34,12 @@ public:
   std::string name;
   std::vector<Component> components;
 
-  /// Reads `path`; false with a one-line message naming the file and what
-  /// is wrong in it when it cannot be read or is not a product.
-  static bool Read(const QString& path, ProductFile& product, QString& error);
+  /// Reads `path`; a failure with a one-line message naming the file and
+  /// what is wrong in it when it cannot be read (its cause Missing when it
+  /// is not there) or is not a product.
+  static Expected<ProductFile> Read(const QString& path);
   /// The same for bytes already read; `path` only names them in messages.
-  static bool Parse(const QByteArray& bytes, const QString& path, ProductFile& product,
-                    QString& error);
+  static Expected<ProductFile> Parse(const QByteArray& bytes, const QString& path);
 };
 
 #endif

@@ -18,7 +18,8 @@ bool WaitingEntriesQuestion::MayQuit(QWidget& window, HostSession& session) {
     const std::string names = session.WaitingEntries();
     if (names.empty())
       return true;
-    switch (Ask(window, QString::fromStdString(names))) {
+    switch (
+        Ask(window, QString::fromStdString(names), QString::fromStdString(session.StoreWhere()))) {
     case Answer::Keep:
       session.KeepWaitingAtEnd();
       return true;
@@ -33,11 +34,13 @@ bool WaitingEntriesQuestion::MayQuit(QWidget& window, HostSession& session) {
   }
 }
 
-WaitingEntriesQuestion::Answer WaitingEntriesQuestion::Ask(QWidget& window, const QString& names) {
+WaitingEntriesQuestion::Answer WaitingEntriesQuestion::Ask(QWidget& window, const QString& names,
+                                                           const QString& where) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("ZEQ Desktop"),
                   DesktopTexts::Text("Quit.Waiting",
-                                     "Another program holds the preferences, so some impact "
-                                     "history entries are not saved yet."),
+                                     "Another program holds the preferences in /p1, so some "
+                                     "impact history entries are not saved yet.",
+                                     {where}),
                   QMessageBox::NoButton, &window);
   box.setInformativeText(DesktopTexts::Text("Quit.WaitingEntries", "Not saved yet: /p1", {names}));
   QPushButton* retry =

@@ -18,8 +18,9 @@ public:
   /// True when the window may close: nothing waits, the retries wrote it,
   /// or the user chose to keep it for the next start.
   static bool MayQuit(QWidget& window, HostSession& session);
-  /// Asks once about the entries `names` ("Bolt, Valve").
-  static Answer Ask(QWidget& window, const QString& names);
+  /// Asks once about the entries `names` ("Bolt, Valve") that wait for the
+  /// store `where` ("the settings folder /home/ann/.config/zeq-host").
+  static Answer Ask(QWidget& window, const QString& names, const QString& where);
 };
 
 #endif

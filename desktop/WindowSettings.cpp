@@ -57,13 +57,12 @@ WindowSettings::WindowSettings(const QString& file) {
     return;
   // Anything but a regular file there would block the reads and writes of
   // the settings, or feed them without end: it is left alone, unused.
-  std::string problem;
-  const int fd = RegularFile::Open(QFile::encodeName(file).toStdString(), problem);
-  if (fd >= 0)
-    ::close(fd);
-  if (fd < 0 && errno != ENOENT) {
+  const Expected<int> fd = RegularFile::Open(QFile::encodeName(file).toStdString());
+  if (fd)
+    ::close(*fd);
+  else if (fd.Cause() != Failure::Cause::Missing) {
     problem_ = DesktopTexts::Text("Settings.NotAFile", "the window settings /p1 are not used: /p2",
-                                  {file, QString::fromStdString(problem)});
+                                  {file, QString::fromStdString(fd.Error())});
     return;
   }
   settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);

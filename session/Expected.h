@@ -11,7 +11,12 @@
 /// the input, for the message a front end shows (CommandError at the
 /// session's boundary).
 struct Failure {
+  /// What a caller may take as no failure at all: a file that is not there
+  /// yet, or one the user may not read.
+  enum class Cause { Other, Missing, Denied };
+
   std::string message;
+  Cause cause = Cause::Other;
 };
 
 /// What can fail inside the session returns this: the value, or the
@@ -38,6 +43,16 @@ public:
     assert(!*this);
     return std::get<1>(state_).message;
   }
+  /// Why it failed; only when there is no value.
+  Failure::Cause Cause() const {
+    assert(!*this);
+    return std::get<1>(state_).cause;
+  }
+  /// The failure itself, to pass on; only when there is no value.
+  const Failure& Why() const {
+    assert(!*this);
+    return std::get<1>(state_);
+  }
 
 private:
   std::variant<T, Failure> state_;
@@ -47,17 +62,25 @@ private:
 template <> class [[nodiscard]] Expected<void> {
 public:
   Expected() = default;
-  Expected(Failure failure) : failed_(true), message_(std::move(failure.message)) {}
+  Expected(Failure failure) : failed_(true), failure_(std::move(failure)) {}
 
   explicit operator bool() const { return !failed_; }
   const std::string& Error() const {
     assert(failed_);
-    return message_;
+    return failure_.message;
+  }
+  Failure::Cause Cause() const {
+    assert(failed_);
+    return failure_.cause;
+  }
+  const Failure& Why() const {
+    assert(failed_);
+    return failure_;
   }
 
 private:
   bool failed_ = false;
-  std::string message_;
+  Failure failure_;
 };
 
 #endif

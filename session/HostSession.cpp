@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "HostSession.h"
+#include "PreferenceBackend.h"
 
 #include "CommandError.h"
 #include "ComponentRegistry.h"
@@ -280,8 +281,10 @@ void HostSession::PickLine(int line) {
   if (Combo().RoleOf(line) == ComboView::Role::ClearLine)
     taken = HistorySnapshot::Take();
   header.ComboSelected(line);
-  // A pick may clear the history.
+  // A pick may clear the history; a clear the store could not take is kept
+  // on disk at once, as an impact's entry is.
   SavePreferences();
+  live_->KeepWaiting();
   // Offered for the lines the user saw go; the groups the combo does not
   // show come back with them.
   if (taken && !taken->Entries().empty() && Combo().HistoryCount() == 0)
@@ -353,6 +356,10 @@ std::string HostSession::StoreState() const {
   const std::size_t waiting = live_->WaitingEntries().size();
   return state + ", " + std::to_string(waiting) + (waiting == 1 ? " change" : " changes") +
          " waiting";
+}
+
+std::string HostSession::StoreWhere() const {
+  return options_.storage ? options_.storage->Where() : std::string();
 }
 
 bool HostSession::WriteWaiting(int milliseconds) {

@@ -200,6 +200,9 @@ public:
   /// the settings server HOST port P database D", or "offline from ...,
   /// 2 changes waiting"; empty for a settings folder alone.
   std::string StoreState() const;
+  /// Where the store they wait for is, for a message ("the settings folder
+  /// /home/ann/.config/zeq-host"); empty when nothing is stored.
+  std::string StoreWhere() const;
   /// Tries them until they are written or `milliseconds` have passed; true
   /// when nothing waits any more.
   bool WriteWaiting(int milliseconds);

@@ -1055,6 +1055,7 @@ void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem() {
   QVERIFY(dialog.Seen());
   QVERIFY(windowUp);
   QVERIFY2(said.contains("Not saved yet: Valve"), qPrintable(said));
+  QVERIFY2(said.contains("the settings folder " + settings.path()), qPrintable(said));
   QVERIFY2(!said.contains("MRUName"), qPrintable(said));
   QCOMPARE(closed, answer != QuitAnswer::Cancel);
   if (answer == QuitAnswer::Cancel) {

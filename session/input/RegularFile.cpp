@@ -22,68 +22,57 @@ std::string Kind(mode_t mode) {
 }
 } // namespace
 
-int RegularFile::Open(const std::string& path, std::string& problem, bool followLink) {
+Expected<int> RegularFile::Open(const std::string& path, bool followLink) {
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
   const int fd = open(path.c_str(), flags);
   if (fd < 0) {
     const int reason = errno;
     struct stat link;
     if (!followLink && reason == ELOOP && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-      problem = "it is a symbolic link";
-    else
-      problem = std::strerror(reason);
-    errno = reason;
-    return -1;
+      return Failure{"it is a symbolic link"};
+    return Failure{std::strerror(reason), reason == ENOENT   ? Failure::Cause::Missing
+                                          : reason == EACCES ? Failure::Cause::Denied
+                                                             : Failure::Cause::Other};
   }
   struct stat info;
   const bool known = fstat(fd, &info) == 0;
   if (!known || !S_ISREG(info.st_mode)) {
-    problem = known ? Kind(info.st_mode) : std::strerror(errno);
+    Failure why{known ? Kind(info.st_mode) : std::strerror(errno)};
     close(fd);
-    errno = EINVAL;
-    return -1;
+    return why;
   }
   // Reads of a regular file never wait anyway; the flag goes for clarity.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
-bool RegularFile::ReadAll(int fd, std::size_t limit, std::string& content, std::string& problem) {
-  content.clear();
+Expected<std::string> RegularFile::ReadAll(int fd, std::size_t limit) {
+  const Failure tooLarge{"it is larger than " + std::to_string(limit) + " bytes"};
   struct stat info;
-  if (fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > limit) {
-    problem = "it is larger than " + std::to_string(limit) + " bytes";
-    return false;
-  }
+  if (fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) > limit)
+    return tooLarge;
+  std::string content;
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR)
       continue;
-    if (got < 0) {
-      problem = std::strerror(errno);
-      return false;
-    }
+    if (got < 0)
+      return Failure{std::strerror(errno)};
     if (got == 0)
-      return true;
+      return content;
     // A file that grows while it is read is measured as it is read.
-    if (content.size() + static_cast<std::size_t>(got) > limit) {
-      problem = "it is larger than " + std::to_string(limit) + " bytes";
-      content.clear();
-      return false;
-    }
+    if (content.size() + static_cast<std::size_t>(got) > limit)
+      return tooLarge;
     content.append(buffer, static_cast<std::size_t>(got));
   }
 }
 
-bool RegularFile::Read(const std::string& path, std::size_t limit, std::string& content,
-                       std::string& problem) {
-  const int fd = Open(path, problem);
-  if (fd < 0)
-    return false;
-  const bool read = ReadAll(fd, limit, content, problem);
-  const int reason = errno;
-  close(fd);
-  errno = reason;
-  return read;
+Expected<std::string> RegularFile::Read(const std::string& path, std::size_t limit) {
+  const Expected<int> fd = Open(path);
+  if (!fd)
+    return fd.Why();
+  Expected<std::string> content = ReadAll(*fd, limit);
+  close(*fd);
+  return content;
 }

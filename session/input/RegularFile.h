@@ -2,6 +2,8 @@
 #ifndef ZEQ_HOST_REGULAR_FILE_H
 #define ZEQ_HOST_REGULAR_FILE_H
 
+#include "Expected.h"
+
 #include <cstddef>
 #include <string>
 
@@ -15,18 +17,17 @@ public:
   /// Opens `path` for reading without waiting (a FIFO opens at once, and is
   /// then refused) and keeps it only when it is a regular file; with
   /// `followLink` false a symbolic link is refused too. The descriptor
-  /// (close-on-exec, blocking reads), or -1 with `problem` set, such as "it
-  /// is a FIFO, not a regular file"; errno is ENOENT only when nothing is
-  /// there.
-  static int Open(const std::string& path, std::string& problem, bool followLink = true);
+  /// (close-on-exec, blocking reads; the caller closes it), or why not, such
+  /// as "it is a FIFO, not a regular file"; the cause is Missing only when
+  /// nothing is there, Denied when the user may not read it.
+  static Expected<int> Open(const std::string& path, bool followLink = true);
 
-  /// Reads all of the open file `fd` into `content`, failing (with
-  /// `problem` set) when it holds more than `limit` bytes.
-  static bool ReadAll(int fd, std::size_t limit, std::string& content, std::string& problem);
+  /// All of the open file `fd`; a failure when it holds more than `limit`
+  /// bytes or cannot be read.
+  static Expected<std::string> ReadAll(int fd, std::size_t limit);
 
   /// Open, then ReadAll; the file is closed again.
-  static bool Read(const std::string& path, std::size_t limit, std::string& content,
-                   std::string& problem);
+  static Expected<std::string> Read(const std::string& path, std::size_t limit);
 };
 
 #endif

@@ -118,12 +118,12 @@ int CatalogReader::Parse(const std::string& content, const std::string& name,
 }
 
 bool CatalogReader::Read(const std::string& path, ZEQMsgCatalog::Texts& texts, const Warn& warn) {
-  std::string content, problem;
-  if (!RegularFile::Read(path, MaxFileBytes, content, problem)) {
-    if (errno != ENOENT)
-      warn(path + ": cannot read the message catalog: " + problem);
+  const Expected<std::string> content = RegularFile::Read(path, MaxFileBytes);
+  if (!content) {
+    if (content.Cause() != Failure::Cause::Missing)
+      warn(path + ": cannot read the message catalog: " + content.Error());
     return false;
   }
-  Parse(content, path, texts, warn);
+  Parse(*content, path, texts, warn);
   return true;
 }

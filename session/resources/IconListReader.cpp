@@ -31,15 +31,15 @@ std::vector<std::string> IconListReader::Parse(const std::string& content, const
 bool IconListReader::Read(const std::string& path, std::vector<std::string>& names,
                           std::string& problem, const Warn& warn) {
   names.clear();
-  std::string content, reason;
-  if (!RegularFile::Read(path, MaxFileBytes, content, reason)) {
-    if (errno == ENOENT || errno == EACCES) {
+  const Expected<std::string> content = RegularFile::Read(path, MaxFileBytes);
+  if (!content) {
+    if (content.Cause() != Failure::Cause::Other) {
       warn(path + ": cannot read the icon list; the host knows no icon");
       return true;
     }
-    problem = "cannot read the icon list " + path + ": " + reason;
+    problem = "cannot read the icon list " + path + ": " + content.Error();
     return false;
   }
-  names = Parse(content, path, warn);
+  names = Parse(*content, path, warn);
   return true;
 }

@@ -7,6 +7,7 @@
 #include "Utf8Validator.h"
 #include "ZEQSysPreferenceRepository.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,8 @@
 
 namespace {
 const char* const Header = "zeq-kept-history 1";
+// The first line after the header when the history was cleared first.
+const char* const ClearLine = "clear";
 const char* const HistoryBase = "MRUName";
 const char* const LoadingStatus = "LoadingStatus";
 const char* const PromptStatus = "PromptStatus";
@@ -131,24 +134,40 @@ std::vector<HistoryEntry> KeptHistory::Waiting(const ZEQSysPreferenceRepository&
       held[key] = *value;
   ImpactHistory now;
   now.Read(held, HistoryBase);
-  std::vector<HistoryEntry> waiting;
-  for (const HistoryEntry& entry : now.Entries()) {
-    bool there = false;
-    for (const HistoryEntry& old : stored.Entries())
-      there = there || Same(entry, old);
-    if (!there)
-      waiting.push_back(entry);
+  // The fewest most recent entries that, recorded on what is stored, give
+  // what is held: an entry recorded again only moves to the front, and is
+  // waiting all the same.
+  const std::vector<HistoryEntry>& entries = now.Entries();
+  for (std::size_t first = entries.size();; --first) {
+    ImpactHistory replayed = stored;
+    for (std::size_t e = first; e < entries.size(); ++e)
+      replayed.Record(entries[e]);
+    if (std::equal(replayed.Entries().begin(), replayed.Entries().end(), entries.begin(),
+                   entries.end(), Same))
+      return std::vector<HistoryEntry>(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                                       entries.end());
+    if (first == 0)
+      break;
   }
+  // Not made from what is stored by records alone: the history was cleared.
+  std::vector<HistoryEntry> waiting{Clear()};
+  waiting.insert(waiting.end(), entries.begin(), entries.end());
   return waiting;
+}
+
+HistoryEntry KeptHistory::Clear() {
+  return {};
 }
 
 std::string KeptHistory::Names(const std::vector<HistoryEntry>& entries) {
   const std::size_t shown = 8;
   std::string list;
   // Most recent first, as the combo lists them.
-  for (std::size_t i = 0; i < entries.size() && i < shown; ++i)
-    list +=
-        (i ? ", " : "") + TextEscaper::Escape(entries[entries.size() - 1 - i].name.ConvertToChar());
+  for (std::size_t i = 0; i < entries.size() && i < shown; ++i) {
+    const HistoryEntry& entry = entries[entries.size() - 1 - i];
+    list += (i ? ", " : "") + (IsClear(entry) ? std::string("the clear of the history")
+                                              : TextEscaper::Escape(entry.name.ConvertToChar()));
+  }
   if (entries.size() > shown)
     list += " and " + std::to_string(entries.size() - shown) + " more";
   return list;
@@ -163,9 +182,12 @@ Expected<void> KeptHistory::Keep(const std::vector<HistoryEntry>& entries) {
     return {};
   }
   std::string content = std::string(Header) + '\n';
-  const std::size_t first = entries.size() > static_cast<std::size_t>(ImpactHistory::MaxEntries)
-                                ? entries.size() - ImpactHistory::MaxEntries
-                                : 0;
+  const bool cleared = IsClear(entries.front());
+  if (cleared)
+    content += std::string(ClearLine) + '\n';
+  const std::size_t recorded = entries.size() - (cleared ? 1 : 0);
+  const std::size_t first =
+      entries.size() - std::min<std::size_t>(recorded, ImpactHistory::MaxEntries);
   for (std::size_t e = first; e < entries.size(); ++e) {
     for (std::size_t f = 0; f < std::size(Fields); ++f)
       content += (f ? "\t" : "") + Escaped(entries[e].*Fields[f]);
@@ -194,27 +216,27 @@ std::vector<HistoryEntry> KeptHistory::Read() {
   std::vector<HistoryEntry> entries;
   if (path_.empty())
     return entries;
-  std::string content, problem;
-  const int fd = RegularFile::Open(path_, problem, false);
-  if (fd < 0) {
-    if (errno != ENOENT)
-      SetAside(problem);
+  const Expected<int> fd = RegularFile::Open(path_, false);
+  if (!fd) {
+    if (fd.Cause() != Failure::Cause::Missing)
+      SetAside(fd.Error());
     return entries;
   }
   struct stat info;
-  const bool own = fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
+  const bool own = fstat(*fd, &info) == 0 && info.st_uid == geteuid() &&
                    (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-  const bool read = RegularFile::ReadAll(fd, MostBytes, content, problem);
-  close(fd);
+  const Expected<std::string> read = RegularFile::ReadAll(*fd, MostBytes);
+  close(*fd);
   if (!own) {
     SetAside("it is not the user's own");
     return entries;
   }
-  const std::string bad = read ? Utf8Validator::Describe(content) : problem;
+  const std::string bad = read ? Utf8Validator::Describe(*read) : read.Error();
   if (!bad.empty()) {
     SetAside(bad);
     return entries;
   }
+  const std::string& content = *read;
   std::size_t start = 0, end = content.find('\n');
   if (end == std::string::npos || content.compare(0, end, Header) != 0 || content.back() != '\n') {
     SetAside("it is not a list of kept entries");
@@ -222,9 +244,15 @@ std::vector<HistoryEntry> KeptHistory::Read() {
   }
   for (start = end + 1; start < content.size(); start = end + 1) {
     end = content.find('\n', start);
+    if (entries.empty() && start == std::strlen(Header) + 1 &&
+        content.compare(start, end - start, ClearLine) == 0) {
+      entries.push_back(Clear());
+      continue;
+    }
     HistoryEntry entry;
     if (!ParseEntry(content.substr(start, end - start), entry) ||
-        entries.size() == static_cast<std::size_t>(ImpactHistory::MaxEntries)) {
+        entries.size() - (entries.empty() || !IsClear(entries.front()) ? 0 : 1) ==
+            static_cast<std::size_t>(ImpactHistory::MaxEntries)) {
       SetAside("line " + std::to_string(entries.size() + 2) + " is not a kept entry");
       return {};
     }
@@ -243,9 +271,11 @@ bool KeptHistory::WriteInto(ZEQSysPreferenceRepository& repository) {
   const int saved =
       repository.UpdatePreferences([entries, refused](ZEQSysPreferenceRepository& stored) {
         ImpactHistory history;
-        history.Read(stored, HistoryBase);
+        if (!IsClear(entries.front()))
+          history.Read(stored, HistoryBase);
         for (const HistoryEntry& entry : entries)
-          history.Record(entry);
+          if (!IsClear(entry))
+            history.Record(entry);
         *refused = !history.Write(stored, HistoryBase);
         const int reset = 0;
         stored.WritePreference(LoadingStatus, &reset, 1);

@@ -26,11 +26,17 @@ public:
   /// The file at `path` (none: nothing is kept).
   KeptHistory(std::string path, Warn warn);
 
-  /// The entries of `repository`'s history that its store does not hold
-  /// yet, oldest first.
+  /// The changes of `repository`'s history that its store does not hold
+  /// yet, oldest first: entries recorded (an entry recorded again, which
+  /// only moved to the front, among them), after Clear() when the history
+  /// was cleared first.
   static std::vector<HistoryEntry> Waiting(const ZEQSysPreferenceRepository& repository);
+  /// The change that clears the history, in place of an entry: no entry
+  /// has an empty name.
+  static HistoryEntry Clear();
+  static bool IsClear(const HistoryEntry& entry) { return entry.name.IsEmpty(); }
   /// Their names, for a message: "Bolt, Valve" (the first eight, then "and
-  /// N more").
+  /// N more"), a clear as "the clear of the history".
   static std::string Names(const std::vector<HistoryEntry>& entries);
 
   /// Keeps `entries` in the file, or removes it when there are none; a

@@ -63,6 +63,23 @@ TEST_F(KeptHistoryTest, KeepsEntriesInOrderExactlyAndGoesWhenNoneWaits) {
   EXPECT_TRUE(warnings_.empty());
 }
 
+// A clear is kept before the entries recorded after it, and named as what
+// it is, never by the keys it writes.
+TEST_F(KeptHistoryTest, KeepsAClearBeforeTheEntriesAfterIt) {
+  for (const std::vector<HistoryEntry>& entries :
+       {std::vector<HistoryEntry>{KeptHistory::Clear()},
+        std::vector<HistoryEntry>{KeptHistory::Clear(), Entry("Bolt", "u1")}}) {
+    SCOPED_TRACE(entries.size());
+    ASSERT_TRUE(Kept().Keep(entries));
+    const std::vector<HistoryEntry> read = Kept().Read();
+    ASSERT_EQ(read.size(), entries.size());
+    EXPECT_TRUE(KeptHistory::IsClear(read[0]));
+    EXPECT_EQ(KeptHistory::Names(read),
+              entries.size() == 1 ? "the clear of the history" : "Bolt, the clear of the history");
+  }
+  EXPECT_TRUE(warnings_.empty());
+}
+
 TEST_F(KeptHistoryTest, AFileThatIsNotWhatItWritesIsSetAsideOnce) {
   const std::string header = "zeq-kept-history 1\n";
   const struct {

@@ -316,6 +316,20 @@ void LiveHost::Kill(int signal) {
     kill(pid_, signal);
 }
 
+void LiveHost::Stop() {
+  if (pid_ <= 0)
+    return;
+  kill(pid_, SIGSTOP);
+  int status = 0;
+  while (waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+  }
+}
+
+void LiveHost::Continue() {
+  if (pid_ > 0)
+    kill(pid_, SIGCONT);
+}
+
 HostResult LiveHost::Finish() {
   HostResult result;
   CloseFd(in_);

@@ -64,6 +64,10 @@ public:
   /// silent for a minute first. What was read stays in Finish's result.
   bool WaitForError(const std::string& text);
   void Kill(int signal);
+  /// Stops it, returning once it is stopped, so that it does nothing until
+  /// Continue.
+  void Stop();
+  void Continue();
   /// Closes its input, reads what is left and waits for it.
   HostResult Finish();
 

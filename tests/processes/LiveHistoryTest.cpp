@@ -70,6 +70,8 @@ public:
   }
   bool Send(const std::string& lines) { return host_.Send(lines); }
   bool WaitForError(const std::string& text) { return host_.WaitForError(text); }
+  void Stop() { host_.Stop(); }
+  void Continue() { host_.Continue(); }
   HostResult Finish() { return host_.Finish(); }
 
   static std::string JournalQuote(const std::string& text) { return "\"" + text + "\""; }
@@ -193,17 +195,24 @@ TEST_F(LiveHistory, ChangesNotYetSavedAreMergedWithAnothersAndBothAreSaved) {
   ASSERT_TRUE(Holds(unsaved.WaitLine("Before"), "Before"));
   {
     // Another program holds the database while this host records: its entry
-    // stays unsaved.
+    // stays unsaved. It is stopped between two of its tries (the lock file
+    // taken here) so that it cannot write the entry before the other's commit.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     unsaved.Recorded(Record("Mine"));
     EXPECT_TRUE(unsaved.WaitForError("cannot save the preferences"));
+    const int between = open((file_ + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(between, 0);
+    ASSERT_EQ(flock(between, LOCK_EX), 0);
+    unsaved.Stop();
+    close(between);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
   EXPECT_EQ(StoredNames(file_), std::vector<std::string>{"Before"});
   ASSERT_EQ(Run(Start + Record("Theirs")).status, 0);
+  unsaved.Continue();
 
   const std::vector<std::string> texts = unsaved.WaitLine("Theirs");
   EXPECT_EQ(texts, (std::vector<std::string>{"Mine", "Mine", "Theirs", "Before"}))
@@ -250,32 +259,102 @@ TEST_F(LiveHistory, AChangeALockHeldBackIsWrittenOnceTheLockIsFree) {
   }
 }
 
-// What a held lock kept back is on disk at once: a host killed then loses
-// none of it, and the next start writes it first.
-TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
-  ASSERT_EQ(Run(Start + Record("Before")).status, 0);
-  const std::string kept = settings_ + "/ROQImpactCombo.kept";
-  {
-    TerminalHost shell({"-i", "--settings", settings_}, scratch_.Path(),
-                       {"ZEQ_SETTINGS_WAIT_MS=0"});
-    for (const char* line : {"load\r", "start\r", "window open doc\r"})
-      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
-    const int held = open((file_ + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+// A shell fed through a pipe whose writer then stays silent still writes
+// what a held lock kept back once the lock is free: its wait for the next
+// line wakes for the store too.
+TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
+  for (const bool touched : {false, true}) {
+    SCOPED_TRACE(touched ? "the holder touches the lock file" : "the holder tells nothing");
+    const std::string settings = scratch_ / (touched ? "piped-touched" : "piped-silent");
+    const std::string file = settings + "/" + RepositoryFile;
+    ASSERT_EQ(
+        RunHost({"--settings", settings, "-"}, Start + Record("Before"), scratch_.Path()).status,
+        0);
+    Host piped(settings, scratch_.Path(), {"ZEQ_SETTINGS_WAIT_MS=0"});
+    ASSERT_TRUE(piped.Send(Start));
+    ASSERT_TRUE(Holds(piped.WaitLine("Before"), "Before"));
+    Host watching(settings, scratch_.Path());
+    ASSERT_TRUE(watching.Send(Start));
+    ASSERT_TRUE(Holds(watching.WaitLine("Before"), "Before"));
+    const int held = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    for (const char* line : {"component Held name=Held type=Part\r", "select doc Held\r"})
-      ASSERT_TRUE(shell.Type(line)) << shell.Screen();
-    ASSERT_TRUE(shell.TypeUntil("impact\r", "cannot save the preferences")) << shell.Screen();
-    ASSERT_TRUE(shell.Type("")) << shell.Screen(); // the prompt: the command is over
-    shell.KillAfter("", 0);
+    ASSERT_TRUE(piped.Send(Record("Held")));
+    ASSERT_TRUE(piped.WaitForError("cannot save the preferences"));
+    EXPECT_EQ(StoredNames(file), std::vector<std::string>{"Before"});
+
+    if (touched) {
+      ASSERT_EQ(futimens(held, nullptr), 0);
+    }
     close(held);
+    EXPECT_TRUE(Holds(watching.WaitLine("Held"), "Held"));
+    EXPECT_EQ(StoredNames(file), (std::vector<std::string>{"Before", "Held"}));
+    EXPECT_EQ(watching.Finish().status, 0);
+    piped.Finish();
   }
-  EXPECT_TRUE(Exists(kept));
-  EXPECT_EQ(StoredNames(file_), std::vector<std::string>{"Before"});
-  const HostResult next = Run("");
-  EXPECT_EQ(next.status, 0) << next.err;
-  EXPECT_EQ(StoredNames(file_), (std::vector<std::string>{"Before", "Held"}));
-  EXPECT_FALSE(Exists(kept));
+}
+
+// What a held lock kept back is on disk at once: a host killed then loses
+// none of it, and the next start writes it first; an entry recorded again,
+// which only moves to the front, and a clear of the history as much as a
+// new entry.
+TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
+  const std::vector<std::string> recordHeld = {"component Held name=Held type=Part\r",
+                                               "select doc Held\r", "impact\r"};
+  std::vector<std::string> clearThenHeld = {"pick 0\r"};
+  clearThenHeld.insert(clearThenHeld.end(), recordHeld.begin(), recordHeld.end());
+  struct Case {
+    const char* name;
+    std::vector<std::string> seeded; // oldest first
+    std::vector<std::string> held;   // typed while the lock is held
+    std::size_t refused;             // the line whose save is refused first
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"a new entry", {"Before"}, recordHeld, 2, {"Before", "Held"}},
+      {"an entry recorded again", {"Held", "Before"}, recordHeld, 2, {"Before", "Held"}},
+      {"a clear", {"Before"}, {"pick 0\r"}, 0, {}},
+      {"a clear then a new entry", {"Before"}, clearThenHeld, 0, {"Held"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string settings = scratch_ / c.name;
+    const std::string file = settings + "/" + RepositoryFile;
+    const std::string kept = settings + "/ROQImpactCombo.kept";
+    std::string seed = Start;
+    for (const std::string& name : c.seeded)
+      seed += Record(name);
+    ASSERT_EQ(RunHost({"--settings", settings, "-"}, seed, scratch_.Path()).status, 0);
+    const std::vector<std::string>& held = c.held;
+    // The combo then starts with the line that clears the history.
+    const bool clears = held.front() == "pick 0\r";
+    {
+      TerminalHost shell({"-i", "--settings", settings}, scratch_.Path(),
+                         {"ZEQ_SETTINGS_WAIT_MS=0"});
+      if (clears) {
+        ASSERT_TRUE(shell.Type("env set ROQNav_IG_ClearHistory\r")) << shell.Screen();
+      }
+      for (const char* line : {"load\r", "start\r", "window open doc\r"})
+        ASSERT_TRUE(shell.Type(line)) << shell.Screen();
+      const int lock = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(lock, 0);
+      ASSERT_EQ(flock(lock, LOCK_EX), 0);
+      // The first save the store refuses tells so; the lines after it wait.
+      for (std::size_t i = 0; i < held.size(); ++i)
+        ASSERT_TRUE(i == c.refused ? shell.TypeUntil(held[i], "cannot save the preferences")
+                                   : shell.Type(held[i]))
+            << shell.Screen();
+      ASSERT_TRUE(shell.Type("")) << shell.Screen(); // the prompt: the command is over
+      shell.KillAfter("", 0);
+      close(lock);
+    }
+    EXPECT_TRUE(Exists(kept));
+    EXPECT_EQ(StoredNames(file), c.seeded);
+    const HostResult next = RunHost({"--settings", settings, "-"}, "", scratch_.Path());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(StoredNames(file), c.written);
+    EXPECT_FALSE(Exists(kept));
+  }
 }
 
 TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStoresRules) {

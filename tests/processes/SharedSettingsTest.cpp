@@ -316,10 +316,17 @@ TEST_F(SharedSettings, ALockDuringASaveKeepsTheChangeForTheNextSave) {
   HeldLock lock(path_);
   ASSERT_TRUE(host.Send("impact\n"));
   ASSERT_TRUE(host.WaitForError("cannot save the preferences"));
-  // Another host records meanwhile, once the lock is gone.
+  // Another host records meanwhile, once the lock is gone, while this one is
+  // stopped between two of its tries (the lock file taken here).
+  const int between = open((path_ + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(between, 0);
+  ASSERT_EQ(flock(between, LOCK_EX), 0);
+  host.Stop();
+  close(between);
   lock.Release();
   HostResult other = RunHost({"--settings", settings_, "-"}, Recording({"c"}), scratch_.Path());
   EXPECT_EQ(other.status, 0) << other.err;
+  host.Continue();
   HostResult run = host.Finish();
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> expected = SeededHistory;
