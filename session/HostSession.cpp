@@ -429,9 +429,13 @@ void HostSession::End() {
     saveFailure_ = "cannot save the preferences " +
                    (repository ? repository->StorageFailure() : std::string()) +
                    "; kept for the next start in " + live_->KeptPath() + ": " + waiting;
-    // Kept for a server that cannot be reached: sent when it answers, as
-    // the user was told; the work is not lost.
-    if (options_.storage && options_.storage->SendsKeptLater()) {
+    // The kept history stands for the history alone: any other key that
+    // could not be saved is lost, and said so. Kept for a server that cannot
+    // be reached, the history is sent when it answers, as the user was told.
+    const std::string lost = PreferenceAccess::UnsavedBeyondHistory();
+    if (!lost.empty()) {
+      saveFailure_ += "; not saved: " + lost;
+    } else if (options_.storage && options_.storage->SendsKeptLater()) {
       output_.Warning(saveFailure_ + "\n");
       saveFailure_.clear();
     }

@@ -5,6 +5,8 @@
 #include "ToolIdentifiers.h"
 #include "ZEQSysPreferenceRepository.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 template <class Action> void PreferenceAccess::WithRepository(Action action) {
@@ -80,11 +82,15 @@ std::string PreferenceAccess::SaveAtEnd() {
          "; not saved: " + (list.empty() ? std::string("(none)") : list);
 }
 
-std::string PreferenceAccess::Unsaved() {
-  auto* repository = ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
-  if (!repository)
-    return std::string();
-  const std::vector<std::string> keys = repository->UnsavedKeys();
+namespace {
+bool StandsForHistory(const std::string& key) {
+  for (const char* group : {"MRUName", "NoHost", "MultiSelection"})
+    if (key.compare(0, std::strlen(group), group) == 0)
+      return true;
+  return key == "LoadingStatus" || key == "PromptStatus";
+}
+
+std::string KeyList(const std::vector<std::string>& keys) {
   const std::size_t shown = 8;
   std::string list;
   for (std::size_t i = 0; i < keys.size() && i < shown; ++i)
@@ -92,4 +98,19 @@ std::string PreferenceAccess::Unsaved() {
   if (keys.size() > shown)
     list += " and " + std::to_string(keys.size() - shown) + " more";
   return list;
+}
+} // namespace
+
+std::string PreferenceAccess::Unsaved() {
+  auto* repository = ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
+  return repository ? KeyList(repository->UnsavedKeys()) : std::string();
+}
+
+std::string PreferenceAccess::UnsavedBeyondHistory() {
+  auto* repository = ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
+  if (!repository)
+    return std::string();
+  std::vector<std::string> keys = repository->UnsavedKeys();
+  keys.erase(std::remove_if(keys.begin(), keys.end(), StandsForHistory), keys.end());
+  return KeyList(keys);
 }

@@ -119,7 +119,8 @@ enum class Unsaved {
 
 // A session that ended with changes it could not save: status 3, and one
 // last line naming the file, the reason and the entries kept for the next
-// start (here "b") or the keys not saved.
+// start (here "b"), then any key the kept history does not stand for as not
+// saved ("New"), or else every key not saved.
 void ExpectUnsaved(const HostResult& run, const std::string& path, Unsaved how) {
   EXPECT_EQ(run.status, 3) << run.err;
   const std::vector<std::string> lines = run.ErrLines();
@@ -128,8 +129,9 @@ void ExpectUnsaved(const HostResult& run, const std::string& path, Unsaved how) 
   EXPECT_TRUE(StartsWith(last, "zeq-host: error: cannot save the preferences " + path + ": "))
       << last;
   const std::string folder = path.substr(0, path.rfind('/'));
-  const bool kept =
-      EndsWith(last, "; kept for the next start in " + folder + "/ROQImpactCombo.kept: b");
+  const std::string keptEntries =
+      "; kept for the next start in " + folder + "/ROQImpactCombo.kept: b";
+  const bool kept = EndsWith(last, keptEntries) || EndsWith(last, keptEntries + "; not saved: New");
   const bool listed =
       last.find("; not saved: ") != std::string::npos && last.find("MRUName") != std::string::npos;
   if (how == Unsaved::Kept)
@@ -264,6 +266,8 @@ TEST_F(SharedSettings, ALockHeldThroughTheWholeSessionCostsNoStoredKey) {
                     {"ZEQ_SETTINGS_WAIT_MS=50"});
     }
     ExpectUnsaved(run, path_, Unsaved::Kept);
+    // The key beside the history is not kept, and not lost without a word.
+    EXPECT_TRUE(EndsWith(run.err, "; not saved: New\n")) << run.err;
     EXPECT_TRUE(StartsWith(run.err, "zeq-host: warning: cannot read the preferences " + path_ +
                                         ": database is locked (waited 50 ms)"))
         << run.err;
