@@ -9,8 +9,9 @@
 //   LISTEN on the same channel and, told, read the same two texts. Each
 //   run's p50 is its time; its p99 is a counter.
 // - save: a 20-entry history (the five keys the impact command writes)
-//   saved through the backend, beside the same upserts, the lock and the
-//   notification sent raw in one transaction.
+//   saved through the backend, beside the lock and one upsert of every key
+//   with the notification, sent raw in one transaction: the least round
+//   trips a locked save takes.
 #include "BenchData.h"
 #include "PostgresBackend.h"
 #include "RatioTable.h"
@@ -258,29 +259,35 @@ bool Ok(PGresult* result) {
 
 void SaveRaw(benchmark::State& state) {
   PGconn* conn = PQconnectdb(Conninfo().c_str());
-  const std::string schema = std::string("\"zeqhost_") + std::getenv("ZEQ_PG_ROLE") + "\"";
-  const std::string upsert = "INSERT INTO " + schema +
-                             ".preference (repository, key, text, integers) VALUES ($1, $2, $3,"
-                             " NULL) ON CONFLICT (repository, key) DO UPDATE SET text ="
-                             " excluded.text, integers = NULL";
+  const std::string channel = std::string("zeqhost_") + std::getenv("ZEQ_PG_ROLE");
+  const std::string schema = '"' + channel + '"';
+  const std::string upsert =
+      "WITH w AS (INSERT INTO " + schema +
+      ".preference (repository, key, text, integers) SELECT $1, u.k, u.t, NULL FROM ROWS FROM"
+      " (pg_catalog.unnest($2::text[]), pg_catalog.unnest($3::text[])) AS u(k, t)"
+      " ON CONFLICT (repository, key) DO UPDATE SET text = excluded.text, integers = NULL"
+      " RETURNING 1) SELECT pg_catalog.pg_notify($4, $1), (SELECT pg_catalog.count(*) FROM w)";
   const std::string lock = "SELECT 1 FROM " + schema + ".repository WHERE name = $1 FOR UPDATE";
-  const std::vector<std::string> texts[] = {HistoryTexts(0), HistoryTexts(1)};
+  // The histories' texts hold neither quotes nor backslashes: listed as
+  // they are.
+  auto list = [](const std::vector<std::string>& items) {
+    std::string literal = "{";
+    for (const std::string& item : items)
+      literal += (literal.size() > 1 ? ",\"" : "\"") + item + '"';
+    return literal + '}';
+  };
+  const std::string keys = list(std::vector<std::string>(std::begin(Keys), std::end(Keys)));
+  const std::string texts[] = {list(HistoryTexts(0)), list(HistoryTexts(1))};
   int turn = 0;
   for (auto _ : state) {
-    const std::vector<std::string>& now = texts[turn++ % 2];
+    const std::string& now = texts[turn++ % 2];
     const char* name[] = {Repository};
-    bool ok = Ok(PQexec(conn, "BEGIN")) &&
-              Ok(PQexecParams(conn, lock.c_str(), 1, nullptr, name, nullptr, nullptr, 0));
-    for (std::size_t k = 0; k < 5 && ok; ++k) {
-      const char* parameters[] = {Repository, Keys[k], now[k].c_str()};
-      ok = Ok(PQexecParams(conn, upsert.c_str(), 3, nullptr, parameters, nullptr, nullptr, 0));
-    }
-    const std::string channel = schema.substr(1, schema.size() - 2);
-    const char* notify[] = {channel.c_str(), Repository};
-    ok = ok &&
-         Ok(PQexecParams(conn, "SELECT pg_catalog.pg_notify($1, $2)", 2, nullptr, notify, nullptr,
-                         nullptr, 0)) &&
-         Ok(PQexec(conn, "COMMIT"));
+    const char* parameters[] = {Repository, keys.c_str(), now.c_str(), channel.c_str()};
+    const bool ok =
+        Ok(PQexec(conn, "BEGIN")) &&
+        Ok(PQexecParams(conn, lock.c_str(), 1, nullptr, name, nullptr, nullptr, 0)) &&
+        Ok(PQexecParams(conn, upsert.c_str(), 4, nullptr, parameters, nullptr, nullptr, 0)) &&
+        Ok(PQexec(conn, "COMMIT"));
     if (!ok)
       state.SkipWithError(PQerrorMessage(conn));
   }
@@ -337,7 +344,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("save/raw/20", SaveRaw)
       ->Unit(benchmark::kMicrosecond)
       ->UseRealTime();
-  lines.push_back({"20-entry save / the same statements raw in one transaction",
+  lines.push_back({"20-entry save / lock and one upsert raw in one transaction",
                    "save/ours/20/real_time", "save/raw/20/real_time", 1.5});
   TimeCollector times;
   const bool ran = RunBenchmarks(argc, argv, times);

@@ -87,7 +87,6 @@ void StoreWaitIndicator::Show(const StoreWaitProgress& progress) {
   if (!dialog_) {
     dialog_ = new QDialog(&window_);
     dialog_->setObjectName("StoreWait");
-    dialog_->setWindowTitle(DesktopTexts::Text("Wait.Title", "Preferences in use"));
     dialog_->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(dialog_);
     text_ = new QLabel(dialog_);
@@ -109,9 +108,17 @@ void StoreWaitIndicator::Show(const StoreWaitProgress& progress) {
     // next step, and the operation goes on without what it waited for.
     connect(dialog_, &QDialog::rejected, this, [this] { cancelled_ = true; });
   }
-  text_->setText(DesktopTexts::Text("Wait.Text",
-                                    "Waiting for another program to release the preferences /p1...",
-                                    {QString::fromStdString(progress.path)}));
+  const QStringList where{QString::fromStdString(progress.path)};
+  if (progress.silentServer) {
+    dialog_->setWindowTitle(
+        DesktopTexts::Text("Wait.ServerTitle", "Settings server not answering"));
+    text_->setText(DesktopTexts::Text("Wait.ServerText",
+                                      "Waiting for the settings server /p1 to answer...", where));
+  } else {
+    dialog_->setWindowTitle(DesktopTexts::Text("Wait.Title", "Preferences in use"));
+    text_->setText(DesktopTexts::Text(
+        "Wait.Text", "Waiting for another program to release the preferences /p1...", where));
+  }
   text_->setAccessibleName(text_->text());
   Update(progress);
   dialog_->adjustSize();

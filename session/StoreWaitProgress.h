@@ -17,6 +17,9 @@ struct StoreWaitProgress {
   const std::string& path; ///< the store waited for, as messages name it (a file, a server)
   int waitedMilliseconds;
   int mostMilliseconds; ///< when the wait gives up
+  /// A server that does not answer, rather than another program's hold:
+  /// `path` then names the server alone.
+  bool silentServer = false;
 };
 
 #endif

@@ -222,6 +222,7 @@ private slots:
   void TheViewMenuBringsBackEachPanelAndTheWindowKeepsItsSettings();
   void AboutTellsVersionLicenceHomePageAndAuthors();
   void TheStatusBarTellsThatTheSettingsServerIsOfflineAndWhatWaits();
+  void AWaitForASilentSettingsServerCanBeCancelled_data();
   void AWaitForASilentSettingsServerCanBeCancelled();
   void AQuitWithEntriesWaitingAsksNamingThem_data();
   void AQuitWithEntriesWaitingAsksNamingThem();
@@ -922,9 +923,34 @@ void DesktopTest::TheStatusBarTellsThatTheSettingsServerIsOfflineAndWhatWaits() 
   QVERIFY(warnings[0].find("working from this workstation's copy") != std::string::npos);
 }
 
+void DesktopTest::AWaitForASilentSettingsServerCanBeCancelled_data() {
+  QTest::addColumn<QString>("language");
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QString>("text"); // before the server's address
+  QTest::addColumn<QString>("offline");
+  QTest::newRow("en") << "en"
+                      << "Settings server not answering"
+                      << "Waiting for the settings server 127.0.0.1 port "
+                      << "Offline: 1 waiting";
+  QTest::newRow("de") << "de"
+                      << "Einstellungsserver antwortet nicht"
+                      << "Warte auf eine Antwort des Einstellungsservers 127.0.0.1 port "
+                      << "Offline: 1 warten";
+  QTest::newRow("fr") << "fr" << QString::fromUtf8("Le serveur de paramètres ne répond pas")
+                      << QString::fromUtf8(
+                             "En attente d'une réponse du serveur de paramètres 127.0.0.1 port ")
+                      << "Hors ligne : 1 en attente";
+}
+
 // A server that accepts the connection and then says nothing, as a paused
-// one: the wait shows the dialog, and Cancel ends it long before its bound.
+// one: the wait shows the dialog in the server's own words, and Cancel ends
+// it long before its bound.
 void DesktopTest::AWaitForASilentSettingsServerCanBeCancelled() {
+  QFETCH(QString, language);
+  QFETCH(QString, title);
+  QFETCH(QString, text);
+  QFETCH(QString, offline);
+  setenv("LANGUAGE", language.toUtf8().constData(), 1);
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   QVERIFY(listener >= 0);
   sockaddr_in address{};
@@ -944,10 +970,11 @@ void DesktopTest::AWaitForASilentSettingsServerCanBeCancelled() {
   QCOMPARE(listen(listener, 4), 0);
   StoreWaitIndicator& indicator = window_->WaitIndicator();
   QSignalSpy shown(&indicator, &StoreWaitIndicator::Shown);
-  QString said;
+  QString said, saidTitle;
   const QMetaObject::Connection whenShown =
       connect(&indicator, &StoreWaitIndicator::Shown, this, [&] {
         QDialog* dialog = indicator.Dialog();
+        saidTitle = dialog->windowTitle();
         for (const QLabel* label : dialog->findChildren<QLabel*>())
           said += label->text() + '\n';
         QTimer::singleShot(0, this, [dialog] {
@@ -964,9 +991,12 @@ void DesktopTest::AWaitForASilentSettingsServerCanBeCancelled() {
   close(listener);
   QVERIFY(shown.count() >= 1);
   QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
-  QVERIFY2(said.contains("the settings server 127.0.0.1 port"), qPrintable(said));
+  QCOMPARE(saidTitle, title);
+  QVERIFY2(said.startsWith(text), qPrintable(said));
+  QVERIFY2(said.contains(" database zeq"), qPrintable(said));
+  QVERIFY2(!said.contains("the settings server the settings server"), qPrintable(said));
   QCOMPARE(Lines(window_->Combo()), (QStringList{"Engine(Bolt)", "Bolt [Part]"}));
-  QCOMPARE(window_->findChild<QLabel*>("storeState")->text(), QString("Offline: 1 waiting"));
+  QCOMPARE(window_->findChild<QLabel*>("storeState")->text(), offline);
 }
 
 void DesktopTest::AnotherProgramsEntryShowsWhileIdleButNotUnderAnOpenList() {

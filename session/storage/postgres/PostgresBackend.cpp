@@ -73,11 +73,11 @@ std::string PostgresBackend::Where() const {
 }
 
 void PostgresBackend::SetWaitHook(StoreWaitProgress::Hook hook) {
-  // A wait for the server is shown and cancelled as a wait for a hold is.
+  // A wait for the server is shown and cancelled as a wait for a hold is,
+  // in words of its own.
   if (hook)
     connection_->SetWaitHook([this, hook](int waited, int most) {
-      const std::string where = Where();
-      return hook(StoreWaitProgress{where, waited, most});
+      return hook(StoreWaitProgress{connection_->Describe(), waited, most, true});
     });
   else
     connection_->SetWaitHook(nullptr);

@@ -68,6 +68,24 @@ const char* const RowsQuery =
     "  THEN pg_catalog.convert_to(integers, 'SQL_ASCII') END"
     " FROM %s.preference WHERE repository = $1";
 
+// One element of an array literal: quoted, so that no text reads as NULL
+// or as the literal's own punctuation.
+void AppendElement(std::string& literal, const std::optional<std::string>& element, bool first) {
+  if (!first)
+    literal += ',';
+  if (!element) {
+    literal += "NULL";
+    return;
+  }
+  literal += '"';
+  for (char c : *element) {
+    if (c == '"' || c == '\\')
+      literal += '\\';
+    literal += c;
+  }
+  literal += '"';
+}
+
 std::string WithSchema(const char* sql, const std::string& schema) {
   std::string text = sql;
   for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at))
@@ -104,6 +122,16 @@ bool PostgresPreferenceStorage::Fail(const std::string& why) {
   return false;
 }
 
+bool PostgresPreferenceStorage::FailQuery() {
+  const std::string state = connection_->FailedState();
+  Fail(connection_->Failure());
+  // The shape is checked once per connection; a table changed since then
+  // is told as such, not as the statement it broke.
+  if (!offline_ && schema_->ChangedSince(state))
+    failure_ = schema_->Failure();
+  return false;
+}
+
 bool PostgresPreferenceStorage::Load(ZEQPreferenceValues& values) {
   ZEQPreferenceValues previous;
   previous.swap(values);
@@ -111,18 +139,10 @@ bool PostgresPreferenceStorage::Load(ZEQPreferenceValues& values) {
   offline_ = false;
   if (!schema_->Ensure())
     return Fail(schema_->Failure());
-  // One snapshot for the schema's check and the rows.
-  if (!connection_->Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
-    return Fail(connection_->Failure());
-  if (!schema_->CheckShape())
-    return Fail(schema_->Failure());
+  // One statement, so one snapshot: no transaction of its own is needed.
   if (!ReadRows(values, previous)) {
     values.clear();
     return false;
-  }
-  if (!connection_->Run("COMMIT")) {
-    values.clear();
-    return Fail(connection_->Failure());
   }
   return true;
 }
@@ -136,14 +156,21 @@ bool PostgresPreferenceStorage::Apply(const Change& change, ZEQPreferenceValues&
     return Fail(schema_->Failure());
   const std::string& schema = schema_->Quoted();
   // The repository's row is locked before anything is read: a second save
-  // waits here until the first is committed, then reads what it wrote.
-  if (!connection_->Run("BEGIN") || !schema_->CheckShape() ||
-      !connection_->Query("INSERT INTO " + schema +
-                              ".repository (name) VALUES ($1) ON CONFLICT (name) DO NOTHING",
-                          {name_}) ||
-      !connection_->Query("SELECT 1 FROM " + schema + ".repository WHERE name = $1 FOR UPDATE",
-                          {name_}))
-    return Fail(schema_->Failure().empty() ? connection_->Failure() : schema_->Failure());
+  // waits here until the first is committed, then reads what it wrote. The
+  // row is made only on a repository's first save; a first save of another
+  // instance at the same time waits on it, so the lock is taken again.
+  const std::string lock = "SELECT 1 FROM " + schema + ".repository WHERE name = $1 FOR UPDATE";
+  if (!connection_->Run("BEGIN"))
+    return FailQuery();
+  PostgresConnection::Result locked = connection_->Query(lock, {name_});
+  if (!locked)
+    return FailQuery();
+  if (locked.Rows() == 0 &&
+      (!connection_->Query("INSERT INTO " + schema +
+                               ".repository (name) VALUES ($1) ON CONFLICT (name) DO NOTHING",
+                           {name_}) ||
+       !connection_->Query(lock, {name_})))
+    return FailQuery();
   if (!ReadRows(values, previous))
     return false;
   std::set<std::string> changed;
@@ -163,12 +190,8 @@ bool PostgresPreferenceStorage::Apply(const Change& change, ZEQPreferenceValues&
   }
   if (!WriteRows(values, changed))
     return false;
-  // Sent at the commit, and only with it.
-  if (!changed.empty() &&
-      !connection_->Query("SELECT pg_catalog.pg_notify($1, $2)", {schema_->Name(), name_}))
-    return Fail(connection_->Failure());
   if (!connection_->Run("COMMIT"))
-    return Fail(connection_->Failure());
+    return FailQuery();
   return true;
 }
 
@@ -179,7 +202,7 @@ bool PostgresPreferenceStorage::ReadRows(ZEQPreferenceValues& values,
       connection_->Query(WithSchema(RowsQuery, schema_->Quoted()), {name_, std::to_string(limit)},
                          /*binary=*/true);
   if (!rows)
-    return Fail(connection_->Failure());
+    return FailQuery();
   if (rows.Columns() != 6)
     return Fail(connection_->Describe() + ": the server answered with " +
                 std::to_string(rows.Columns()) + " columns where 6 were asked for");
@@ -237,10 +260,21 @@ bool PostgresPreferenceStorage::ReadRows(ZEQPreferenceValues& values,
 
 bool PostgresPreferenceStorage::WriteRows(const ZEQPreferenceValues& values,
                                           const std::set<std::string>& changed) {
-  const std::string upsert = "INSERT INTO " + schema_->Quoted() +
-                             ".preference (repository, key, text, integers) VALUES ($1, $2, $3, $4)"
-                             " ON CONFLICT (repository, key) DO UPDATE SET text = excluded.text,"
-                             " integers = excluded.integers";
+  if (changed.empty())
+    return true;
+  // Every changed key in one statement, and the notification with it: a
+  // save's cost does not grow by a round trip per key. The notification is
+  // sent at the commit, and only with it.
+  const std::string upsert =
+      "WITH written AS (INSERT INTO " + schema_->Quoted() +
+      ".preference (repository, key, text, integers)"
+      " SELECT $1, u.key, u.text, u.integers FROM"
+      " ROWS FROM (pg_catalog.unnest($2::text[]), pg_catalog.unnest($3::text[]),"
+      " pg_catalog.unnest($4::text[])) AS u(key, text, integers)"
+      " ON CONFLICT (repository, key) DO UPDATE SET text = excluded.text,"
+      " integers = excluded.integers RETURNING 1)"
+      " SELECT pg_catalog.pg_notify($5, $1), (SELECT pg_catalog.count(*) FROM written)";
+  std::string keys = "{", texts = "{", integerTexts = "{";
   for (const std::string& key : changed) {
     auto found = values.find(key);
     if (found == values.end())
@@ -260,8 +294,15 @@ bool PostgresPreferenceStorage::WriteRows(const ZEQPreferenceValues& values,
                     " holds a NUL character, which the server cannot keep");
     } else
       integers = IntegersText(value.integers);
-    if (!connection_->Query(upsert, {name_, key, text, integers}))
-      return Fail(connection_->Failure());
+    const bool first = keys.size() == 1;
+    AppendElement(keys, key, first);
+    AppendElement(texts, text, first);
+    AppendElement(integerTexts, integers, first);
   }
+  keys += '}';
+  texts += '}';
+  integerTexts += '}';
+  if (!connection_->Query(upsert, {name_, keys, texts, integerTexts, schema_->Name()}))
+    return FailQuery();
   return true;
 }

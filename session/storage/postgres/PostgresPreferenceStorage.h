@@ -70,6 +70,9 @@ private:
   /// Ends the transaction in progress without keeping anything, and sets
   /// Failure() to `why`.
   bool Fail(const std::string& why);
+  /// Fail with the connection's failure, or with the schema's when the
+  /// statement failed because its tables were changed.
+  bool FailQuery();
 
   std::shared_ptr<PostgresConnection> connection_;
   std::unique_ptr<PostgresSchema> schema_;

@@ -165,6 +165,12 @@ bool PostgresSchema::Migrate(const std::string& name) {
   return connection_.Run("COMMIT") || failed();
 }
 
+std::string PostgresSchema::ChangedText() const {
+  return "the schema " + name_ +
+         " was changed by someone else: it holds what this program did "
+         "not make";
+}
+
 bool PostgresSchema::CheckShape() {
   const std::string& name = name_;
   PostgresConnection::Result shape = connection_.Query(Shape, {name});
@@ -173,7 +179,19 @@ bool PostgresSchema::CheckShape() {
     return false;
   }
   if (shape.Rows() != 1 || shape.Columns() != 1 || shape.Value(0, 0) != ExpectedShape)
-    return Refuse("the schema " + name +
-                  " was changed by someone else: it holds what this program did not make");
+    return Refuse(ChangedText());
+  return true;
+}
+
+bool PostgresSchema::ChangedSince(const std::string& state) {
+  // Class 42 (no such table, column, function or right; a type that does
+  // not match) is what a statement meets in a table made otherwise.
+  if (state.compare(0, 2, "42") != 0 || name_.empty() || !connection_.Connected())
+    return false;
+  PostgresConnection::Result shape = connection_.Query(Shape, {name_});
+  if (!shape || (shape.Rows() == 1 && shape.Columns() == 1 && shape.Value(0, 0) == ExpectedShape))
+    return false;
+  ready_ = false;
+  Refuse(ChangedText());
   return true;
 }

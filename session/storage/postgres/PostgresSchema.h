@@ -26,9 +26,14 @@ public:
   const std::string& Name() const { return name_; }
   /// The name quoted for SQL.
   const std::string& Quoted() const { return quoted_; }
-  /// Checks, inside the caller's transaction, that the schema holds only
-  /// what this program made; false with Failure() set when it does not.
+  /// Checks that the schema holds only what this program made; false with
+  /// Failure() set when it does not. Ensure checks it once per connection.
   bool CheckShape();
+  /// After a statement failed with `state` (an SQLSTATE), outside any
+  /// transaction: whether the failure is one a table changed by someone
+  /// else causes and the shape check now refuses, Failure() then saying so
+  /// and the next Ensure checking everything again.
+  bool ChangedSince(const std::string& state);
   const std::string& Failure() const { return failure_; }
 
   /// The version this program makes and reads.
@@ -37,6 +42,7 @@ public:
 private:
   bool Migrate(const std::string& name);
   bool Refuse(const std::string& why);
+  std::string ChangedText() const;
 
   PostgresConnection& connection_;
   bool ready_ = false;

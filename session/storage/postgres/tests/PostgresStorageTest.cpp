@@ -304,6 +304,64 @@ TEST_F(PostgresStorageTest, AChangeThatThrowsLeavesNoTransactionBehind) {
   EXPECT_EQ(Text(values, "B"), "whole");
 }
 
+TEST_F(PostgresStorageTest, ASaveOfManyKeysKeepsEachTextAndIntegersAsTheyAre) {
+  Instance alice(Conninfo(alice_));
+  // Texts that read as the punctuation of the statement's lists, or as NULL.
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"quote", "a\"b"}, {"backslash", "c:\\d\\"}, {"comma,{brace}", "x,y}{"}, {"null", "NULL"},
+      {"empty", ""},     {"\"", " spaced  "}};
+  ZEQPreferenceValues values;
+  ASSERT_TRUE(alice.storage->Apply(
+      [&](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+        for (const auto& [key, text] : texts) {
+          stored[key] =
+              ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(text.data(), text.size()));
+          changed.insert(key);
+        }
+        stored["numbers"] = ZEQPreferenceValue::OfIntegers({-3, 0, 2147483647});
+        changed.insert("numbers");
+      },
+      values))
+      << alice.storage->Failure();
+  Instance reader(Conninfo(alice_));
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(reader.storage->Load(loaded)) << reader.storage->Failure();
+  EXPECT_EQ(loaded.size(), texts.size() + 1);
+  for (const auto& [key, text] : texts)
+    EXPECT_EQ(Text(loaded, key), text) << key;
+  ASSERT_EQ(loaded.count("numbers"), 1u);
+  EXPECT_EQ(loaded["numbers"].integers, (std::vector<int>{-3, 0, 2147483647}));
+  EXPECT_TRUE(reader.warnings.empty());
+}
+
+// The schema's shape is checked once per connection: a table changed while
+// a session runs is still refused in one line at its next load and save,
+// and the change of the save is not kept.
+TEST_F(PostgresStorageTest, ATableChangedDuringASessionIsRefusedInOneLine) {
+  for (const char* sql : {"ALTER TABLE SCHEMA.preference DROP COLUMN integers",
+                          "ALTER TABLE SCHEMA.preference ALTER COLUMN text TYPE bytea USING "
+                          "convert_to(text, 'UTF8')",
+                          "DROP TABLE SCHEMA.preference"}) {
+    SCOPED_TRACE(sql);
+    server_.DropDatabase(database_);
+    ASSERT_TRUE(server_.MakeDatabase(database_, Encoding())) << server_.Error();
+    Instance alice(Conninfo(alice_));
+    ASSERT_TRUE(alice.Save("MRUName", "Bolt")) << alice.storage->Failure();
+    std::string planted = sql;
+    planted.replace(planted.find("SCHEMA"), 6, '"' + SchemaOf(alice_) + '"');
+    const auto run = server_.Psql(alice_, database_, planted);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    EXPECT_FALSE(alice.Save("Fresh", "Nut"));
+    EXPECT_THAT(alice.storage->Failure(), HasSubstr("changed by someone else"));
+    EXPECT_EQ(alice.storage->Failure().find('\n'), std::string::npos);
+    EXPECT_FALSE(alice.storage->Offline());
+    ZEQPreferenceValues values;
+    EXPECT_FALSE(alice.storage->Load(values));
+    EXPECT_THAT(alice.storage->Failure(), HasSubstr("changed by someone else"));
+  }
+}
+
 /// Data planted on the server by someone else than this program.
 struct Planted {
   const char* what;

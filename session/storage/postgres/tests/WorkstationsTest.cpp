@@ -4,6 +4,7 @@
 // starts with the server's history, roles see only their own, and a server
 // that goes away, comes back, crashes or stops answering loses nothing.
 #include "HostProcess.h"
+#include "PostgresConnection.h"
 #include "PrivateServer.h"
 #include "ScratchFolder.h"
 #include "TextChecks.h"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 using namespace zeq_edges;
 
@@ -61,6 +64,10 @@ public:
 
   void Recorded(const std::string& lines) {
     ASSERT_TRUE(host_.Send(lines));
+    Reported();
+  }
+  /// Reads up to the impact report of a record already sent.
+  void Reported() {
     std::string line;
     while (host_.ReadLine(line))
       if (StartsWith(line, "impact: "))
@@ -373,6 +380,56 @@ TEST_F(Workstations, AServerPausedDuringASaveHoldsNothingUpForLong) {
   EXPECT_EQ(running.Combo(), (std::vector<std::string>{"Other", "Paused", "Before"}));
   const HostResult ended = running.Finish();
   EXPECT_EQ(ended.status, 0) << ended.err;
+}
+
+// The server process serving a session is killed (SIGKILL) while that
+// session's save is inside its transaction, held there by another
+// session's lock on the history: the server starts again on its own, and
+// the entry is kept and sent once it answers.
+TEST_F(Workstations, AServerProcessKilledDuringASaveLosesNothing) {
+  OwnServer own(scratch_.Path());
+  ASSERT_TRUE(own.Started());
+  Workstation running(Folder("running"), own.Conninfo(), scratch_.Path());
+  running.Recorded(Start + Record("Before"));
+  PostgresConnection holder(own.Conninfo());
+  ASSERT_TRUE(holder.Run("BEGIN")) << holder.Failure();
+  ASSERT_TRUE(holder.Query("SELECT 1 FROM zeqhost_zeq_alice.repository WHERE name = $1 FOR UPDATE",
+                           {std::string("ROQImpactCombo")}))
+      << holder.Failure();
+  ASSERT_TRUE(running.Send(Record("Killed")));
+  // The save's server process, once it waits for the lock: the wait is
+  // bounded by the statement's limit, well beyond what this takes.
+  PostgresConnection watcher(own.Conninfo());
+  int saving = 0;
+  while (saving == 0) {
+    PostgresConnection::Result waiting = watcher.Query(
+        "SELECT pid::text FROM pg_catalog.pg_stat_activity"
+        " WHERE wait_event_type = 'Lock' AND datname = pg_catalog.current_database()");
+    ASSERT_TRUE(waiting) << watcher.Failure();
+    if (waiting.Rows() == 1)
+      saving = std::stoi(waiting.Value(0, 0));
+  }
+  ASSERT_EQ(kill(saving, SIGKILL), 0);
+  running.Reported();
+  EXPECT_TRUE(running.WaitForError(Offline));
+
+  // The server starts again by itself: the other workstation starts once
+  // it takes connections again (a journal read through a pipe does not try
+  // again while it waits).
+  for (PostgresConnection back(own.Conninfo()); !back.Connected();)
+    back.Ensure();
+  // The running host sends what it kept once it reaches it, and the other
+  // workstation sees it.
+  running.AskFor("Other");
+  const HostResult other =
+      RunHost({"--settings", Folder("other"), "--settings-server=" + own.Conninfo(), "-"},
+              Start + "wait line Killed timeout=60\ncombo\n" + Record("Other"), scratch_.Path());
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(ComboNames(other.out), (std::vector<std::string>{"Killed", "Before"})) << other.out;
+  EXPECT_EQ(running.Combo(), (std::vector<std::string>{"Other", "Killed", "Before"}));
+  const HostResult ended = running.Finish();
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_FALSE(std::filesystem::exists(Folder("running") + "/ROQImpactCombo.kept"));
 }
 
 // The shell's status line tells how the server is reached, and how many
