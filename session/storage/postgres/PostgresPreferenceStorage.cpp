@@ -3,6 +3,7 @@
 
 #include "PostgresConnection.h"
 #include "PostgresSchema.h"
+#include "StoredIntegers.h"
 #include "ZEQSysPreferenceRepository.h"
 #include "ZEQUnicodeString.h"
 
@@ -13,36 +14,6 @@
 
 namespace {
 constexpr std::size_t MaxNameBytes = 200;
-
-std::string IntegersText(const std::vector<int>& integers) {
-  std::string text;
-  for (std::size_t i = 0; i < integers.size(); ++i) {
-    if (i > 0)
-      text += ' ';
-    text += std::to_string(integers[i]);
-  }
-  return text;
-}
-
-// "1 2 3" back into integers; false for anything else, the empty text
-// included (a stored array has at least one element).
-bool ParseIntegers(const std::string& text, std::vector<int>& integers) {
-  const char* at = text.c_str();
-  const char* const end = at + text.size();
-  for (;;) {
-    while (at < end && std::isspace(static_cast<unsigned char>(*at)))
-      ++at;
-    if (at == end)
-      return !integers.empty();
-    char* next = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(at, &next, 10);
-    if (next == at || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
-      return false;
-    integers.push_back(static_cast<int>(value));
-    at = next;
-  }
-}
 
 bool IsPlainName(const std::string& name) {
   if (name.empty() || name.size() > MaxNameBytes || !zeq_utf::IsValidUtf8(name.data(), name.size()))
@@ -239,7 +210,7 @@ bool PostgresPreferenceStorage::ReadRows(ZEQPreferenceValues& values,
     }
     if (!isText) {
       std::vector<int> numbers;
-      if (!ParseIntegers(bytes, numbers)) {
+      if (!StoredIntegers::Parse(bytes, numbers)) {
         leftOut(key, "integers that do not read");
         continue;
       }
@@ -293,7 +264,7 @@ bool PostgresPreferenceStorage::WriteRows(const ZEQPreferenceValues& values,
         return Fail(connection_->Describe() + ": the text under the key " + key +
                     " holds a NUL character, which the server cannot keep");
     } else
-      integers = IntegersText(value.integers);
+      integers = StoredIntegers::Text(value.integers);
     const bool first = keys.size() == 1;
     AppendElement(keys, key, first);
     AppendElement(texts, text, first);

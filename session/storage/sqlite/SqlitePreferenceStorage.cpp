@@ -4,6 +4,7 @@
 #include "DamagedStore.h"
 #include "SqliteFileGuard.h"
 #include "SqliteRowReader.h"
+#include "StoredIntegers.h"
 #include "ZEQString.h"
 #include "ZEQSysPreferenceRepository.h"
 
@@ -380,8 +381,8 @@ int SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceVal
       continue;
     const ZEQPreferenceValue& value = found->second;
     const bool isText = value.kind == ZEQPreferenceValue::Text;
-    const std::string text = isText ? zeq_utf::EncodeUtf8(value.text.View())
-                                    : SqliteRowReader::IntegersText(value.integers);
+    const std::string text =
+        isText ? zeq_utf::EncodeUtf8(value.text.View()) : StoredIntegers::Text(value.integers);
     sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_null(upsert, isText ? 3 : 2);
     sqlite3_bind_text(upsert, isText ? 2 : 3, text.data(), static_cast<int>(text.size()),

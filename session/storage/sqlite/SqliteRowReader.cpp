@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "SqliteRowReader.h"
 
+#include "StoredIntegers.h"
 #include "ZEQString.h"
 #include "ZEQSysPreferenceRepository.h"
 
@@ -60,26 +61,6 @@ struct Reset {
   sqlite3_stmt* statement;
   ~Reset() { sqlite3_reset(statement); }
 };
-
-// "1 2 3" back into integers; false for anything else, the empty text
-// included (a stored array has at least one element).
-bool ParseIntegers(const std::string& text, std::vector<int>& integers) {
-  const char* at = text.c_str();
-  const char* const end = at + text.size();
-  for (;;) {
-    while (at < end && std::isspace(static_cast<unsigned char>(*at)))
-      ++at;
-    if (at == end)
-      return !integers.empty();
-    char* next = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(at, &next, 10);
-    if (next == at || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
-      return false;
-    integers.push_back(static_cast<int>(value));
-    at = next;
-  }
-}
 
 std::string Column(sqlite3_stmt* statement, int column) {
   const unsigned char* text = sqlite3_column_text(statement, column);
@@ -217,16 +198,6 @@ const char* const SqliteRowReader::Upsert =
 
 const char* SqliteRowReader::CreateTable() {
   return CreateTableText.c_str();
-}
-
-std::string SqliteRowReader::IntegersText(const std::vector<int>& integers) {
-  std::string text;
-  for (std::size_t i = 0; i < integers.size(); ++i) {
-    if (i > 0)
-      text += ' ';
-    text += std::to_string(integers[i]);
-  }
-  return text;
 }
 
 SqliteRowReader::SqliteRowReader(sqlite3* db, Prepare prepare, Oversize oversize)
@@ -408,7 +379,7 @@ SqliteOutcome SqliteRowReader::ReadRows(ZEQPreferenceValues& values,
       continue;
     }
     std::vector<int> numbers;
-    if (!ParseIntegers(std::string(read), numbers)) {
+    if (!StoredIntegers::Parse(std::string(read), numbers)) {
       why = "the integers of a key are unreadable";
       return SqliteOutcome::Damaged;
     }

@@ -32,8 +32,6 @@ public:
   static const char* CreateTable();
   /// Writes one key's value (?1 key, ?2 text, ?3 integers).
   static const char* const Upsert;
-  /// Integers as they are stored.
-  static std::string IntegersText(const std::vector<int>& integers);
 
   SqliteRowReader(sqlite3* db, Prepare prepare, Oversize oversize);
 
