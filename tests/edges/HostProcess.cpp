@@ -266,6 +266,12 @@ LiveHost::LiveHost(const std::vector<std::string>& args, const std::string& fold
                    const Environment& extra, const std::string& program) {
   pid_ = Spawn(Command(args, folder, extra, program.empty() ? HostProgram() : program), in_, out_,
                err_);
+  // A test reads standard error at its end or when it waits for a warning:
+  // room for thousands of lines in between, so that a host warning at every
+  // step of a long run (a store swapped under it again and again) never
+  // blocks on the pipe, holding the store's lock.
+  if (err_ >= 0)
+    fcntl(err_, F_SETPIPE_SZ, 1 << 20);
 }
 
 bool LiveHost::WaitForError(const std::string& text) {
@@ -306,9 +312,28 @@ bool LiveHost::ReadLine(std::string& line) {
       pending_.erase(0, end + 1);
       return true;
     }
-    if (!ReadMore(out_, pending_))
+    if (!ReadOutput())
       return false;
   }
+}
+
+bool LiveHost::ReadOutput() {
+  while (out_ >= 0) {
+    pollfd ready[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    int count;
+    while ((count = poll(ready, 2, StallMilliseconds)) < 0 && errno == EINTR)
+      ;
+    if (count <= 0)
+      return false;
+    if (ready[1].revents && !ReadSome(err_, errText_))
+      CloseFd(err_);
+    if (ready[0].revents) {
+      if (!ReadSome(out_, pending_))
+        CloseFd(out_);
+      return true;
+    }
+  }
+  return false;
 }
 
 void LiveHost::Kill(int signal) {

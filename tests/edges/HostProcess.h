@@ -72,6 +72,12 @@ public:
   HostResult Finish();
 
 private:
+  // Reads more of standard output into pending_, and meanwhile standard
+  // error into errText_, so that a host writing many warnings never blocks
+  // on a full pipe (holding what it holds) while the test waits for a line;
+  // false at its end or after a minute of silence on both.
+  bool ReadOutput();
+
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
