@@ -6,17 +6,11 @@
 #include "CommandInterrupt.h"
 #include "EndingSignals.h"
 #include "HostSession.h"
-#include "JournalCommand.h"
-#include "JournalCompletion.h"
-#include "JournalInterpreter.h"
-#include "JournalLanguage.h"
-#include "JournalReader.h"
-#include "JournalReplay.h"
 #include "KeyWaitSignal.h"
+#include "SessionJournal.h"
 #include "ShellHistory.h"
 #include "TerminalResize.h"
 #include "TextEscaper.h"
-#include "Utf8Validator.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -114,7 +108,7 @@ bool ReadPartial(const std::string& typed, std::string& partial, bool& quoted) {
 std::string AsWord(const std::string& text, bool quote) {
   if (!quote && !text.empty() && text.find_first_of(" \t\"\\#") == std::string::npos)
     return text;
-  return JournalCommand::Quote(text);
+  return SessionJournal::Quote(text);
 }
 
 char** Complete(const char* text, int start, int) {
@@ -125,10 +119,7 @@ char** Complete(const char* text, int start, int) {
   std::string partial;
   bool quoted = false;
   try {
-    const JournalCommand typed =
-        JournalCommand::Parse(std::string(rl_line_buffer, static_cast<std::size_t>(start)));
-    for (const JournalWord& word : typed.Words())
-      before.push_back(word.text);
+    before = SessionJournal::Words(std::string(rl_line_buffer, static_cast<std::size_t>(start)));
   } catch (const CommandError&) {
     return nullptr; // inside a quote that holds a blank: no word to complete
   }
@@ -144,10 +135,10 @@ char** Complete(const char* text, int start, int) {
 }
 } // namespace
 
-Shell::Shell(JournalInterpreter& interpreter, std::istream& in, std::ostream& out,
-             std::ostream& err, Style style)
-    : interpreter_(interpreter), session_(interpreter.Session()), in_(in), out_(out), err_(err),
-      style_(style) {}
+Shell::Shell(SessionJournal& journal, std::istream& in, std::ostream& out, std::ostream& err,
+             Style style)
+    : journal_(journal), session_(journal.Session()), in_(in), out_(out), err_(err), style_(style) {
+}
 
 void Shell::RefuseHistory(const std::string& problem) {
   if (historyRefused_)
@@ -167,7 +158,7 @@ bool Shell::ReadLine(std::string& line) {
   lineTooLong_ = false;
   if (!style_.terminal) {
     AwaitInput();
-    return JournalReader::ReadLine(in_, line, lineTooLong_);
+    return SessionJournal::ReadLine(in_, line, lineTooLong_);
   }
   for (;;) {
     // libedit writes the prompt itself: what is buffered must come out first.
@@ -214,8 +205,7 @@ bool Shell::ReadLine(std::string& line) {
 
 std::vector<std::string> Shell::Completions(const std::vector<std::string>& before,
                                             const std::string& partial) const {
-  return JournalCompletion::Completions(before, partial, session_.WindowNames(),
-                                        session_.ComponentIds());
+  return journal_.Completions(before, partial);
 }
 
 // A writer that stays silent must not hold back what waits for the store nor
@@ -323,35 +313,13 @@ int Shell::Run() {
     if (cancel)
       cancel->Begin();
     try {
-      if (lineTooLong_ || line.size() > JournalReader::MaxLineBytes)
+      if (lineTooLong_)
         throw CommandError("the line is longer than " +
-                           std::to_string(JournalReader::MaxLineBytes) + " bytes");
-      std::string wrong = Utf8Validator::Describe(line);
-      if (!wrong.empty())
-        throw CommandError("the line holds " + wrong);
-      JournalCommand command = JournalCommand::Parse(line);
-      if (style_.echo && !command.IsEmpty())
-        out_ << "+ " << TextEscaper::EscapeControls(line) << '\n';
-      const std::vector<JournalWord>& words = command.Words();
-      if (!words.empty() && words.front().Is("help")) {
-        if (words.size() > 2)
-          throw CommandError("usage: help [COMMAND]");
-        out_ << JournalLanguage::Help(words.size() == 2 ? words[1].text : "");
-      } else {
-        if (!words.empty() && !words.front().quoted && !words.front().isOption) {
-          const std::string& name = words.front().text;
-          if (!JournalLanguage::Find(name)) {
-            const std::string suggestion = JournalLanguage::Suggestion(name);
-            throw CommandError("unknown command " + TextEscaper::Quote(name) +
-                               (suggestion.empty() ? std::string(" (help lists the commands)")
-                                                   : " (did you mean " + suggestion + "?)"));
-          }
-        }
-        interpreter_.Execute(command);
-      }
+                           std::to_string(SessionJournal::MaxLineBytes) + " bytes");
+      journal_.RunLine(line, style_.echo, out_);
     } catch (const CommandError& error) {
       if (style_.failureStatus)
-        status = JournalReplay::UserError;
+        status = SessionJournal::UserError;
       out_.flush();
       err_ << Paint("error:", Red) << ' ' << TextEscaper::EscapeControls(error.what()) << '\n';
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 class HostSession;
-class JournalInterpreter;
+class SessionJournal;
 
 /// The interactive shell: reads commands one at a time, carries each out at
 /// once, and prints errors without ending the session. On a terminal it
@@ -36,7 +36,7 @@ public:
   };
   static constexpr int HistoryLimit = 1000;
 
-  Shell(JournalInterpreter& interpreter, std::istream& in, std::ostream& out, std::ostream& err,
+  Shell(SessionJournal& journal, std::istream& in, std::ostream& out, std::ostream& err,
         Style style);
 
   /// Runs until `quit` or the end of the input, then ends the session.
@@ -73,7 +73,7 @@ private:
   /// line CommandInterrupt gives); nothing when it is empty.
   void TellInterrupted(const std::string& what);
 
-  JournalInterpreter& interpreter_;
+  SessionJournal& journal_;
   HostSession& session_;
   std::istream& in_;
   std::ostream& out_;

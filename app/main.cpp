@@ -6,9 +6,8 @@
 #include "CommandLine.h"
 #include "EndingSignals.h"
 #include "HostSession.h"
-#include "JournalInterpreter.h"
-#include "JournalReplay.h"
 #include "OutputBuffer.h"
+#include "SessionJournal.h"
 #include "SessionSetup.h"
 #include "Shell.h"
 #include "ShellFrontEnd.h"
@@ -34,7 +33,7 @@
 #endif
 
 namespace {
-constexpr int UserError = JournalReplay::UserError;
+constexpr int UserError = SessionJournal::UserError;
 
 void Warn(const std::string& text) {
   std::cerr << "zeq-host: warning: " << TextEscaper::EscapeControls(text) << '\n';
@@ -131,7 +130,7 @@ int RunProgram(int argc, char** argv) try {
   StreamOutput output(std::cout, std::cerr);
   HostSession session(options, output);
   ShellFrontEnd shellFrontEnd(session);
-  JournalInterpreter interpreter(session, shell ? &shellFrontEnd : nullptr);
+  SessionJournal journal(session, shell ? &shellFrontEnd : nullptr);
   if (shell) {
     Shell::Style style;
     style.terminal = terminal;
@@ -143,12 +142,11 @@ int RunProgram(int argc, char** argv) try {
     else
       style.inputDescriptor = STDIN_FILENO;
     style.historyWaitMilliseconds = HistoryWait();
-    return Finish(session, Shell(interpreter, std::cin, std::cout, std::cerr, style).Run());
+    return Finish(session, Shell(journal, std::cin, std::cout, std::cerr, style).Run());
   }
-  return Finish(session, JournalReplay::Run(interpreter,
-                                            line.journals.empty() ? std::vector<std::string>{"-"}
-                                                                  : line.journals,
-                                            line.echo, std::cin, std::cout, std::cerr));
+  return Finish(
+      session, journal.Replay(line.journals.empty() ? std::vector<std::string>{"-"} : line.journals,
+                              line.echo, std::cin, std::cout, std::cerr));
 } catch (const std::bad_alloc&) {
   return OutOfMemory();
 } catch (const std::exception& failure) {

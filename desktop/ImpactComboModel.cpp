@@ -2,7 +2,7 @@
 #include "ImpactComboModel.h"
 
 #include "DesktopTexts.h"
-#include "HistorySnapshot.h"
+#include "HostSession.h"
 #include "IconLibrary.h"
 
 #include <algorithm>
@@ -40,7 +40,7 @@ void ImpactComboModel::Sync(std::vector<ComboView::Line> lines) {
 const HistoryEntry* ImpactComboModel::EntryOf(const ComboView::Line& row) const {
   if (!historyRead_) {
     historyRead_ = true;
-    shownHistory_ = HistorySnapshot::Take().Entries();
+    shownHistory_ = HostSession::StoredHistory();
   }
   const int newest = row.history;
   if (newest < 0 || newest >= static_cast<int>(shownHistory_.size()))

@@ -21,7 +21,6 @@
 #include "StatusLine.h"
 #include "StoreWaitIndicator.h"
 #include "TabOrder.h"
-#include "ToolIdentifiers.h"
 #include "WaitingEntriesQuestion.h"
 #include "WidgetFrontEnd.h"
 #include "WindowPicture.h"
@@ -386,8 +385,8 @@ bool MainWindow::StartTool() {
   // The window's setting stands for the variable the module reads at its
   // start; one the user set wins.
   // Through Qt's environment, whose lock its own threads' reads take.
-  if (clearLine_->isChecked() && !qEnvironmentVariableIsSet(ToolIdentifiers::ClearHistoryVariable))
-    qputenv(ToolIdentifiers::ClearHistoryVariable, "1");
+  if (clearLine_->isChecked() && !qEnvironmentVariableIsSet(HostSession::ClearHistoryVariable()))
+    qputenv(HostSession::ClearHistoryVariable(), "1");
   bool started = false;
   Call([&] {
     controller_->StartTool();

@@ -28,6 +28,9 @@ public:
   void Undo() override;
   ComboView ShownCombo() override { return widgets_.ShownCombo(); }
   void WaitForChange(int milliseconds) override { widgets_.WaitForChange(milliseconds); }
+  void SetEnvironment(const std::string& name, const std::string* value) override {
+    widgets_.SetEnvironment(name, value);
+  }
 
 private:
   /// Runs `input`; the first error the window showed for it is thrown.

@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QTimer>
@@ -89,4 +90,11 @@ void WidgetFrontEnd::WaitForChange(int milliseconds) {
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
   QObject::connect(&follower, &HistoryFollower::TookIn, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+void WidgetFrontEnd::SetEnvironment(const std::string& name, const std::string* value) {
+  if (value)
+    qputenv(name.c_str(), QByteArray::fromStdString(*value));
+  else
+    qunsetenv(name.c_str());
 }

@@ -33,6 +33,9 @@ public:
   /// Runs the window's event loop, which takes in what other programs
   /// record as it does while the window is idle.
   void WaitForChange(int milliseconds) override;
+  /// Through Qt's environment, whose lock the reads of Qt's own threads
+  /// take: a setenv beside them could pull a variable from under a read.
+  void SetEnvironment(const std::string& name, const std::string* value) override;
 
 private:
   HostSession& session_;

@@ -10,11 +10,10 @@
 #include "DesktopTexts.h"
 #include "HostSession.h"
 #include "IconLibrary.h"
-#include "JournalInterpreter.h"
-#include "JournalReplay.h"
 #include "MainWindow.h"
 #include "OutputBuffer.h"
 #include "ReplayDriver.h"
+#include "SessionJournal.h"
 #include "SessionSetup.h"
 #include "StandardOutput.h"
 #include "TextEscaper.h"
@@ -42,7 +41,7 @@
 #endif
 
 namespace {
-constexpr int UserError = JournalReplay::UserError;
+constexpr int UserError = SessionJournal::UserError;
 
 // Those before the window is up, shown in one message.
 QStringList warnings;
@@ -107,10 +106,9 @@ int Replay(const DesktopCommandLine& line, HostSession& session, MainWindow& win
     }
   };
   ReplayDriver driver(session, window, std::cerr);
-  JournalInterpreter interpreter(session, &driver);
-  const int status = JournalReplay::Run(
-      interpreter, line.files.empty() ? std::vector<std::string>{"-"} : line.files, line.echo,
-      std::cin, std::cout, std::cerr, atEnd);
+  SessionJournal journal(session, &driver);
+  const int status = journal.Replay(line.files.empty() ? std::vector<std::string>{"-"} : line.files,
+                                    line.echo, std::cin, std::cout, std::cerr, atEnd);
   return status == 0 && !pictured ? UserError : status;
 }
 

@@ -6,6 +6,7 @@
 #include "ComponentRegistry.h"
 #include "FrameRelay.h"
 #include "HistoryLineFinder.h"
+#include "HistorySnapshot.h"
 #include "ImpactLauncher.h"
 #include "KeptHistory.h"
 #include "LiveHistory.h"
@@ -277,9 +278,9 @@ void HostSession::RefreshCombo() {
 void HostSession::PickLine(int line) {
   ZEQAfrBottomToolbarHeader& header = ComboHeader();
   // What a clear takes, kept so that it can be put back.
-  std::optional<HistorySnapshot> taken;
+  std::unique_ptr<HistorySnapshot> taken;
   if (Combo().RoleOf(line) == ComboView::Role::ClearLine)
-    taken = HistorySnapshot::Take();
+    taken = std::make_unique<HistorySnapshot>(HistorySnapshot::Take());
   header.ComboSelected(line);
   // A pick may clear the history; a clear the store could not take is kept
   // on disk at once, as an impact's entry is.
@@ -291,6 +292,14 @@ void HostSession::PickLine(int line) {
     cleared_ = std::move(taken);
 }
 
+std::vector<HistoryEntry> HostSession::StoredHistory() {
+  return HistorySnapshot::Take().Entries();
+}
+
+const char* HostSession::ClearHistoryVariable() {
+  return ToolIdentifiers::ClearHistoryVariable;
+}
+
 int HostSession::ClearedCount() const {
   return cleared_ ? static_cast<int>(cleared_->Entries().size()) : 0;
 }
@@ -298,9 +307,8 @@ int HostSession::ClearedCount() const {
 bool HostSession::UndoClear() {
   if (!cleared_)
     throw CommandError("nothing to undo: the history has not been cleared");
-  const HistorySnapshot taken = std::move(*cleared_);
-  cleared_.reset();
-  const bool saved = taken.Restore();
+  const std::unique_ptr<HistorySnapshot> taken = std::move(cleared_);
+  const bool saved = taken->Restore();
   RefreshCombo();
   return saved;
 }

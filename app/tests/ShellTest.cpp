@@ -5,9 +5,8 @@
 #include "CommandError.h"
 #include "HostReset.h"
 #include "HostSession.h"
-#include "JournalCommand.h"
-#include "JournalInterpreter.h"
 #include "JournalLanguage.h"
+#include "SessionJournal.h"
 #include "StreamOutput.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +84,7 @@ protected:
     zeq_test::ResetHost();
     for (const char* line : {"component bolt", "component beam", "component nut",
                              "window open A.doc", "window open B.doc"})
-      interpreter.Execute(JournalCommand::Parse(line));
+      journal.RunLine(line, false, out);
   }
   void TearDown() override {
     session.End();
@@ -96,8 +95,8 @@ protected:
   std::istringstream in;
   StreamOutput output{out, err};
   HostSession session{HostSession::Options{}, output};
-  JournalInterpreter interpreter{session};
-  Shell shell{interpreter, in, out, err, Shell::Style{}};
+  SessionJournal journal{session};
+  Shell shell{journal, in, out, err, Shell::Style{}};
 };
 
 struct CompletionCase {

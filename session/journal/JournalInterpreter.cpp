@@ -59,10 +59,12 @@ void JournalInterpreter::Env(const Words& args) {
     throw CommandError("a variable name cannot be empty");
   if (variable.find('=') != std::string::npos)
     throw CommandError("a variable name cannot hold '=': " + Quoted(variable));
-  if (set)
-    setenv(variable.c_str(), args.size() == 3 ? args[2].text.c_str() : "1", 1);
-  else
-    unsetenv(variable.c_str());
+  if (!set) {
+    frontEnd_.SetEnvironment(variable, nullptr);
+    return;
+  }
+  const std::string value = args.size() == 3 ? args[2].text : "1";
+  frontEnd_.SetEnvironment(variable, &value);
 }
 
 void JournalInterpreter::Prefs(const Words& args) {

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ public:
     calls.push_back("wait");
     shown_.push_back("came");
   }
+  void SetEnvironment(const std::string& name, const std::string* value) override {
+    calls.push_back(value ? "env " + name + "=" + *value : "env unset " + name);
+    SessionFrontEnd::SetEnvironment(name, value);
+  }
 
 private:
   HostSession& session_;
@@ -117,6 +122,40 @@ TEST_F(FrontEndTest, GetsTheWidgetActionsOfCheckedLines) {
   EXPECT_THAT(output.lines, ElementsAre("result: combo: 1 line\n  0 \"shown by the front end\"\n"));
   EXPECT_EQ(session.CurrentWindowName(), "a");
   EXPECT_THAT(session.ComponentIds(), ElementsAre("bolt", "engine"));
+}
+
+// A front end whose threads read the environment sets it its own way: the
+// journal's env reaches the process only through the front end.
+TEST_F(FrontEndTest, EnvSetsTheEnvironmentThroughTheFrontEndAlone) {
+  class KeptAside : public PassingFrontEnd {
+  public:
+    using PassingFrontEnd::PassingFrontEnd;
+    void SetEnvironment(const std::string& name, const std::string* value) override {
+      calls.push_back(value ? "env " + name + "=" + *value : "env unset " + name);
+    }
+  };
+  const char* const name = "ZEQ_FRONT_END_ENV_PROBE";
+  ASSERT_EQ(std::getenv(name), nullptr);
+  KeptAside aside{session};
+  JournalInterpreter byAside{session, &aside};
+  for (const char* line :
+       {"env set ZEQ_FRONT_END_ENV_PROBE \"a b\"", "env set ZEQ_FRONT_END_ENV_PROBE",
+        "env set ZEQ_FRONT_END_ENV_PROBE \"\"", "env unset ZEQ_FRONT_END_ENV_PROBE"})
+    byAside.Execute(JournalCommand::Parse(line));
+  for (const char* line : {"env set \"\" x", "env set A=B x", "env set", "env get X"})
+    EXPECT_THROW(byAside.Execute(JournalCommand::Parse(line)), CommandError) << line;
+  EXPECT_THAT(aside.calls,
+              ElementsAre("env ZEQ_FRONT_END_ENV_PROBE=a b", "env ZEQ_FRONT_END_ENV_PROBE=1",
+                          "env ZEQ_FRONT_END_ENV_PROBE=", "env unset ZEQ_FRONT_END_ENV_PROBE"));
+  EXPECT_EQ(std::getenv(name), nullptr);
+  // The plain way sets and unsets the process's own.
+  Run({"env set ZEQ_FRONT_END_ENV_PROBE v"});
+  ASSERT_NE(std::getenv(name), nullptr);
+  EXPECT_STREQ(std::getenv(name), "v");
+  Run({"env unset ZEQ_FRONT_END_ENV_PROBE"});
+  EXPECT_EQ(std::getenv(name), nullptr);
+  EXPECT_THAT(frontEnd.calls,
+              ElementsAre("env ZEQ_FRONT_END_ENV_PROBE=v", "env unset ZEQ_FRONT_END_ENV_PROBE"));
 }
 
 TEST_F(FrontEndTest, WaitLineLooksAtWhatTheFrontEndShowsAndLetsItsLoopRun) {

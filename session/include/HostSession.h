@@ -3,7 +3,7 @@
 #define ZEQ_HOST_HOST_SESSION_H
 
 #include "ComboView.h"
-#include "HistorySnapshot.h"
+#include "HistoryEntry.h"
 #include "SessionFrontEnd.h"
 #include "ZEQRefPtr.h"
 
@@ -14,6 +14,7 @@
 
 class ComponentRegistry;
 class FrameRelay;
+class HistorySnapshot;
 class ImpactLauncher;
 class LiveHistory;
 class ModuleLoader;
@@ -89,6 +90,9 @@ public:
   bool IsStarted() const { return static_cast<bool>(addin_); }
   /// The combo's first line clears the history (decided at StartTool).
   bool ClearsHistory() const { return clearLineAtStart_; }
+  /// The variable that, set when the tool starts, puts the clear-history
+  /// line first in the combo.
+  static const char* ClearHistoryVariable();
 
   // The preference repository, as the host (not the module) sees it.
   /// Makes the repository exist for the module, or not.
@@ -139,6 +143,9 @@ public:
   // The combo and the impact command.
   ComboView Combo() const;
   int ComboLineCount() const;
+  /// The history entries the combo shows, oldest first, as the repository
+  /// holds them now; none without the repository.
+  static std::vector<HistoryEntry> StoredHistory();
   /// Throws CommandError when there is no combo header to act on.
   void CheckCombo() const { ComboHeader(); }
   void RefreshCombo();
@@ -249,7 +256,7 @@ private:
   ZEQRefPtr<ZEQIAfrStatusBarAddin> addin_;
   std::unique_ptr<PreferenceAccess> preferences_;
   bool clearLineAtStart_ = false;
-  std::optional<HistorySnapshot> cleared_; // what the last clear took
+  std::unique_ptr<HistorySnapshot> cleared_; // what the last clear took
   bool ended_ = false;
   std::string saveFailure_;
   bool keptAtEnd_ = false;

@@ -33,6 +33,11 @@ public:
   /// record in the history as it does while idle, until what the combo shows
   /// changed or `milliseconds` passed.
   virtual void WaitForChange(int milliseconds) = 0;
+  /// Sets the process's variable `name` to `*value`, or unsets it when
+  /// `value` is null, for the journal's `env`. The plain way is setenv; a
+  /// front end whose other threads read the environment overrides it with
+  /// a way they take part in.
+  virtual void SetEnvironment(const std::string& name, const std::string* value);
 };
 
 #endif

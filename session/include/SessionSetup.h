@@ -5,7 +5,7 @@
 #include "CommandError.h"
 #include "Expected.h"
 #include "HostSession.h"
-#include "JournalReplay.h"
+#include "SessionJournal.h"
 #include "StoreWaitProgress.h"
 #include "TextEscaper.h"
 #include "Warn.h"
@@ -59,7 +59,7 @@ public:
     } catch (const CommandError& error) {
       err << program << ": error: " << TextEscaper::EscapeControls(error.what()) << '\n'
           << "Try '" << program << " --help'.\n";
-      return {true, JournalReplay::UserError};
+      return {true, SessionJournal::UserError};
     }
     if (line.help) {
       out << Line::Usage();
