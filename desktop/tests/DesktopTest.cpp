@@ -950,7 +950,7 @@ void DesktopTest::AWaitForASilentSettingsServerCanBeCancelled() {
   QFETCH(QString, title);
   QFETCH(QString, text);
   QFETCH(QString, offline);
-  setenv("LANGUAGE", language.toUtf8().constData(), 1);
+  qputenv("LANGUAGE", language.toUtf8()); // Qt's threads read the environment under its lock
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   QVERIFY(listener >= 0);
   sockaddr_in address{};

@@ -158,7 +158,7 @@ void WindowManagerTest::AtTheDefaultSizeAFailureShowsWhatFailedAndItsFile_data()
 
 void WindowManagerTest::AtTheDefaultSizeAFailureShowsWhatFailedAndItsFile() {
   QFETCH(QByteArray, language);
-  setenv("LANGUAGE", language.constData(), 1);
+  qputenv("LANGUAGE", language); // Qt's threads read the environment under its lock
   Start(QString());
   const QString message = "cannot save the preferences " + QDir::homePath() +
                           "/products/assemblies/ROQImpactCombo.sqlite3: the database is in use "
