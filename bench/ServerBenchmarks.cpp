@@ -12,12 +12,21 @@
 //   saved through the backend, beside the lock and one upsert of every key
 //   with the notification, sent raw in one transaction: the least round
 //   trips a locked save takes.
+// - fresh: zeq-host ($ZEQ_HOST_PROGRAM) started on an empty settings folder
+//   against a server that holds a 1,000-entry history, to the last line of
+//   its first combo, beside the same journal started on a settings folder
+//   that holds the same history, plus one round trip to the server on an
+//   open connection. Each run's median of its starts is its time.
 #include "BenchData.h"
 #include "PostgresBackend.h"
 #include "RatioTable.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +39,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -293,6 +304,154 @@ void SaveRaw(benchmark::State& state) {
   }
   PQfinish(conn);
 }
+constexpr int FreshEntries = 1000;
+constexpr int Starts = 15;
+
+std::string& Journal() {
+  static std::string path;
+  return path;
+}
+
+ZEQPreferenceStorage::Change WriteHistory(int entries) {
+  return [entries](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+    BenchData::History h = BenchData::MakeHistory(entries);
+    const std::string* texts[] = {&h.names, &h.types, &h.uuids, &h.contextNames, &h.contextUuids};
+    for (std::size_t k = 0; k < 5; ++k) {
+      stored[Keys[k]] = ZEQPreferenceValue::OfText(ZEQUnicodeString(texts[k]->c_str()));
+      changed.insert(Keys[k]);
+    }
+  };
+}
+
+/// Nanoseconds from starting zeq-host on `folder` (and `server`, unless
+/// empty) to the last line of the first combo it prints; -1 with `why` set
+/// when it did not print one or did not end well.
+double TimeToCombo(const std::string& folder, const std::string& server, std::string& why) {
+  const char* program = std::getenv("ZEQ_HOST_PROGRAM");
+  std::vector<std::string> args = {program, "--settings", folder};
+  if (!server.empty())
+    args.push_back("--settings-server=" + server);
+  args.push_back(Journal());
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    why = "no pipe";
+    return -1;
+  }
+  const std::string errors = Scratch() + "/host.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const long long start = Arrivals::Now();
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    why = std::string("cannot start ") + program;
+    return -1;
+  }
+  // "combo: N lines", then the N lines.
+  std::string text;
+  long long end = 0;
+  int lines = -1, seen = 0;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    if (end != 0)
+      continue;
+    text.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t at; end == 0 && (at = text.find('\n')) != std::string::npos;
+         text.erase(0, at + 1)) {
+      if (lines < 0 && text.compare(0, 7, "combo: ") == 0)
+        lines = std::atoi(text.c_str() + 7);
+      else if (lines >= 0 && ++seen == lines)
+        end = Arrivals::Now();
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || end == 0) {
+    why = "zeq-host did not print its combo and end well (see " + errors + ")";
+    return -1;
+  }
+  return static_cast<double>(end - start);
+}
+
+/// range(0) 1 for a fresh workstation on the server, 0 for a local start.
+void Start(benchmark::State& state) {
+  const bool fresh = state.range(0) != 0;
+  if (!std::getenv("ZEQ_HOST_PROGRAM")) {
+    state.SkipWithError("set ZEQ_HOST_PROGRAM to zeq-host");
+    return;
+  }
+  const std::string local = Scratch() + "/local";
+  {
+    // The server and the local folder hold the same history (the live
+    // benchmarks write over the server's).
+    auto seed = Backend("seed");
+    SqliteBackend folder(
+        local, [](const std::string&) {}, SqliteBackend::Options{5000, false});
+    auto onServer = seed->Open(Repository);
+    auto onDisk = folder.Open(Repository);
+    ZEQPreferenceValues values;
+    if (!onServer || !onDisk || !(*onServer)->Apply(WriteHistory(FreshEntries), values) ||
+        !(*onDisk)->Apply(WriteHistory(FreshEntries), values)) {
+      state.SkipWithError("cannot store the history");
+      return;
+    }
+  }
+  std::string why;
+  for (auto _ : state) {
+    std::vector<double> times;
+    // The first start on each side sets the combo's flags; the timed ones
+    // change nothing.
+    for (int run = 0; run <= Starts; ++run) {
+      std::string folder = local;
+      if (fresh) {
+        folder = Scratch() + "/fresh.XXXXXX";
+        if (!mkdtemp(folder.data())) {
+          state.SkipWithError("cannot make a settings folder");
+          return;
+        }
+      }
+      const double ns = TimeToCombo(folder, fresh ? Conninfo() : std::string(), why);
+      if (fresh) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+      }
+      if (ns < 0) {
+        state.SkipWithError(why.c_str());
+        return;
+      }
+      if (run > 0)
+        times.push_back(ns);
+    }
+    state.SetIterationTime(Percentile(times, 0.5) / 1e9);
+  }
+}
+
+/// The least a question to the server costs: one statement on an open
+/// connection.
+void RoundTrip(benchmark::State& state) {
+  PGconn* conn = PQconnectdb(Conninfo().c_str());
+  for (auto _ : state)
+    if (!Ok(PQexec(conn, "SELECT 1")))
+      state.SkipWithError(PQerrorMessage(conn));
+  PQfinish(conn);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +468,11 @@ int main(int argc, char** argv) {
   if (!mkdtemp(folder.data()))
     return 1;
   Scratch() = folder;
+  Journal() = folder + "/combo.journal";
+  if (FILE* journal = std::fopen(Journal().c_str(), "w")) {
+    std::fputs("load\nstart\nwindow open doc\ncombo\nquit\n", journal);
+    std::fclose(journal);
+  }
   {
     // The schema made, and the repository's row, before anything is timed.
     auto backend = Backend("setup");
@@ -346,6 +510,20 @@ int main(int argc, char** argv) {
       ->UseRealTime();
   lines.push_back({"20-entry save / lock and one upsert raw in one transaction",
                    "save/ours/20/real_time", "save/raw/20/real_time", 1.5});
+  for (int fresh : {1, 0})
+    benchmark::RegisterBenchmark(fresh ? "start/fresh" : "start/local", Start)
+        ->Arg(fresh)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("roundtrip", RoundTrip)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
+  lines.push_back({"fresh workstation's start to first combo, " + Count(FreshEntries) +
+                       " entries / local start plus one round trip",
+                   "start/fresh/1/iterations:1/manual_time",
+                   "start/local/0/iterations:1/manual_time", 1.3, "", "", 0,
+                   "roundtrip/real_time"});
   TimeCollector times;
   const bool ran = RunBenchmarks(argc, argv, times);
   std::error_code ignored;
