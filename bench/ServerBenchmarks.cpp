@@ -57,9 +57,17 @@ std::string& Scratch() {
   return folder;
 }
 
-std::unique_ptr<PostgresBackend> Backend(const std::string& name) {
+/// Another role's ($ZEQ_PG_FRESH_CONNINFO), for the fresh workstations: the
+/// history they read is no part of what the live benchmarks take in.
+std::string& FreshConninfo() {
+  static std::string conninfo;
+  return conninfo;
+}
+
+std::unique_ptr<PostgresBackend> Backend(const std::string& name,
+                                         const std::string& conninfo = Conninfo()) {
   return std::make_unique<PostgresBackend>(
-      Conninfo(), Scratch() + "/" + name,
+      conninfo, Scratch() + "/" + name,
       [](const std::string& line) { std::fprintf(stderr, "warning: %s\n", line.c_str()); },
       SqliteBackend::Options{5000, false});
 }
@@ -393,15 +401,16 @@ double TimeToCombo(const std::string& folder, const std::string& server, std::st
 /// range(0) 1 for a fresh workstation on the server, 0 for a local start.
 void Start(benchmark::State& state) {
   const bool fresh = state.range(0) != 0;
-  if (!std::getenv("ZEQ_HOST_PROGRAM")) {
-    state.SkipWithError("set ZEQ_HOST_PROGRAM to zeq-host");
+  if (!std::getenv("ZEQ_HOST_PROGRAM") || FreshConninfo().empty()) {
+    state.SkipWithError("set ZEQ_HOST_PROGRAM to zeq-host and ZEQ_PG_FRESH_CONNINFO to another "
+                        "role's connection string");
     return;
   }
   const std::string local = Scratch() + "/local";
   {
     // The server and the local folder hold the same history (the live
     // benchmarks write over the server's).
-    auto seed = Backend("seed");
+    auto seed = Backend("seed", FreshConninfo());
     SqliteBackend folder(
         local, [](const std::string&) {}, SqliteBackend::Options{5000, false});
     auto onServer = seed->Open(Repository);
@@ -427,7 +436,7 @@ void Start(benchmark::State& state) {
           return;
         }
       }
-      const double ns = TimeToCombo(folder, fresh ? Conninfo() : std::string(), why);
+      const double ns = TimeToCombo(folder, fresh ? FreshConninfo() : std::string(), why);
       if (fresh) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -446,7 +455,11 @@ void Start(benchmark::State& state) {
 /// The least a question to the server costs: one statement on an open
 /// connection.
 void RoundTrip(benchmark::State& state) {
-  PGconn* conn = PQconnectdb(Conninfo().c_str());
+  if (FreshConninfo().empty()) {
+    state.SkipWithError("set ZEQ_PG_FRESH_CONNINFO");
+    return;
+  }
+  PGconn* conn = PQconnectdb(FreshConninfo().c_str());
   for (auto _ : state)
     if (!Ok(PQexec(conn, "SELECT 1")))
       state.SkipWithError(PQerrorMessage(conn));
@@ -459,7 +472,7 @@ void RoundTrip(benchmark::State& state) {
 /// workstation does.
 long long FirstLogin() {
   const long long start = Arrivals::Now();
-  PGconn* conn = PQconnectdb(Conninfo().c_str());
+  PGconn* conn = PQconnectdb(FreshConninfo().c_str());
   const bool ok = PQstatus(conn) == CONNECTION_OK && Ok(PQexec(conn, "SELECT 1"));
   const long long end = Arrivals::Now();
   PQfinish(conn);
@@ -470,6 +483,10 @@ long long FirstLogin() {
 /// and one statement, timed in a process of its own (this program, asked
 /// for only that).
 void LoginRoundTrip(benchmark::State& state) {
+  if (FreshConninfo().empty()) {
+    state.SkipWithError("set ZEQ_PG_FRESH_CONNINFO");
+    return;
+  }
   for (auto _ : state) {
     std::vector<double> times;
     for (int run = 0; run < Starts; ++run) {
@@ -515,10 +532,12 @@ int main(int argc, char** argv) {
   const char* role = std::getenv("ZEQ_PG_ROLE");
   if (!conninfo || !*conninfo || !role || !*role) {
     std::fprintf(stderr, "server_benchmarks: set ZEQ_PG_CONNINFO and ZEQ_PG_ROLE "
-                         "(bench/run-benchmarks.sh starts a private server)\n");
+                         "(bench/run-server-benchmarks.sh starts a private server)\n");
     return 1;
   }
   Conninfo() = conninfo;
+  const char* fresh = std::getenv("ZEQ_PG_FRESH_CONNINFO");
+  FreshConninfo() = fresh ? fresh : "";
   if (argc == 2 && std::string(argv[1]) == "--first-login") {
     const long long ns = FirstLogin();
     std::printf("%lld\n", ns);

@@ -17,7 +17,8 @@ trap 'scripts/private-postgres.sh stop --env-file "$work/env" >/dev/null 2>&1 ||
 scripts/private-postgres.sh start --env-file "$work/env" >/dev/null
 port=$(sed -n 's/^PGPORT=//p' "$work/env")
 passfile=$(sed -n 's/^PGPASSFILE=//p' "$work/env")
-ZEQ_PG_CONNINFO="host=127.0.0.1 port=$port dbname=zeq user=zeq_alice passfile=$passfile" \
+server="host=127.0.0.1 port=$port dbname=zeq passfile=$passfile"
+ZEQ_PG_CONNINFO="$server user=zeq_alice" ZEQ_PG_FRESH_CONNINFO="$server user=zeq_bob" \
   ZEQ_PG_ROLE=zeq_alice ZEQ_HOST_PROGRAM="$PWD/build/default/bin/zeq-host" \
   "${pin[@]}" build/default/bin/server_benchmarks \
   --benchmark_repetitions=3 "$@"
