@@ -4,7 +4,7 @@
 //
 // - live: from the moment one workstation starts its save of a new entry
 //   to the moment each of the others holds it, taken in through its change
-//   feed and load (this workstation's copy written too), over 100 saves
+//   feed and load, over 100 saves
 //   with 2, 8 and 32 workstations; beside bare libpq connections that
 //   LISTEN on the same channel and, told, read the same two texts. Each
 //   run's p50 is its time; its p99 is a counter.
@@ -13,10 +13,12 @@
 //   with the notification, sent raw in one transaction: the least round
 //   trips a locked save takes.
 // - fresh: zeq-host ($ZEQ_HOST_PROGRAM) started on an empty settings folder
-//   against a server that holds a 1,000-entry history, to the last line of
-//   its first combo, beside the same journal started on a settings folder
-//   that holds the same history, plus one round trip to the server on an
-//   open connection. Each run's median of its starts is its time.
+//   against a server that holds a 1,000-entry history for another role
+//   ($ZEQ_PG_FRESH_CONNINFO), to the last line of its first combo, beside
+//   the same journal started on a settings folder that holds the same
+//   history, plus a process's first login and one statement (and, shown
+//   beside it, plus one statement on an open connection). Each run's median
+//   of its starts is its time.
 #include "BenchData.h"
 #include "PostgresBackend.h"
 #include "RatioTable.h"
