@@ -4,10 +4,9 @@
 //
 // - live: from the moment one workstation starts its save of a new entry
 //   to the moment each of the others holds it, taken in through its change
-//   feed and load, over 100 saves
-//   with 2, 8 and 32 workstations; beside bare libpq connections that
-//   LISTEN on the same channel and, told, read the same two texts. Each
-//   run's p50 is its time; its p99 is a counter.
+//   feed and load, over 100 saves with 2, 8 and 32 workstations; beside
+//   bare libpq connections that LISTEN on the same channel and, told, read
+//   the same two texts. Each run's p50 is its time; its p99 is a counter.
 // - save: a 20-entry history (the five keys the impact command writes)
 //   saved through the backend, beside the lock and one upsert of every key
 //   with the notification, sent raw in one transaction: the least round
