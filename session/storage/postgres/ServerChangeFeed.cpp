@@ -39,7 +39,9 @@ int ServerChangeFeed::Descriptor() {
 }
 
 int ServerChangeFeed::WaitMilliseconds() {
-  if (pending_ || letGo_)
+  // A let-go comes with a change told, and is taken with TakeLetGo, not by
+  // waking again: a waiter that never asks for it must still sleep.
+  if (pending_)
     return 0;
   if (connection_->Connected())
     return -1;
