@@ -296,8 +296,8 @@ TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
 
 // What a held lock kept back is on disk at once: a host killed then loses
 // none of it, and the next start writes it first; an entry recorded again,
-// which only moves to the front, and a clear of the history as much as a
-// new entry.
+// which only moves to the front, a clear of the history and a key beside
+// the history as much as a new entry.
 TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
   const std::vector<std::string> recordHeld = {"component Held name=Held type=Part\r",
                                                "select doc Held\r", "impact\r"};
@@ -309,12 +309,23 @@ TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
     std::vector<std::string> held;   // typed while the lock is held
     std::size_t refused;             // the line whose save is refused first
     std::vector<std::string> written;
+    const char* key = nullptr; // the key New as written, when the case writes it
   };
+  const std::vector<std::string> keyThenHeld = {"prefs set New \"kept value\"\r",
+                                                "prefs set New \"written\"\r", recordHeld[0],
+                                                recordHeld[1], recordHeld[2]};
   const Case cases[] = {
       {"a new entry", {"Before"}, recordHeld, 2, {"Before", "Held"}},
       {"an entry recorded again", {"Held", "Before"}, recordHeld, 2, {"Before", "Held"}},
       {"a clear", {"Before"}, {"pick 0\r"}, 0, {}},
       {"a clear then a new entry", {"Before"}, clearThenHeld, 0, {"Held"}},
+      {"a key", {"Before"}, {"prefs set New \"kept value\"\r"}, 0, {"Before"}, "kept value"},
+      {"a key written twice and an entry",
+       {"Before"},
+       keyThenHeld,
+       0,
+       {"Before", "Held"},
+       "written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,6 +364,10 @@ TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
     const HostResult next = RunHost({"--settings", settings, "-"}, "", scratch_.Path());
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(StoredNames(file), c.written);
+    if (c.key) {
+      const auto stored = ReadStored(file);
+      EXPECT_EQ(stored.count("New") ? stored.at("New") : "(none)", c.key);
+    }
     EXPECT_FALSE(Exists(kept));
   }
 }
