@@ -260,8 +260,8 @@ TEST_F(LiveHistory, AChangeALockHeldBackIsWrittenOnceTheLockIsFree) {
 }
 
 // A shell fed through a pipe whose writer then stays silent still writes
-// what a held lock kept back once the lock is free: its wait for the next
-// line wakes for the store too.
+// what a held lock kept back once the lock is free, a key beside the entry
+// with it: its wait for the next line wakes for the store too.
 TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
   for (const bool touched : {false, true}) {
     SCOPED_TRACE(touched ? "the holder touches the lock file" : "the holder tells nothing");
@@ -279,7 +279,7 @@ TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
     const int held = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    ASSERT_TRUE(piped.Send(Record("Held")));
+    ASSERT_TRUE(piped.Send(Record("Held") + "prefs set New beside\n"));
     ASSERT_TRUE(piped.WaitForError("cannot save the preferences"));
     EXPECT_EQ(StoredNames(file), std::vector<std::string>{"Before"});
 
@@ -290,7 +290,10 @@ TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
     EXPECT_TRUE(Holds(watching.WaitLine("Held"), "Held"));
     EXPECT_EQ(StoredNames(file), (std::vector<std::string>{"Before", "Held"}));
     EXPECT_EQ(watching.Finish().status, 0);
-    piped.Finish();
+    const HostResult ended = piped.Finish();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    const auto stored = ReadStored(file);
+    EXPECT_EQ(stored.count("New") ? stored.at("New") : "(none)", "beside");
   }
 }
 
