@@ -426,15 +426,16 @@ void HostSession::End() {
   // lets go; what it still cannot take is kept for the next start.
   live_->WriteWaitingWithin(waitAtEnd_ ? live_->HoldWaitMilliseconds() : 0);
   const KeptHistory::Changes changes = live_->Waiting();
+  // Empty when nothing waiting fits the kept file: then it keeps nothing.
+  const std::string kept = KeptHistory::Names(changes);
   saveFailure_ = PreferenceAccess::SaveAtEnd();
-  if (!saveFailure_.empty() && !changes.Empty() && live_->KeepWaiting()) {
+  if (!saveFailure_.empty() && !kept.empty() && live_->KeepWaiting()) {
     keptAtEnd_ = true;
     const ZEQSysPreferenceRepository* repository =
         ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
     saveFailure_ = "cannot save the preferences " +
                    (repository ? repository->StorageFailure() : std::string()) +
-                   "; kept for the next start in " + live_->KeptPath() + ": " +
-                   KeptHistory::Names(changes);
+                   "; kept for the next start in " + live_->KeptPath() + ": " + kept;
     // What the kept file has no room for is lost, and said so. Kept for a
     // server that cannot be reached, the rest is sent when it answers, as
     // the user was told.
