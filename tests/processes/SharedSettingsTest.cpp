@@ -110,7 +110,7 @@ private:
   sqlite3* db_ = nullptr;
 };
 
-// Where the session's history entries that the store could not take go.
+// Where the changes the store could not take go.
 enum class Unsaved {
   Kept,    ///< in the kept file, named by their names
   Listed,  ///< nowhere: the keys not saved are listed
