@@ -21,24 +21,21 @@
 #include <unistd.h>
 
 namespace {
-// Opens the history file for reading as it may be used: -1 with nothing
-// to say when it is not there yet, -2 with `problem` set when it is there
-// but must not be read (a link, not a regular file, too large).
-int OpenExisting(const std::string& file, std::string& problem) {
+// Opens the history file for reading as it may be used: a failure of cause
+// Missing, with nothing to say, when it is not there yet; any other failure
+// when it is there but must not be read (a link, not a regular file, too
+// large).
+Expected<int> OpenExisting(const std::string& file) {
   const Expected<int> opened = RegularFile::Open(file, false);
-  if (!opened) {
-    problem = opened.Error();
-    return opened.Cause() == Failure::Cause::Missing ? -1 : -2;
-  }
-  const int fd = *opened;
+  if (!opened)
+    return opened;
   struct stat info;
-  if (fstat(fd, &info) == 0 &&
+  if (fstat(*opened, &info) == 0 &&
       static_cast<std::size_t>(info.st_size) > ShellHistory::MaxFileBytes) {
-    close(fd);
-    problem = "it is larger than " + std::to_string(ShellHistory::MaxFileBytes) + " bytes";
-    return -2;
+    close(*opened);
+    return Failure{"it is larger than " + std::to_string(ShellHistory::MaxFileBytes) + " bytes"};
   }
-  return fd;
+  return opened;
 }
 
 // libedit reads a history by name only: the name of the descriptor already
@@ -72,25 +69,38 @@ std::string Octal(mode_t mode) {
   return text;
 }
 
-// The folder open as the lock is taken on it, when it is the user's alone;
-// -1 with `problem` set when it is not.
-int OpenOwnFolder(const std::string& folder, std::string& problem) {
-  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The history's folder, open ("" for the current one), and what it is.
+struct OpenFolder {
+  int fd;
   struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    problem = std::strerror(errno);
-    if (fd >= 0)
-      close(fd);
-    return -1;
+};
+
+Expected<OpenFolder> OpenFolderOf(const std::string& folder) {
+  OpenFolder opened;
+  opened.fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened.fd < 0 || fstat(opened.fd, &opened.info) != 0) {
+    Failure failure{std::strerror(errno)};
+    if (opened.fd >= 0)
+      close(opened.fd);
+    return failure;
   }
+  return opened;
+}
+
+// The folder open as the lock is taken on it, when it is the user's alone.
+Expected<int> OpenOwnFolder(const std::string& folder) {
+  const Expected<OpenFolder> opened = OpenFolderOf(folder);
+  if (!opened)
+    return opened.Why();
+  const struct stat& info = opened->info;
   if (info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
-    close(fd);
-    problem = info.st_uid != geteuid()
-                  ? "its folder belongs to another user (uid " + std::to_string(info.st_uid) + ")"
-                  : "its folder is open to other users (mode " + Octal(info.st_mode) + ")";
-    return -1;
+    close(opened->fd);
+    return Failure{info.st_uid != geteuid()
+                       ? "its folder belongs to another user (uid " + std::to_string(info.st_uid) +
+                             ")"
+                       : "its folder is open to other users (mode " + Octal(info.st_mode) + ")"};
   }
-  return fd;
+  return opened->fd;
 }
 
 // Takes the lock on `folder`, waiting at most `milliseconds`; another user
@@ -148,29 +158,27 @@ std::string Reason(const std::string& file, const std::string& problem) {
 } // namespace
 
 bool ShellHistory::Load(const std::string& file, std::string& problem) {
-  const int fd = OpenExisting(file, problem);
-  if (fd == -1)
+  const Expected<int> fd = OpenExisting(file);
+  if (!fd && fd.Cause() == Failure::Cause::Missing)
     return true;
-  if (fd == -2) {
-    problem = Reason(file, problem);
+  if (!fd) {
+    problem = Reason(file, fd.Error());
     return false;
   }
-  read_history(NameOf(fd).c_str()); // a file of no history holds no lines to recall
-  close(fd);
+  read_history(NameOf(*fd).c_str()); // a file of no history holds no lines to recall
+  close(*fd);
   return true;
 }
 
 bool ShellHistory::ClaimFolder(const std::string& file, std::string& told, std::string& problem) {
   told.clear();
   const std::string folder = FolderOf(file);
-  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    problem = std::strerror(errno);
-    if (fd >= 0)
-      close(fd);
+  const Expected<OpenFolder> opened = OpenFolderOf(folder);
+  if (!opened) {
+    problem = opened.Error();
     return false;
   }
+  const struct stat& info = opened->info;
   const std::string shown = folder.empty() ? "." : folder.substr(0, folder.size() - 1);
   bool claimed = true;
   if (info.st_uid != geteuid()) {
@@ -179,7 +187,7 @@ bool ShellHistory::ClaimFolder(const std::string& file, std::string& told, std::
     claimed = false;
   } else if ((info.st_mode & 077) != 0) {
     // On the folder opened, so that it is the one checked.
-    if (fchmod(fd, info.st_mode & 0700) == 0) {
+    if (fchmod(opened->fd, info.st_mode & 0700) == 0) {
       told = "the history folder " + shown + " was open to other users (mode " +
              Octal(info.st_mode) + "); it is now " + Octal(info.st_mode & 0700) +
              ", as it holds your history";
@@ -189,16 +197,19 @@ bool ShellHistory::ClaimFolder(const std::string& file, std::string& told, std::
       claimed = false;
     }
   }
-  close(fd);
+  close(opened->fd);
   return claimed;
 }
 
 bool ShellHistory::Keep(const std::string& file, const std::string& line, int limit,
                         int waitMilliseconds, std::string& problem) {
   const std::string folder = FolderOf(file);
-  const int lock = OpenOwnFolder(folder, problem);
-  if (lock < 0)
+  const Expected<int> ownFolder = OpenOwnFolder(folder);
+  if (!ownFolder) {
+    problem = ownFolder.Error();
     return false;
+  }
+  const int lock = *ownFolder;
   if (!Lock(lock, waitMilliseconds, problem)) {
     close(lock);
     return false;
@@ -206,11 +217,12 @@ bool ShellHistory::Keep(const std::string& file, const std::string& line, int li
   bool kept = false;
   HistEvent event;
   History* lines = history_init();
-  const int existing = OpenExisting(file, problem);
+  const Expected<int> opened = OpenExisting(file);
+  const int existing = opened ? *opened : -1;
   if (!lines) {
     problem = std::strerror(ENOMEM);
-  } else if (existing == -2) {
-    problem = Reason(file, problem);
+  } else if (!opened && opened.Cause() != Failure::Cause::Missing) {
+    problem = Reason(file, opened.Error());
   } else {
     history(lines, &event, H_SETSIZE, limit);
     if (existing >= 0)

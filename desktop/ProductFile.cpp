@@ -16,30 +16,32 @@ namespace {
 // A product is a document a person edits, not a data dump.
 constexpr qint64 LargestFile = 16 * 1024 * 1024;
 
+// Reads the component tree; what is wrong in it says where, without the
+// file's name, which the caller puts before it.
 class TreeReader {
 public:
-  explicit TreeReader(QString& error) : error_(error) {}
+  using Components = std::vector<ProductFile::Component>;
 
-  bool Components(const QJsonValue& value, const QString& where,
-                  std::vector<ProductFile::Component>& out, int depth) {
+  Expected<Components> Read(const QJsonValue& value, const QString& where, int depth) {
     if (!value.isArray())
       return Fail(where + " is not a list");
     if (depth > 64)
       return Fail(where + " is nested more than 64 deep");
     const QJsonArray list = value.toArray();
+    Components out;
     for (qsizetype i = 0; i < list.size(); ++i) {
-      const QString at = QString("component %1 of %2").arg(i + 1).arg(where);
-      ProductFile::Component component;
-      if (!Component(list[i], at, component, depth))
-        return false;
-      out.push_back(std::move(component));
+      Expected<ProductFile::Component> component =
+          Component(list[i], QString("component %1 of %2").arg(i + 1).arg(where), depth);
+      if (!component)
+        return component.Why();
+      out.push_back(std::move(*component));
     }
-    return true;
+    return out;
   }
 
 private:
-  bool Component(const QJsonValue& value, const QString& where, ProductFile::Component& out,
-                 int depth) {
+  Expected<ProductFile::Component> Component(const QJsonValue& value, const QString& where,
+                                             int depth) {
     if (!value.isObject())
       return Fail(where + " is not an object");
     const QJsonObject object = value.toObject();
@@ -49,6 +51,7 @@ private:
     const QJsonValue id = object.value("id");
     if (!id.isString() || id.toString().isEmpty())
       return Fail(where + " has no \"id\" (a text that is not empty)");
+    ProductFile::Component out;
     out.id = id.toString().toStdString();
     const QString named = "component \"" + id.toString() + "\"";
     if (ids_.contains(id.toString()))
@@ -71,18 +74,18 @@ private:
         return Fail(named + ": \"alias\" is not true or false");
       out.alias = object.value("alias").toBool();
     }
-    if (object.contains("children"))
-      return Components(object.value("children"), "the children of " + named, out.children,
-                        depth + 1);
-    return true;
+    if (object.contains("children")) {
+      Expected<Components> children =
+          Read(object.value("children"), "the children of " + named, depth + 1);
+      if (!children)
+        return children.Why();
+      out.children = std::move(*children);
+    }
+    return out;
   }
 
-  bool Fail(const QString& message) {
-    error_ = message;
-    return false;
-  }
+  static Failure Fail(const QString& message) { return {message.toStdString()}; }
 
-  QString& error_;
   QSet<QString> ids_;
 };
 } // namespace
@@ -129,9 +132,10 @@ Expected<ProductFile> ProductFile::Parse(const QByteArray& bytes, const QString&
   ProductFile read;
   read.path = path;
   read.name = top.value("product").toString().toStdString();
-  QString problem;
-  TreeReader reader(problem);
-  if (!reader.Components(top.value("components"), "the product", read.components, 0))
-    return NotAProduct(path + ": " + problem);
+  Expected<TreeReader::Components> components =
+      TreeReader().Read(top.value("components"), "the product", 0);
+  if (!components)
+    return NotAProduct(path + ": " + QString::fromStdString(components.Error()));
+  read.components = std::move(*components);
   return read;
 }

@@ -36,12 +36,13 @@ bool WaitingEntriesQuestion::MayQuit(QWidget& window, HostSession& session) {
 
 WaitingEntriesQuestion::Answer WaitingEntriesQuestion::Ask(QWidget& window, const QString& names,
                                                            const QString& where) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("ZEQ Desktop"),
-                  DesktopTexts::Text("Quit.Waiting",
-                                     "Another program holds the preferences in /p1, so some "
-                                     "impact history entries are not saved yet.",
-                                     {where}),
-                  QMessageBox::NoButton, &window);
+  QMessageBox box(
+      QMessageBox::Question, QStringLiteral("ZEQ Desktop"),
+      DesktopTexts::Text("Quit.Waiting",
+                         "Another program holds the preferences in /p1, so some "
+                         "impact history entries or other preferences are not saved yet.",
+                         {where}),
+      QMessageBox::NoButton, &window);
   box.setInformativeText(DesktopTexts::Text("Quit.WaitingEntries", "Not saved yet: /p1", {names}));
   QPushButton* retry =
       box.addButton(DesktopTexts::Text("Quit.Retry", "&Wait and Retry"), QMessageBox::AcceptRole);

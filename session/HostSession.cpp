@@ -137,10 +137,14 @@ void HostSession::SetPreferencesAvailable(bool available) {
 
 void HostSession::WritePreference(const std::string& key, const std::string& text) {
   preferences_->Write(key, text);
+  // A value the store could not take is kept on disk at once, as an
+  // impact's entry is.
+  live_->KeepWaiting();
 }
 
 void HostSession::WritePreference(const std::string& key, int number) {
   preferences_->Write(key, number);
+  live_->KeepWaiting();
 }
 
 std::string HostSession::PreferencesText() {
@@ -352,7 +356,7 @@ void HostSession::RunImpact() {
 }
 
 std::string HostSession::WaitingEntries() const {
-  return KeptHistory::Names(live_->WaitingEntries());
+  return KeptHistory::Names(live_->Waiting());
 }
 
 std::string HostSession::StoreState() const {
@@ -361,7 +365,8 @@ std::string HostSession::StoreState() const {
   std::string state = options_.storage->State();
   if (state.empty() || !options_.storage->SendsKeptLater())
     return state;
-  const std::size_t waiting = live_->WaitingEntries().size();
+  const KeptHistory::Changes changes = live_->Waiting();
+  const std::size_t waiting = changes.entries.size() + changes.keys.size();
   return state + ", " + std::to_string(waiting) + (waiting == 1 ? " change" : " changes") +
          " waiting";
 }
@@ -428,19 +433,21 @@ void HostSession::End() {
   // A store another holds is waited for a bounded time, retried as it
   // lets go; what it still cannot take is kept for the next start.
   live_->WriteWaitingWithin(waitAtEnd_ ? live_->HoldWaitMilliseconds() : 0);
-  const std::string waiting = WaitingEntries();
+  const KeptHistory::Changes changes = live_->Waiting();
+  // Empty when nothing waiting fits the kept file: then it keeps nothing.
+  const std::string kept = KeptHistory::Names(changes);
   saveFailure_ = PreferenceAccess::SaveAtEnd();
-  if (!saveFailure_.empty() && !waiting.empty() && live_->KeepWaiting()) {
+  if (!saveFailure_.empty() && !kept.empty() && live_->KeepWaiting()) {
     keptAtEnd_ = true;
     const ZEQSysPreferenceRepository* repository =
         ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
     saveFailure_ = "cannot save the preferences " +
                    (repository ? repository->StorageFailure() : std::string()) +
-                   "; kept for the next start in " + live_->KeptPath() + ": " + waiting;
-    // The kept history stands for the history alone: any other key that
-    // could not be saved is lost, and said so. Kept for a server that cannot
-    // be reached, the history is sent when it answers, as the user was told.
-    const std::string lost = PreferenceAccess::UnsavedBeyondHistory();
+                   "; kept for the next start in " + live_->KeptPath() + ": " + kept;
+    // What the kept file has no room for is lost, and said so. Kept for a
+    // server that cannot be reached, the rest is sent when it answers, as
+    // the user was told.
+    const std::string lost = KeptHistory::Unkept(changes);
     if (!lost.empty()) {
       saveFailure_ += "; not saved: " + lost;
     } else if (options_.storage && options_.storage->SendsKeptLater()) {

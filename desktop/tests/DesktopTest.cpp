@@ -1046,7 +1046,8 @@ void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem_data() {
 }
 
 // Ctrl+Q while another program holds the store: the window stays up while
-// the user is asked, and the entries are named by their names.
+// the user is asked, the entries are named by their names and other keys
+// by key.
 void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem() {
   QFETCH(QuitAnswer, answer);
   QTemporaryDir settings;
@@ -1064,7 +1065,8 @@ void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem() {
   QCOMPARE(flock(held, LOCK_EX | LOCK_NB), 0);
   Click(document, "Valve");
   window_->ImpactAction()->trigger();
-  QCOMPARE(session_->WaitingEntries(), std::string("Valve"));
+  session_->WritePreference("Note", "kept");
+  QCOMPARE(session_->WaitingEntries(), std::string("Valve, the key Note"));
 
   QString said;
   bool windowUp = false;
@@ -1084,7 +1086,7 @@ void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem() {
   const bool closed = window_->close();
   QVERIFY(dialog.Seen());
   QVERIFY(windowUp);
-  QVERIFY2(said.contains("Not saved yet: Valve"), qPrintable(said));
+  QVERIFY2(said.contains("Not saved yet: Valve, the key Note"), qPrintable(said));
   QVERIFY2(said.contains("the settings folder " + settings.path()), qPrintable(said));
   QVERIFY2(!said.contains("MRUName"), qPrintable(said));
   QCOMPARE(closed, answer != QuitAnswer::Cancel);
@@ -1100,8 +1102,9 @@ void DesktopTest::AQuitWithEntriesWaitingAsksNamingThem() {
     close(held);
     QVERIFY(session_->KeptAtEnd());
     QVERIFY(QFile::exists(kept));
-    QVERIFY2(QString::fromStdString(session_->SaveFailure()).endsWith(kept + ": Valve"),
-             session_->SaveFailure().c_str());
+    QVERIFY2(
+        QString::fromStdString(session_->SaveFailure()).endsWith(kept + ": Valve, the key Note"),
+        session_->SaveFailure().c_str());
   } else {
     QVERIFY2(session_->SaveFailure().empty(), session_->SaveFailure().c_str());
     QVERIFY(!QFile::exists(kept));

@@ -45,29 +45,24 @@ void LiveHistory::WriteKept() {
     return;
   keptNow_ = kept_->Read();
   keptKnown_ = true;
-  if (keptNow_.empty())
+  if (keptNow_.Empty())
     return;
   ZEQSysPreferenceRepository* repository =
       ZEQSysPreferenceRepository::GetPreferenceRepository(ToolIdentifiers::Repository);
   if (repository && kept_->WriteInto(*repository))
-    keptNow_.clear();
+    keptNow_ = {};
 }
 
-std::vector<HistoryEntry> LiveHistory::WaitingEntries() const {
+KeptHistory::Changes LiveHistory::Waiting() const {
   const ZEQSysPreferenceRepository* repository = Refused();
-  return repository ? KeptHistory::Waiting(*repository) : std::vector<HistoryEntry>();
+  return repository ? KeptHistory::Waiting(*repository, keptNow_.keys) : KeptHistory::Changes();
 }
 
 bool LiveHistory::KeepWaiting() {
   if (!kept_)
     return false;
-  const std::vector<HistoryEntry> waiting = WaitingEntries();
-  if (keptKnown_ && waiting.size() == keptNow_.size() &&
-      std::equal(waiting.begin(), waiting.end(), keptNow_.begin(),
-                 [](const HistoryEntry& a, const HistoryEntry& b) {
-                   return a.name == b.name && a.uuid == b.uuid && a.type == b.type &&
-                          a.contextName == b.contextName && a.contextUuid == b.contextUuid;
-                 }))
+  const KeptHistory::Changes waiting = Waiting();
+  if (keptKnown_ && KeptHistory::Same(waiting, keptNow_))
     return true;
   if (!kept_->Keep(waiting)) {
     keptKnown_ = false;
@@ -168,7 +163,7 @@ void LiveHistory::WriteWaiting() {
   letGo_ = false;
   if (!repository) {
     retryMilliseconds_ = 0;
-    if (keptKnown_ && !keptNow_.empty())
+    if (keptKnown_ && !keptNow_.Empty())
       KeepWaiting(); // written by a save of the session's own
     return;
   }

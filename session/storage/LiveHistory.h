@@ -23,7 +23,7 @@ class PreferenceBackend;
 /// Changes a held store could not take are written as soon as it is free:
 /// when the feed tells that the holder let go, and, as a holder that is not
 /// one of ours tells nothing, by trying again after 100 ms, then twice as
-/// long each time, never more than 2 s apart. Until then the entries wait in
+/// long each time, never more than 2 s apart. Until then the changes wait in
 /// the backend's kept file (KeptHistory), which every start writes first.
 class LiveHistory {
 public:
@@ -68,8 +68,9 @@ public:
   /// Tries what waits for the store until it is written or `milliseconds`
   /// have passed; true when nothing waits.
   bool WriteWaitingWithin(int milliseconds);
-  /// The history entries waiting for the store, oldest first.
-  std::vector<HistoryEntry> WaitingEntries() const;
+  /// What waits for the store: the history's changes, oldest first, and
+  /// the other keys, in the order they were kept.
+  KeptHistory::Changes Waiting() const;
   /// The kept file; empty when nothing is kept (in memory).
   std::string KeptPath() const { return kept_ ? kept_->Path() : std::string(); }
   /// The backend's longest wait for another's hold; 0 without a backend.
@@ -96,8 +97,8 @@ private:
   int retryMilliseconds_ = 0; // 0: nothing waits
   Clock::time_point retryAt_;
   std::unique_ptr<KeptHistory> kept_;
-  std::vector<HistoryEntry> keptNow_; // what the file holds as far as known
-  bool keptKnown_ = false;            // keptNow_ is what the file holds
+  KeptHistory::Changes keptNow_; // what the file holds as far as known
+  bool keptKnown_ = false;       // keptNow_ is what the file holds
 };
 
 #endif

@@ -5,8 +5,6 @@
 #include "ToolIdentifiers.h"
 #include "ZEQSysPreferenceRepository.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 template <class Action> void PreferenceAccess::WithRepository(Action action) {
@@ -83,13 +81,6 @@ std::string PreferenceAccess::SaveAtEnd() {
 }
 
 namespace {
-bool StandsForHistory(const std::string& key) {
-  for (const char* group : {"MRUName", "NoHost", "MultiSelection"})
-    if (key.compare(0, std::strlen(group), group) == 0)
-      return true;
-  return key == "LoadingStatus" || key == "PromptStatus";
-}
-
 std::string KeyList(const std::vector<std::string>& keys) {
   const std::size_t shown = 8;
   std::string list;
@@ -104,13 +95,4 @@ std::string KeyList(const std::vector<std::string>& keys) {
 std::string PreferenceAccess::Unsaved() {
   auto* repository = ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
   return repository ? KeyList(repository->UnsavedKeys()) : std::string();
-}
-
-std::string PreferenceAccess::UnsavedBeyondHistory() {
-  auto* repository = ZEQSysPreferenceRepository::Opened(ToolIdentifiers::Repository);
-  if (!repository)
-    return std::string();
-  std::vector<std::string> keys = repository->UnsavedKeys();
-  keys.erase(std::remove_if(keys.begin(), keys.end(), StandsForHistory), keys.end());
-  return KeyList(keys);
 }

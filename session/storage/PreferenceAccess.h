@@ -25,10 +25,6 @@ public:
   /// The keys changed and not saved yet, for a message: "KEY, KEY" (the
   /// first eight, then "and N more"); empty when every change is saved.
   static std::string Unsaved();
-  /// The same for the keys the kept history does not stand for: neither the
-  /// history's groups (what a clear empties) nor the two flags every start
-  /// writes anew.
-  static std::string UnsavedBeyondHistory();
 
 private:
   /// Runs `action` on the repository whether or not the module may see it.

@@ -35,7 +35,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $sanitizers -fno-omit-frame-pointer" \
   "-DCMAKE_EXE_LINKER_FLAGS=$sanitizers" "-DCMAKE_SHARED_LINKER_FLAGS=$sanitizers" >/dev/null
 fuzzers=(journalreader_fuzzer journalstream_fuzzer catalogreader_fuzzer session_fuzzer
-  storefile_fuzzer)
+  storefile_fuzzer keptfile_fuzzer)
 cmake --build "$build" -j "$(nproc)" --target "${fuzzers[@]}" >/dev/null
 
 # First inputs: the demo's journals for the journal readers, the shipped
@@ -60,6 +60,12 @@ for fuzzer in "${fuzzers[@]}"; do
     printf '\177\374\n\000' >"$corpus/word-past-the-limit"
   fi
   program="$(find "$build" -type f -name "$fuzzer" -perm -u+x | head -n 1)"
+  if [ "$fuzzer" = keptfile_fuzzer ]; then
+    # Files of both forms, as the session writes them.
+    printf 'zeq-kept-history 1\nclear\nBolt\tPart\tu1\t-\t-\n' >"$corpus/entries"
+    printf 'zeq-kept-history 2\nBo\\tlt\tPart\tu1\t-\t-\nkey\tNew\ttext\tv\\n\nkey\tN\tintegers\t1 -2\n' \
+      >"$corpus/keys"
+  fi
   if [ "$fuzzer" = storefile_fuzzer ]; then
     # Good stores, as the storage writes them: a few keys, and a history.
     ZEQ_STORE_FUZZ_SEEDS="$corpus" "$program"

@@ -260,8 +260,8 @@ TEST_F(LiveHistory, AChangeALockHeldBackIsWrittenOnceTheLockIsFree) {
 }
 
 // A shell fed through a pipe whose writer then stays silent still writes
-// what a held lock kept back once the lock is free: its wait for the next
-// line wakes for the store too.
+// what a held lock kept back once the lock is free, a key beside the entry
+// with it: its wait for the next line wakes for the store too.
 TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
   for (const bool touched : {false, true}) {
     SCOPED_TRACE(touched ? "the holder touches the lock file" : "the holder tells nothing");
@@ -279,7 +279,7 @@ TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
     const int held = open((file + ".lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    ASSERT_TRUE(piped.Send(Record("Held")));
+    ASSERT_TRUE(piped.Send(Record("Held") + "prefs set New beside\n"));
     ASSERT_TRUE(piped.WaitForError("cannot save the preferences"));
     EXPECT_EQ(StoredNames(file), std::vector<std::string>{"Before"});
 
@@ -290,14 +290,17 @@ TEST_F(LiveHistory, APipedShellWritesWhatALockHeldBackWhileItsInputIsSilent) {
     EXPECT_TRUE(Holds(watching.WaitLine("Held"), "Held"));
     EXPECT_EQ(StoredNames(file), (std::vector<std::string>{"Before", "Held"}));
     EXPECT_EQ(watching.Finish().status, 0);
-    piped.Finish();
+    const HostResult ended = piped.Finish();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    const auto stored = ReadStored(file);
+    EXPECT_EQ(stored.count("New") ? stored.at("New") : "(none)", "beside");
   }
 }
 
 // What a held lock kept back is on disk at once: a host killed then loses
 // none of it, and the next start writes it first; an entry recorded again,
-// which only moves to the front, and a clear of the history as much as a
-// new entry.
+// which only moves to the front, a clear of the history and a key beside
+// the history as much as a new entry.
 TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
   const std::vector<std::string> recordHeld = {"component Held name=Held type=Part\r",
                                                "select doc Held\r", "impact\r"};
@@ -309,12 +312,23 @@ TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
     std::vector<std::string> held;   // typed while the lock is held
     std::size_t refused;             // the line whose save is refused first
     std::vector<std::string> written;
+    const char* key = nullptr; // the key New as written, when the case writes it
   };
+  const std::vector<std::string> keyThenHeld = {"prefs set New \"kept value\"\r",
+                                                "prefs set New \"written\"\r", recordHeld[0],
+                                                recordHeld[1], recordHeld[2]};
   const Case cases[] = {
       {"a new entry", {"Before"}, recordHeld, 2, {"Before", "Held"}},
       {"an entry recorded again", {"Held", "Before"}, recordHeld, 2, {"Before", "Held"}},
       {"a clear", {"Before"}, {"pick 0\r"}, 0, {}},
       {"a clear then a new entry", {"Before"}, clearThenHeld, 0, {"Held"}},
+      {"a key", {"Before"}, {"prefs set New \"kept value\"\r"}, 0, {"Before"}, "kept value"},
+      {"a key written twice and an entry",
+       {"Before"},
+       keyThenHeld,
+       0,
+       {"Before", "Held"},
+       "written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,6 +367,10 @@ TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
     const HostResult next = RunHost({"--settings", settings, "-"}, "", scratch_.Path());
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(StoredNames(file), c.written);
+    if (c.key) {
+      const auto stored = ReadStored(file);
+      EXPECT_EQ(stored.count("New") ? stored.at("New") : "(none)", c.key);
+    }
     EXPECT_FALSE(Exists(kept));
   }
 }

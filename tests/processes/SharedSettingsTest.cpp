@@ -110,7 +110,7 @@ private:
   sqlite3* db_ = nullptr;
 };
 
-// Where the session's history entries that the store could not take go.
+// Where the changes the store could not take go.
 enum class Unsaved {
   Kept,    ///< in the kept file, named by their names
   Listed,  ///< nowhere: the keys not saved are listed
@@ -118,9 +118,9 @@ enum class Unsaved {
 };
 
 // A session that ended with changes it could not save: status 3, and one
-// last line naming the file, the reason and the entries kept for the next
-// start (here "b"), then any key the kept history does not stand for as not
-// saved ("New"), or else every key not saved.
+// last line naming the file, the reason and the changes kept for the next
+// start (here "b", and the key "New" when the session wrote it), or else
+// every key not saved.
 void ExpectUnsaved(const HostResult& run, const std::string& path, Unsaved how) {
   EXPECT_EQ(run.status, 3) << run.err;
   const std::vector<std::string> lines = run.ErrLines();
@@ -131,7 +131,7 @@ void ExpectUnsaved(const HostResult& run, const std::string& path, Unsaved how) 
   const std::string folder = path.substr(0, path.rfind('/'));
   const std::string keptEntries =
       "; kept for the next start in " + folder + "/ROQImpactCombo.kept: b";
-  const bool kept = EndsWith(last, keptEntries) || EndsWith(last, keptEntries + "; not saved: New");
+  const bool kept = EndsWith(last, keptEntries) || EndsWith(last, keptEntries + ", the key New");
   const bool listed =
       last.find("; not saved: ") != std::string::npos && last.find("MRUName") != std::string::npos;
   if (how == Unsaved::Kept)
@@ -254,7 +254,8 @@ TEST_F(SharedSettings, TheHostWaitsForALockReleasedWhileItStarts) {
 }
 
 // Locked past every wait of the session: nothing stored is touched, the
-// session says which keys it could not save, and the exit status says so.
+// session says what it kept for the next start, the entries by name and the
+// other keys by key, and the exit status says so.
 TEST_F(SharedSettings, ALockHeldThroughTheWholeSessionCostsNoStoredKey) {
   const Stored before = Seed();
   for (const char* how : {"-", "-i"}) {
@@ -266,8 +267,7 @@ TEST_F(SharedSettings, ALockHeldThroughTheWholeSessionCostsNoStoredKey) {
                     {"ZEQ_SETTINGS_WAIT_MS=50"});
     }
     ExpectUnsaved(run, path_, Unsaved::Kept);
-    // The key beside the history is not kept, and not lost without a word.
-    EXPECT_TRUE(EndsWith(run.err, "; not saved: New\n")) << run.err;
+    EXPECT_TRUE(EndsWith(run.err, "/ROQImpactCombo.kept: b, the key New\n")) << run.err;
     EXPECT_TRUE(StartsWith(run.err, "zeq-host: warning: cannot read the preferences " + path_ +
                                         ": database is locked (waited 50 ms)"))
         << run.err;
@@ -282,7 +282,10 @@ TEST_F(SharedSettings, ALockHeldThroughTheWholeSessionCostsNoStoredKey) {
   EXPECT_FALSE(Exists(kept));
   std::vector<std::string> expected = SeededHistory;
   expected.push_back("b");
-  EXPECT_EQ(AlignedHistory(ReadStored(path_)), expected);
+  const Stored after = ReadStored(path_);
+  EXPECT_EQ(AlignedHistory(after), expected);
+  EXPECT_EQ(after.count("New") ? after.at("New") : "(none)", "New");
+  EXPECT_EQ(after.at("Seed"), before.at("Seed"));
 }
 
 // Unreadable at the start, readable later: what the session changed is

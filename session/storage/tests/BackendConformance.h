@@ -22,8 +22,10 @@
 // The feed's let-go notice is for the backend's own instances: a holder
 // that is not one (Hold, Release) tells nothing.
 
+#include "ImpactHistory.h"
 #include "KeptHistory.h"
 #include "PreferenceBackend.h"
+#include "ZEQSysPreferenceRepository.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,55 @@ protected:
         },
         values);
   }
+
+  /// The suite's repository on `backend`, as a session looks it up: read
+  /// from the store at once. Forgotten, unsaved changes and all, at the end
+  /// of the test or by ZEQSysPreferenceRepository::ResetAll.
+  ZEQSysPreferenceRepository& RepositoryOn(PreferenceBackend& backend) {
+    ZEQSysPreferenceRepository::ResetAll();
+    ZEQSysPreferenceRepository::SetStorageFactory(
+        [&backend](const std::string& name) -> std::unique_ptr<ZEQPreferenceStorage> {
+          auto opened = backend.Open(name);
+          return opened ? std::move(*opened) : nullptr;
+        });
+    return *ZEQSysPreferenceRepository::GetPreferenceRepository(Name);
+  }
+
+  /// The kept file of the suite's repository on `backend`; warnings go to
+  /// warnings_.
+  KeptHistory KeptOn(PreferenceBackend& backend) {
+    return KeptHistory(backend.KeptPath(Name),
+                       [this](const std::string& w) { warnings_.push_back(w); });
+  }
+
+  /// The names of the history stored under `values`, oldest first.
+  static std::vector<std::string> History(const ZEQPreferenceValues& values) {
+    ImpactHistory history;
+    history.Read(values, "MRUName");
+    std::vector<std::string> names;
+    for (const HistoryEntry& entry : history.Entries())
+      names.push_back(entry.name.ConvertToChar());
+    return names;
+  }
+
+  static HistoryEntry Entry(const char* name) {
+    return {ZEQUnicodeString(name), ZEQUnicodeString("Part"),
+            ZEQUnicodeString((std::string("uuid-") + name).c_str()), ZEQUnicodeString("-"),
+            ZEQUnicodeString("-")};
+  }
+
+  /// Records `names` into `repository`'s history, as the impact command does.
+  static void Record(ZEQSysPreferenceRepository& repository, const std::vector<const char*>& names,
+                     bool clearFirst = false) {
+    ImpactHistory history;
+    if (!clearFirst)
+      history.Read(repository, "MRUName");
+    for (const char* name : names)
+      history.Record(Entry(name));
+    history.Write(repository, "MRUName");
+  }
+
+  void TearDown() override { ZEQSysPreferenceRepository::ResetAll(); }
 
   static std::string Text(const ZEQPreferenceValues& values, const std::string& key) {
     auto found = values.find(key);
@@ -239,30 +290,100 @@ TYPED_TEST_P(BackendConformance, KeptEntriesAreFoundByEveryInstance) {
   EXPECT_EQ(first->KeptPath(this->Name), later->KeptPath(this->Name));
   EXPECT_NE(first->KeptPath(this->Name), first->KeptPath("Other"));
   ASSERT_TRUE(this->Save(*this->OpenIn(*first), {{"made", "1"}})); // the store exists
-  const HistoryEntry entry{ZEQUnicodeString("Bolt"), ZEQUnicodeString("Part"),
-                           ZEQUnicodeString("uuid-1"), ZEQUnicodeString("-"),
-                           ZEQUnicodeString("-")};
-  const Expected<void> kept =
-      KeptHistory(first->KeptPath(this->Name), [this](const std::string& w) {
-        this->warnings_.push_back(w);
-      }).Keep({entry});
+  const Expected<void> kept = this->KeptOn(*first).Keep(
+      {{this->Entry("Bolt")}, {{"New", ZEQPreferenceValue::OfText("v")}}});
   ASSERT_TRUE(kept) << kept.Error();
   first.reset();
-  const std::vector<HistoryEntry> read =
-      KeptHistory(later->KeptPath(this->Name), [this](const std::string& w) {
-        this->warnings_.push_back(w);
-      }).Read();
-  ASSERT_EQ(read.size(), 1u);
-  EXPECT_TRUE(read[0].name == "Bolt");
-  EXPECT_TRUE(read[0].uuid == "uuid-1");
+  const KeptHistory::Changes read = this->KeptOn(*later).Read();
+  ASSERT_EQ(read.entries.size(), 1u);
+  EXPECT_TRUE(read.entries[0].name == "Bolt");
+  EXPECT_TRUE(read.entries[0].uuid == "uuid-Bolt");
+  ASSERT_EQ(read.keys.size(), 1u);
+  EXPECT_EQ(read.keys[0].name, "New");
   EXPECT_TRUE(this->warnings_.empty());
+}
+
+// Each change a held store refuses is told apart as what it is (an entry
+// recorded, one recorded again, a clear, another key), kept, and written
+// by a later instance over what another recorded meanwhile: entries merged
+// into the history, a clear wiping what it found, keys written over. The
+// cases share the store; each starts from the history a, b.
+TYPED_TEST_P(BackendConformance, KeptChangesAreWrittenByALaterInstanceAsMade) {
+  using Repository = ZEQSysPreferenceRepository;
+  const struct {
+    const char* what;
+    std::function<void(Repository&)> change;
+    std::vector<std::string> entries; // waiting, oldest first; "" a clear
+    std::vector<std::string> history; // stored at the end
+  } cases[] = {
+      {"an entry recorded",
+       [](Repository& r) { TestFixture::Record(r, {"c"}); },
+       {"c"},
+       {"a", "b", "d", "c"}},
+      {"an entry recorded again",
+       [](Repository& r) { TestFixture::Record(r, {"a"}); },
+       {"a"},
+       {"b", "d", "a"}},
+      {"a clear", [](Repository& r) { TestFixture::Record(r, {"c"}, true); }, {"", "c"}, {"c"}},
+      {"other keys",
+       [](Repository& r) {
+         const ZEQUnicodeString text("v\tw");
+         const int numbers[] = {1, -2};
+         r.WritePreference("New", &text);
+         r.WritePreference("Numbers", numbers, 2);
+       },
+       {},
+       {"a", "b", "d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto seeding = this->Instance();
+    Repository& seeded = this->RepositoryOn(*seeding);
+    this->Record(seeded, {"a", "b"}, true);
+    ASSERT_EQ(seeded.SaveRepository(), 1) << seeded.StorageFailure();
+
+    auto killed = this->Instance(0);
+    Repository& refused = this->RepositoryOn(*killed);
+    this->workstation_.Hold();
+    c.change(refused);
+    EXPECT_EQ(refused.SaveRepository(), 0);
+    const KeptHistory::Changes waiting = KeptHistory::Waiting(refused);
+    std::vector<std::string> names;
+    for (const HistoryEntry& entry : waiting.entries)
+      names.push_back(entry.name.ConvertToChar());
+    EXPECT_EQ(names, c.entries);
+    ASSERT_TRUE(this->KeptOn(*killed).Keep(waiting));
+    ZEQSysPreferenceRepository::ResetAll(); // what is not kept is gone
+    killed.reset();
+    this->workstation_.Release();
+    this->warnings_.clear(); // the held store's own
+
+    auto other = this->Instance();
+    Repository& meanwhile = this->RepositoryOn(*other);
+    this->Record(meanwhile, {"d"});
+    ASSERT_EQ(meanwhile.SaveRepository(), 1) << meanwhile.StorageFailure();
+
+    auto later = this->Instance();
+    KeptHistory kept = this->KeptOn(*later);
+    EXPECT_TRUE(kept.WriteInto(this->RepositoryOn(*later)));
+    EXPECT_TRUE(kept.Read().Empty()) << "the kept file stays after it was written";
+    ZEQPreferenceValues stored;
+    ASSERT_TRUE(this->OpenIn(*later)->Load(stored));
+    EXPECT_EQ(this->History(stored), c.history);
+    if (waiting.entries.empty()) {
+      EXPECT_EQ(this->Text(stored, "New"), "v\tw");
+      ASSERT_EQ(stored.count("Numbers"), 1u);
+      EXPECT_EQ(stored["Numbers"].integers, (std::vector<int>{1, -2}));
+    }
+    EXPECT_EQ(this->warnings_, std::vector<std::string>());
+  }
 }
 
 REGISTER_TYPED_TEST_SUITE_P(BackendConformance, KeepsValuesExactlyAndRefusesNamesThatAreNoPlainName,
                             ChangesOfInstancesAtOnceAreEachMadeWhole,
                             NothingIsSavedOverWhatCouldNotBeRead,
                             DamageIsSetAsideOnceAndTheStoreStartsEmpty,
-                            TheFeedTellsEachChangeOfAnotherOnce,
-                            KeptEntriesAreFoundByEveryInstance);
+                            TheFeedTellsEachChangeOfAnotherOnce, KeptEntriesAreFoundByEveryInstance,
+                            KeptChangesAreWrittenByALaterInstanceAsMade);
 
 #endif
