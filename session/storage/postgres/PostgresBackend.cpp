@@ -54,6 +54,7 @@ Expected<std::unique_ptr<ZEQPreferenceStorage>> PostgresBackend::Open(const std:
   if (!server)
     return ::Failure{"no preferences can be kept on the settings server under the name \"" + name +
                      "\""};
+  server->SetLockWait(local_.WaitMilliseconds());
   // Listening starts with the first answer, not when a front end first
   // waits: what others commit meanwhile is heard.
   Feed(name);
@@ -66,6 +67,15 @@ ChangeFeed* PostgresBackend::Feed(const std::string& name) {
   if (!feed)
     feed = std::make_unique<ServerChangeFeed>(connection_, reach_, name);
   return feed.get();
+}
+
+bool PostgresBackend::Held(const std::string& name) const {
+  if (local_.Held(name))
+    return true;
+  std::unique_ptr<PostgresPreferenceStorage>& probe = probes_[name];
+  if (!probe)
+    probe = PostgresPreferenceStorage::Make(connection_, name, warn_);
+  return probe && probe->HeldNow();
 }
 
 std::string PostgresBackend::Where() const {

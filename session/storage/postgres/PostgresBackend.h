@@ -11,6 +11,7 @@
 #include <string>
 
 class PostgresConnection;
+class PostgresPreferenceStorage;
 class ServerChangeFeed;
 struct ServerReach;
 
@@ -41,7 +42,9 @@ public:
   std::string Where() const override;
   std::string KeptPath(const std::string& name) const override { return local_.KeptPath(name); }
   int WaitMilliseconds() const override { return local_.WaitMilliseconds(); }
-  bool Held(const std::string& name) const override { return local_.Held(name); }
+  /// The copy's file held, or the repository's row on the server by
+  /// another's save.
+  bool Held(const std::string& name) const override;
   void SetWaitHook(StoreWaitProgress::Hook hook) override;
   bool SendsKeptLater() const override;
   std::string State() const override;
@@ -52,6 +55,8 @@ private:
   SqliteBackend local_;
   Warn warn_;
   std::map<std::string, std::unique_ptr<ServerChangeFeed>> feeds_;
+  // What asks the server whether a repository is held, by name.
+  mutable std::map<std::string, std::unique_ptr<PostgresPreferenceStorage>> probes_;
 };
 
 #endif
