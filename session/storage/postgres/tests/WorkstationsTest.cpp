@@ -359,6 +359,36 @@ TEST_F(Workstations, EntriesRecordedApartWhileTheServerIsDownAreAllKept) {
   EXPECT_EQ(ComboNames(fresh.out), seen);
 }
 
+// A host started while its server is down (as while it recovers) works
+// from its copy, and then, left waiting on its input, connects again on its
+// own once the server is up and sends what it kept, so that another
+// workstation sees it live.
+TEST_F(Workstations, AHostStartedWhileTheServerIsDownSendsWhatItKeptOnceItIsUp) {
+  OwnServer own(scratch_.Path());
+  ASSERT_TRUE(own.Started());
+  ASSERT_TRUE(own.Script("down"));
+  // Kept by a session that ended while the server was down, and by this one.
+  const HostResult before =
+      RunHost({"--settings", Folder("early"), "--settings-server=" + own.Conninfo(), "-"},
+              Start + Record("Earlier"), scratch_.Path());
+  ASSERT_EQ(before.status, 0) << before.err;
+  ASSERT_TRUE(std::filesystem::exists(Folder("early") + "/ROQImpactCombo.kept"));
+  Workstation early(Folder("early"), own.Conninfo(), scratch_.Path());
+  early.Recorded(Start + Record("Now"));
+  EXPECT_TRUE(early.WaitForError(Offline));
+  ASSERT_TRUE(own.Script("up"));
+  // Left waiting on its input, the host alone can send them.
+  const HostResult seen =
+      RunHost({"--settings", Folder("other"), "--settings-server=" + own.Conninfo(), "-"},
+              Start + "wait line Now timeout=30\ncombo\n", scratch_.Path());
+  EXPECT_EQ(seen.status, 0) << seen.err;
+  EXPECT_EQ(ComboNames(seen.out), (std::vector<std::string>{"Now", "Earlier"})) << seen.out;
+  const HostResult ended = early.Finish();
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(Count(ended.err, Offline), 1) << ended.err;
+  EXPECT_FALSE(std::filesystem::exists(Folder("early") + "/ROQImpactCombo.kept"));
+}
+
 // A server that stops answering in the middle of a save (SIGSTOP) holds the
 // save up within the statement's bound only; the entry is kept and sent
 // once the server answers again.
