@@ -6,6 +6,7 @@
 #include "ServerChangeFeed.h"
 #include "ServerCopyStorage.h"
 #include "ServerReach.h"
+#include "SettingsFolder.h"
 
 #include <libpq-fe.h>
 
@@ -30,8 +31,8 @@ std::string PostgresBackend::ConninfoProblem(const std::string& conninfo) {
 PostgresBackend::PostgresBackend(const std::string& conninfo, std::string folder, Warn warn,
                                  SqliteBackend::Options local)
     : connection_(std::make_shared<PostgresConnection>(conninfo)),
-      reach_(std::make_shared<ServerReach>()), local_(std::move(folder), warn, local),
-      warn_(std::move(warn)) {
+      reach_(std::make_shared<ServerReach>()), folder_(folder),
+      local_(std::move(folder), warn, local), warn_(std::move(warn)) {
   reach_->offline = !connection_->Connected();
   // The storages' answers may have taken in notifications the socket will
   // not show again.
@@ -67,6 +68,14 @@ ChangeFeed* PostgresBackend::Feed(const std::string& name) {
   if (!feed)
     feed = std::make_unique<ServerChangeFeed>(connection_, reach_, name);
   return feed.get();
+}
+
+std::string PostgresBackend::KeptPath(const std::string& name) const {
+  std::string why;
+  // The copy's storage tells the refusal at its every load and save.
+  if (!SettingsFolder(folder_, nullptr).Vet(why))
+    return std::string();
+  return local_.KeptPath(name);
 }
 
 bool PostgresBackend::Held(const std::string& name) const {

@@ -40,7 +40,10 @@ public:
   Expected<std::unique_ptr<ZEQPreferenceStorage>> Open(const std::string& name) override;
   ChangeFeed* Feed(const std::string& name) override;
   std::string Where() const override;
-  std::string KeptPath(const std::string& name) const override { return local_.KeptPath(name); }
+  /// In the settings folder; empty when that folder is refused (another
+  /// user's), as the copy is: what the server did not take is then kept
+  /// nowhere, rather than where another user could read or plant it.
+  std::string KeptPath(const std::string& name) const override;
   int WaitMilliseconds() const override { return local_.WaitMilliseconds(); }
   /// The copy's file held, or the repository's row on the server by
   /// another's save.
@@ -52,6 +55,7 @@ public:
 private:
   std::shared_ptr<PostgresConnection> connection_;
   std::shared_ptr<ServerReach> reach_;
+  std::string folder_;
   SqliteBackend local_;
   Warn warn_;
   std::map<std::string, std::unique_ptr<ServerChangeFeed>> feeds_;

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zeq_edges;
 
@@ -282,6 +284,32 @@ TEST_F(Workstations, AServerThatCannotBeUsedIsToldOnceAndTheEntriesAreKept) {
     NoPassword(run.err + run.out, "the output");
   }
   NoPasswordInFiles();
+}
+
+// A settings folder of another user, open to all, is refused as the local
+// store refuses it: nothing of the session is kept there (another user
+// could read it, or plant entries to be sent as this user's), and what
+// the server could not take is said to be lost.
+TEST_F(Workstations, AFolderOfAnotherUserHoldsNothingWhileTheServerIsAway) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can make a folder of another user";
+  const std::string settings = Folder("hostile");
+  ASSERT_EQ(mkdir(settings.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(settings.c_str(), 0777), 0);
+  ASSERT_EQ(chown(settings.c_str(), 65534, 65534), 0);
+  const std::string away = "host=127.0.0.1 port=" + server_.Port() +
+                           " dbname=zw_none user=" + server_.Roles()[0] +
+                           " passfile=" + server_.PassFile();
+  const HostResult run = RunHost({"--settings", settings, "--settings-server=" + away, "-"},
+                                 Start + Record("Bolt"), scratch_.Path());
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("the settings folder " + settings +
+                         " belongs to another user (uid 65534, mode 0777) and is not used"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("kept for the next start"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("not saved"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(settings));
 }
 
 TEST_F(Workstations, APasswordOnTheCommandLineIsRefusedWithoutShowingIt) {
