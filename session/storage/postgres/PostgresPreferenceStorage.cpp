@@ -124,6 +124,7 @@ bool PostgresPreferenceStorage::Load(ZEQPreferenceValues& values) {
   // What was read stands whether or not the damage could be moved aside.
   SetDamageAside(false);
   failure_.clear();
+  offline_ = false;
   return true;
 }
 
