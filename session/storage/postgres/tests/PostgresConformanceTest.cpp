@@ -105,3 +105,29 @@ private:
 } // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Postgres, BackendConformance, PostgresWorkstation);
+
+// A save another's hold kept out is no sign of a server away: nothing is
+// told as offline, and nothing is meant to wait for a later connection.
+TEST(PostgresHold, ASaveKeptOutByAnothersHoldIsNotTakenForAServerAway) {
+  PostgresWorkstation workstation;
+  std::vector<std::string> warnings;
+  auto backend =
+      workstation.Instance([&](const std::string& line) { warnings.push_back(line); }, 0);
+  auto opened = backend->Open("Conformance");
+  ASSERT_TRUE(opened) << opened.Error();
+  ZEQPreferenceStorage& storage = **opened;
+  ZEQPreferenceValues values;
+  auto write = [](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
+    stored["n"] = ZEQPreferenceValue::OfText(ZEQUnicodeString("1"));
+    changed = {"n"};
+  };
+  ASSERT_TRUE(storage.Apply(write, values)) << storage.Failure();
+  workstation.Hold();
+  EXPECT_FALSE(storage.Apply(write, values));
+  EXPECT_NE(storage.Failure().find("held by another save"), std::string::npos) << storage.Failure();
+  EXPECT_FALSE(backend->SendsKeptLater());
+  EXPECT_EQ(backend->State().rfind("connected to the settings server", 0), 0u) << backend->State();
+  EXPECT_EQ(warnings, std::vector<std::string>());
+  workstation.Release();
+  EXPECT_TRUE(storage.Apply(write, values)) << storage.Failure();
+}
