@@ -56,8 +56,9 @@ bool ServerCopyStorage::Apply(const Change& change, ZEQPreferenceValues& values)
 }
 
 void ServerCopyStorage::SetWaiting(bool waiting) {
+  // The saves are the server's; the copy, written when the server is
+  // missed and at the end, still waits for this workstation's others.
   server_->SetWaiting(waiting);
-  copy_->SetWaiting(waiting);
 }
 
 void ServerCopyStorage::Reached(const ZEQPreferenceValues& values) {
