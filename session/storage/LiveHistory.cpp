@@ -29,9 +29,9 @@ ZEQSysPreferenceRepository* Refused() {
 LiveHistory::LiveHistory(PreferenceBackend* backend, std::function<bool()> started, Refresh refresh,
                          Warn warn)
     : backend_(backend), started_(std::move(started)), refresh_(std::move(refresh)) {
-  if (backend_)
-    kept_ = std::make_unique<KeptHistory>(backend_->KeptPath(ToolIdentifiers::Repository),
-                                          std::move(warn));
+  if (const std::string kept = backend_ ? backend_->KeptPath(ToolIdentifiers::Repository) : "";
+      !kept.empty())
+    kept_ = std::make_unique<KeptHistory>(kept, std::move(warn));
 }
 
 LiveHistory::~LiveHistory() = default;

@@ -6,6 +6,7 @@
 #include "ServerChangeFeed.h"
 #include "ServerCopyStorage.h"
 #include "ServerReach.h"
+#include "SettingsFolder.h"
 
 #include <libpq-fe.h>
 
@@ -30,8 +31,8 @@ std::string PostgresBackend::ConninfoProblem(const std::string& conninfo) {
 PostgresBackend::PostgresBackend(const std::string& conninfo, std::string folder, Warn warn,
                                  SqliteBackend::Options local)
     : connection_(std::make_shared<PostgresConnection>(conninfo)),
-      reach_(std::make_shared<ServerReach>()), local_(std::move(folder), warn, local),
-      warn_(std::move(warn)) {
+      reach_(std::make_shared<ServerReach>()), folder_(folder),
+      local_(std::move(folder), warn, local), warn_(std::move(warn)) {
   reach_->offline = !connection_->Connected();
   // The storages' answers may have taken in notifications the socket will
   // not show again.
@@ -54,6 +55,7 @@ Expected<std::unique_ptr<ZEQPreferenceStorage>> PostgresBackend::Open(const std:
   if (!server)
     return ::Failure{"no preferences can be kept on the settings server under the name \"" + name +
                      "\""};
+  server->SetLockWait(local_.WaitMilliseconds());
   // Listening starts with the first answer, not when a front end first
   // waits: what others commit meanwhile is heard.
   Feed(name);
@@ -66,6 +68,23 @@ ChangeFeed* PostgresBackend::Feed(const std::string& name) {
   if (!feed)
     feed = std::make_unique<ServerChangeFeed>(connection_, reach_, name);
   return feed.get();
+}
+
+std::string PostgresBackend::KeptPath(const std::string& name) const {
+  std::string why;
+  // The copy's storage tells the refusal at its every load and save.
+  if (!SettingsFolder(folder_, nullptr).Vet(why))
+    return std::string();
+  return local_.KeptPath(name);
+}
+
+bool PostgresBackend::Held(const std::string& name) const {
+  if (local_.Held(name))
+    return true;
+  std::unique_ptr<PostgresPreferenceStorage>& probe = probes_[name];
+  if (!probe)
+    probe = PostgresPreferenceStorage::Make(connection_, name, warn_);
+  return probe && probe->HeldNow();
 }
 
 std::string PostgresBackend::Where() const {

@@ -11,6 +11,7 @@
 #include <string>
 
 class PostgresConnection;
+class PostgresPreferenceStorage;
 class ServerChangeFeed;
 struct ServerReach;
 
@@ -39,9 +40,14 @@ public:
   Expected<std::unique_ptr<ZEQPreferenceStorage>> Open(const std::string& name) override;
   ChangeFeed* Feed(const std::string& name) override;
   std::string Where() const override;
-  std::string KeptPath(const std::string& name) const override { return local_.KeptPath(name); }
+  /// In the settings folder; empty when that folder is refused (another
+  /// user's), as the copy is: what the server did not take is then kept
+  /// nowhere, rather than where another user could read or plant it.
+  std::string KeptPath(const std::string& name) const override;
   int WaitMilliseconds() const override { return local_.WaitMilliseconds(); }
-  bool Held(const std::string& name) const override { return local_.Held(name); }
+  /// The copy's file held, or the repository's row on the server by
+  /// another's save.
+  bool Held(const std::string& name) const override;
   void SetWaitHook(StoreWaitProgress::Hook hook) override;
   bool SendsKeptLater() const override;
   std::string State() const override;
@@ -49,9 +55,12 @@ public:
 private:
   std::shared_ptr<PostgresConnection> connection_;
   std::shared_ptr<ServerReach> reach_;
+  std::string folder_;
   SqliteBackend local_;
   Warn warn_;
   std::map<std::string, std::unique_ptr<ServerChangeFeed>> feeds_;
+  // What asks the server whether a repository is held, by name.
+  mutable std::map<std::string, std::unique_ptr<PostgresPreferenceStorage>> probes_;
 };
 
 #endif

@@ -212,6 +212,18 @@ PostgresConnection::Result PostgresConnection::Query(const std::string& sql,
   return Send(sql, parameters, binary);
 }
 
+bool PostgresConnection::SetLockTimeout(int milliseconds) {
+  milliseconds = std::max(milliseconds, 1);
+  if (Connected() && lockTimeoutGeneration_ == generation_ && lockTimeout_ == milliseconds)
+    return true;
+  if (!Query("SELECT pg_catalog.set_config('lock_timeout', $1, false)",
+             {std::to_string(milliseconds)}))
+    return false;
+  lockTimeout_ = milliseconds;
+  lockTimeoutGeneration_ = generation_;
+  return true;
+}
+
 PostgresConnection::Result PostgresConnection::Send(const std::string& sql,
                                                     const Parameters& parameters, bool binary) {
   failure_.clear();

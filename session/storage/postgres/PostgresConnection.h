@@ -91,6 +91,12 @@ public:
   /// succeeded.
   bool Run(const std::string& sql) { return static_cast<bool>(Query(sql)); }
 
+  /// Bounds how long a statement waits for a lock another session holds
+  /// (at least a millisecond: the server reads 0 as no bound); sent only
+  /// when it differs from what this connection was last given. Outside a
+  /// transaction, whose end would undo it.
+  bool SetLockTimeout(int milliseconds);
+
   /// `name` quoted as an SQL identifier for this connection; empty when
   /// it cannot be (no connection, or text libpq refuses).
   std::string QuoteIdentifier(const std::string& name);
@@ -145,6 +151,8 @@ private:
   std::string failure_;
   std::string state_;
   bool timedOut_ = false; // the last statement sent had no answer in time
+  int lockTimeout_ = -1;
+  unsigned lockTimeoutGeneration_ = 0; // of the connection lockTimeout_ was set on
   std::vector<std::string> secrets_;
   WaitHook hook_;
 };

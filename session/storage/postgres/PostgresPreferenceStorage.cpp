@@ -36,8 +36,13 @@ const char* const RowsQuery =
     " CASE WHEN pg_catalog.octet_length(text) <= $2::bigint"
     "  THEN pg_catalog.convert_to(text, 'SQL_ASCII') END,"
     " CASE WHEN pg_catalog.octet_length(integers) <= $2::bigint"
-    "  THEN pg_catalog.convert_to(integers, 'SQL_ASCII') END"
+    "  THEN pg_catalog.convert_to(integers, 'SQL_ASCII') END,"
+    " ctid::text"
     " FROM %s.preference WHERE repository = $1";
+
+// The server's code for a lock not had within lock_timeout (or NOWAIT).
+const char* const LockNotAvailable = "55P03";
+const char* const QueryCanceled = "57014";
 
 // One element of an array literal: quoted, so that no text reads as NULL
 // or as the literal's own punctuation.
@@ -87,6 +92,7 @@ std::string PostgresPreferenceStorage::Channel() const {
 
 bool PostgresPreferenceStorage::Fail(const std::string& why) {
   failure_ = why;
+  damaged_.clear();
   offline_ = !connection_->Connected();
   if (!offline_)
     connection_->Run("ROLLBACK");
@@ -115,6 +121,100 @@ bool PostgresPreferenceStorage::Load(ZEQPreferenceValues& values) {
     values.clear();
     return false;
   }
+  // What was read stands whether or not the damage could be moved aside.
+  SetDamageAside(false);
+  failure_.clear();
+  offline_ = false;
+  return true;
+}
+
+bool PostgresPreferenceStorage::Lock() {
+  held_ = false;
+  // The repository's row is locked before anything is read: a second save
+  // waits here until the first is committed, then reads what it wrote. The
+  // row is made only on a repository's first save; a first save of another
+  // instance at the same time waits on it, so the lock is taken again.
+  const std::string& schema = schema_->Quoted();
+  const std::string lock = "SELECT 1 FROM " + schema + ".repository WHERE name = $1 FOR UPDATE";
+  if (!connection_->SetLockTimeout(waiting_ ? lockWaitMilliseconds_ : 0) ||
+      !connection_->Run("BEGIN"))
+    return FailQuery();
+  PostgresConnection::Result locked = connection_->Query(lock, {name_});
+  if (locked && locked.Rows() == 0) {
+    locked = connection_->Query("INSERT INTO " + schema +
+                                    ".repository (name) VALUES ($1) ON CONFLICT (name) DO NOTHING",
+                                {name_});
+    if (locked)
+      locked = connection_->Query(lock, {name_});
+  }
+  if (locked)
+    return true;
+  const std::string state = connection_->FailedState();
+  FailQuery();
+  // Past the wait, another's save or hold still had the row.
+  held_ = !offline_ && (state == LockNotAvailable || state == QueryCanceled);
+  if (held_)
+    failure_ = connection_->Describe() + ": the repository " + name_ +
+               " is held by another save on the server";
+  return false;
+}
+
+bool PostgresPreferenceStorage::HeldNow() {
+  if (!connection_->Connected() || !schema_->Ensure() || !connection_->Run("BEGIN"))
+    return false;
+  const bool locked = static_cast<bool>(connection_->Query(
+      "SELECT 1 FROM " + schema_->Quoted() + ".repository WHERE name = $1 FOR UPDATE NOWAIT",
+      {name_}));
+  const bool held = !locked && connection_->FailedState() == LockNotAvailable;
+  if (connection_->Connected())
+    connection_->Run("ROLLBACK");
+  return held;
+}
+
+bool PostgresPreferenceStorage::SetDamageAside(bool inTransaction) {
+  if (damaged_.empty())
+    return true;
+  const std::string& schema = schema_->Quoted();
+  std::string rows = "{";
+  for (const std::string& row : damaged_)
+    AppendElement(rows, row, rows.size() == 1);
+  rows += '}';
+  const std::size_t count = damaged_.size();
+  const std::string told = damageTold_;
+  damaged_.clear();
+  auto notMoved = [&] {
+    warn_(told + "; left out, and not moved aside: " + failure_);
+    return false;
+  };
+  if (!inTransaction && !Lock())
+    return notMoved();
+  // A repository of the damage's own, named by the transaction, so that an
+  // earlier set-aside is never added to or replaced.
+  PostgresConnection::Result aside = connection_->Query(
+      "INSERT INTO " + schema +
+          ".repository (name) SELECT $1 || '.damaged-' || pg_catalog.txid_current() RETURNING name",
+      {name_});
+  PostgresConnection::Result moved =
+      aside ? connection_->Query("UPDATE " + schema +
+                                     ".preference SET repository = $2 WHERE repository = $1"
+                                     " AND ctid = ANY ($3::pg_catalog.tid[]) RETURNING 1",
+                                 {name_, aside.Value(0, 0), rows})
+            : PostgresConnection::Result();
+  if (!moved) {
+    FailQuery();
+    return notMoved();
+  }
+  // Rows changed since they were read are no longer the damage found.
+  if (!inTransaction && moved.Rows() == 0)
+    return Fail(std::string());
+  if (!inTransaction && !connection_->Run("COMMIT")) {
+    FailQuery();
+    return notMoved();
+  }
+  warn_(told +
+        (count > 1 ? " (and " + std::to_string(count - 1) + " more values that cannot be read)"
+                   : std::string()) +
+        "; moved aside on the server to the repository " + aside.Value(0, 0));
   return true;
 }
 
@@ -125,24 +225,9 @@ bool PostgresPreferenceStorage::Apply(const Change& change, ZEQPreferenceValues&
   offline_ = false;
   if (!schema_->Ensure())
     return Fail(schema_->Failure());
-  const std::string& schema = schema_->Quoted();
-  // The repository's row is locked before anything is read: a second save
-  // waits here until the first is committed, then reads what it wrote. The
-  // row is made only on a repository's first save; a first save of another
-  // instance at the same time waits on it, so the lock is taken again.
-  const std::string lock = "SELECT 1 FROM " + schema + ".repository WHERE name = $1 FOR UPDATE";
-  if (!connection_->Run("BEGIN"))
-    return FailQuery();
-  PostgresConnection::Result locked = connection_->Query(lock, {name_});
-  if (!locked)
-    return FailQuery();
-  if (locked.Rows() == 0 &&
-      (!connection_->Query("INSERT INTO " + schema +
-                               ".repository (name) VALUES ($1) ON CONFLICT (name) DO NOTHING",
-                           {name_}) ||
-       !connection_->Query(lock, {name_})))
-    return FailQuery();
-  if (!ReadRows(values, previous))
+  if (!Lock())
+    return false;
+  if (!ReadRows(values, previous) || !SetDamageAside(true))
     return false;
   std::set<std::string> changed;
   {
@@ -174,14 +259,17 @@ bool PostgresPreferenceStorage::ReadRows(ZEQPreferenceValues& values,
                          /*binary=*/true);
   if (!rows)
     return FailQuery();
-  if (rows.Columns() != 6)
+  if (rows.Columns() != 7)
     return Fail(connection_->Describe() + ": the server answered with " +
-                std::to_string(rows.Columns()) + " columns where 6 were asked for");
+                std::to_string(rows.Columns()) + " columns where 7 were asked for");
   const std::string where = connection_->Describe() + ", repository " + name_;
+  damaged_.clear();
   for (int row = 0; row < rows.Rows(); ++row) {
     auto leftOut = [&](const std::string& key, const std::string& why) {
-      warn_("the preferences on " + where + " hold " + why +
-            (key.empty() ? " in a key" : " under the key " + key) + "; that key is left out");
+      if (damaged_.empty())
+        damageTold_ = "the preferences on " + where + " hold " + why +
+                      (key.empty() ? " in a key" : " under the key " + key);
+      damaged_.push_back(rows.Value(row, 6));
     };
     if (rows.IsNull(row, 3)) {
       leftOut(std::string(), "more than the limit of " + std::to_string(limit) + " bytes");

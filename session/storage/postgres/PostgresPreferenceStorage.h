@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PostgresConnection;
 class PostgresSchema;
@@ -25,11 +26,17 @@ class PostgresSchema;
 /// What the server sends is checked as a file from elsewhere would be: a
 /// key or value larger than ZEQSysPreferenceRepository::MaxTextBytes (told
 /// by the server before any of it is sent), text that is not UTF-8, or
-/// integers that do not read are left out, each with a warning, and the
-/// rest is read; a schema that holds what this program did not make refuses
-/// the whole load or save, and nothing is written.
+/// integers that do not read are left out and the rest is read. The first
+/// instance to find such rows moves them aside on the server, into a
+/// repository of their own ("NAME.damaged-N"), telling so in one line, so
+/// that they are told once however many instances read them, and nothing
+/// of them is lost. A schema that holds what this program did not make
+/// refuses the whole load or save, and nothing is written.
 ///
-/// Nothing here waits for the server beyond the connection's bounds.
+/// A save waits for another's hold on the repository's row at most the
+/// lock wait it was given (none after SetWaiting(false)); a load reads the
+/// last commit and waits for no one. Nothing here waits for the server
+/// beyond the connection's bounds.
 class PostgresPreferenceStorage : public ZEQPreferenceStorage {
 public:
   /// Receives one line of warning, without line end.
@@ -46,6 +53,15 @@ public:
 
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
+  void SetWaiting(bool waiting) override { waiting_ = waiting; }
+  /// How long a save waits for another's hold on the repository.
+  void SetLockWait(int milliseconds) { lockWaitMilliseconds_ = milliseconds; }
+  /// Whether another session holds the repository's row now, as a save
+  /// does until it commits; false when that cannot be told.
+  bool HeldNow();
+  /// Whether the last Apply failed because another held the repository
+  /// past the lock wait, so that it may be tried again once they let go.
+  bool WasHeld() const { return held_; }
   /// "SERVER: REASON" for the last failed Load or Apply; empty when it
   /// succeeded.
   std::string Failure() const override { return failure_; }
@@ -63,8 +79,15 @@ public:
 private:
   PostgresPreferenceStorage(std::shared_ptr<PostgresConnection> connection, std::string name,
                             Warn warn);
-  /// Reads the repository's rows into `values`; inside a transaction.
+  /// Reads the repository's rows into `values`, noting those that cannot
+  /// be read in damaged_.
   bool ReadRows(ZEQPreferenceValues& values, const ZEQPreferenceValues& previous);
+  /// Moves the rows damaged_ names aside, within the transaction in
+  /// progress (the repository's row locked) or in one of its own; false
+  /// when that failed.
+  bool SetDamageAside(bool inTransaction);
+  /// BEGIN, and the repository's row locked within the lock wait.
+  bool Lock();
   /// Writes the keys in `changed` that `values` holds.
   bool WriteRows(const ZEQPreferenceValues& values, const std::set<std::string>& changed);
   /// Ends the transaction in progress without keeping anything, and sets
@@ -80,6 +103,11 @@ private:
   Warn warn_;
   std::string failure_;
   bool offline_ = false;
+  bool held_ = false;
+  bool waiting_ = true;
+  int lockWaitMilliseconds_ = 5000;
+  std::vector<std::string> damaged_; // the row identifiers of what could not be read
+  std::string damageTold_;           // what the first of them holds
 };
 
 #endif

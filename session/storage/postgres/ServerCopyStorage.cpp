@@ -41,6 +41,10 @@ bool ServerCopyStorage::Apply(const Change& change, ZEQPreferenceValues& values)
     Reached(values);
     return true;
   }
+  if (server_->WasHeld()) {
+    failure_ = "on the settings server " + server_->Failure();
+    return false;
+  }
   Missed();
   // Not written anywhere: the repository keeps the change, and the kept
   // queue what it recorded, until the server takes it. The queue lies in
@@ -49,6 +53,12 @@ bool ServerCopyStorage::Apply(const Change& change, ZEQPreferenceValues& values)
   copy_->Apply([](ZEQPreferenceValues&, std::set<std::string>&) {}, copied);
   failure_ = "on the settings server " + server_->Failure();
   return false;
+}
+
+void ServerCopyStorage::SetWaiting(bool waiting) {
+  // The saves are the server's; the copy, written when the server is
+  // missed and at the end, still waits for this workstation's others.
+  server_->SetWaiting(waiting);
 }
 
 void ServerCopyStorage::Reached(const ZEQPreferenceValues& values) {

@@ -32,6 +32,7 @@ public:
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
   std::string Failure() const override { return failure_; }
+  void SetWaiting(bool waiting) override;
 
 private:
   /// Notes that the server answered, and writes what it holds into the copy.

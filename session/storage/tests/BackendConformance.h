@@ -15,6 +15,8 @@
 //     void Hold();    // another program takes hold of the store
 //     void Release(); // and lets go of it, telling nothing
 //     void Damage();  // what is stored becomes unreadable
+//     // and, where they differ from a file store's, the meanings in
+//     // BackendConformanceTraits.h
 //     int SetAside(); // how many damaged stores were kept aside
 //   };
 //   INSTANTIATE_TYPED_TEST_SUITE_P(My, BackendConformance, MyWorkstation);
@@ -22,6 +24,7 @@
 // The feed's let-go notice is for the backend's own instances: a holder
 // that is not one (Hold, Release) tells nothing.
 
+#include "BackendConformanceTraits.h"
 #include "ImpactHistory.h"
 #include "KeptHistory.h"
 #include "PreferenceBackend.h"
@@ -215,8 +218,13 @@ TYPED_TEST_P(BackendConformance, NothingIsSavedOverWhatCouldNotBeRead) {
   EXPECT_TRUE(heldBackend->Held(this->Name));
   auto held = this->OpenIn(*heldBackend);
   ZEQPreferenceValues values;
-  EXPECT_FALSE(held->Load(values));
-  EXPECT_FALSE(held->Failure().empty());
+  if (ReadsWhileHeld<TypeParam>::value) {
+    EXPECT_TRUE(held->Load(values)) << held->Failure();
+    EXPECT_EQ(this->Text(values, "kept"), "1");
+  } else {
+    EXPECT_FALSE(held->Load(values));
+    EXPECT_FALSE(held->Failure().empty());
+  }
   EXPECT_FALSE(this->Save(*held, {{"other", "2"}}));
   held->SetWaiting(false);
   EXPECT_FALSE(this->Save(*held, {{"other", "3"}}));

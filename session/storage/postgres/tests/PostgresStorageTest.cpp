@@ -406,6 +406,19 @@ TEST_P(PlantedDataTest, IsRefusedInOneLineAndNothingElseIsLost) {
   if (loaded) {
     EXPECT_EQ(Text(values, "MRUName"), "Bolt") << planted.what;
     EXPECT_EQ(values.count("planted"), 0u);
+    // Moved aside on the server, kept whole: told once, to the first reader.
+    EXPECT_THAT(said,
+                HasSubstr("moved aside on the server to the repository ROQImpactCombo.damaged-"));
+    Instance later(Conninfo(alice_));
+    ASSERT_TRUE(later.storage->Load(values)) << later.storage->Failure();
+    EXPECT_EQ(later.warnings, std::vector<std::string>());
+    EXPECT_EQ(Text(values, "MRUName"), "Bolt");
+    const auto aside =
+        server_.Psql(alice_, database_,
+                     WithSchema("SELECT count(*) FROM SCHEMA.preference WHERE key = 'planted' AND "
+                                "repository LIKE 'ROQImpactCombo.damaged-%'",
+                                SchemaOf(alice_)));
+    EXPECT_EQ(aside.out, "1\n") << aside.err;
     return;
   }
   // A save is refused as well, and writes nothing.

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zeq_edges;
 
@@ -284,6 +286,32 @@ TEST_F(Workstations, AServerThatCannotBeUsedIsToldOnceAndTheEntriesAreKept) {
   NoPasswordInFiles();
 }
 
+// A settings folder of another user, open to all, is refused as the local
+// store refuses it: nothing of the session is kept there (another user
+// could read it, or plant entries to be sent as this user's), and what
+// the server could not take is said to be lost.
+TEST_F(Workstations, AFolderOfAnotherUserHoldsNothingWhileTheServerIsAway) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can make a folder of another user";
+  const std::string settings = Folder("hostile");
+  ASSERT_EQ(mkdir(settings.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(settings.c_str(), 0777), 0);
+  ASSERT_EQ(chown(settings.c_str(), 65534, 65534), 0);
+  const std::string away = "host=127.0.0.1 port=" + server_.Port() +
+                           " dbname=zw_none user=" + server_.Roles()[0] +
+                           " passfile=" + server_.PassFile();
+  const HostResult run = RunHost({"--settings", settings, "--settings-server=" + away, "-"},
+                                 Start + Record("Bolt"), scratch_.Path());
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("the settings folder " + settings +
+                         " belongs to another user (uid 65534, mode 0777) and is not used"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("kept for the next start"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("not saved"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(settings));
+}
+
 TEST_F(Workstations, APasswordOnTheCommandLineIsRefusedWithoutShowingIt) {
   const std::string secret = "s3cr3t-Pa55";
   for (const std::string& conninfo :
@@ -357,6 +385,36 @@ TEST_F(Workstations, EntriesRecordedApartWhileTheServerIsDownAreAllKept) {
       RunHost({"--settings", Folder("fresh"), "--settings-server=" + own.Conninfo(), "-"},
               Start + "combo\n", scratch_.Path());
   EXPECT_EQ(ComboNames(fresh.out), seen);
+}
+
+// A host started while its server is down (as while it recovers) works
+// from its copy, and then, left waiting on its input, connects again on its
+// own once the server is up and sends what it kept, so that another
+// workstation sees it live.
+TEST_F(Workstations, AHostStartedWhileTheServerIsDownSendsWhatItKeptOnceItIsUp) {
+  OwnServer own(scratch_.Path());
+  ASSERT_TRUE(own.Started());
+  ASSERT_TRUE(own.Script("down"));
+  // Kept by a session that ended while the server was down, and by this one.
+  const HostResult before =
+      RunHost({"--settings", Folder("early"), "--settings-server=" + own.Conninfo(), "-"},
+              Start + Record("Earlier"), scratch_.Path());
+  ASSERT_EQ(before.status, 0) << before.err;
+  ASSERT_TRUE(std::filesystem::exists(Folder("early") + "/ROQImpactCombo.kept"));
+  Workstation early(Folder("early"), own.Conninfo(), scratch_.Path());
+  early.Recorded(Start + Record("Now"));
+  EXPECT_TRUE(early.WaitForError(Offline));
+  ASSERT_TRUE(own.Script("up"));
+  // Left waiting on its input, the host alone can send them.
+  const HostResult seen =
+      RunHost({"--settings", Folder("other"), "--settings-server=" + own.Conninfo(), "-"},
+              Start + "wait line Now timeout=30\ncombo\n", scratch_.Path());
+  EXPECT_EQ(seen.status, 0) << seen.err;
+  EXPECT_EQ(ComboNames(seen.out), (std::vector<std::string>{"Now", "Earlier"})) << seen.out;
+  const HostResult ended = early.Finish();
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(Count(ended.err, Offline), 1) << ended.err;
+  EXPECT_FALSE(std::filesystem::exists(Folder("early") + "/ROQImpactCombo.kept"));
 }
 
 // A server that stops answering in the middle of a save (SIGSTOP) holds the
