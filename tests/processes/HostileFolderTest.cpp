@@ -111,6 +111,11 @@ private:
   int stop_ = -1;
 };
 
+bool IsLink(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 class HostileFolder : public ::testing::Test {
 protected:
   HostResult Run(const std::string& journal) {
@@ -152,17 +157,22 @@ TEST_F(HostileFolder, AFifoSwappedInForTheStoreNeverStopsAHost) {
 }
 
 // A folder another user made, open to all, with the lock file and the
-// store planted as links to files of the user's, and a link where SQLite
+// store planted as links to files of the user's (the store a good one of
+// theirs, which a host would gladly write to), and a link where SQLite
 // would make its journal: refused in one line, and nothing it points to is
 // read, changed or made.
 TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
   if (geteuid() != 0)
     GTEST_SKIP() << "only root can make a folder of another user";
   const std::string victimLock = scratch_ / "victim-lock";
-  const std::string victimStore = scratch_ / "victim-store";
+  const std::string victimStore = scratch_ / (std::string("victim/") + RepositoryFile);
   const std::string madeByLink = scratch_ / "made-by-link";
   WriteFile(victimLock, "lock");
-  WriteFile(victimStore, "store");
+  ASSERT_EQ(
+      RunHost({"--settings", scratch_ / "victim", "-"}, Start + Record("Victim"), scratch_.Path())
+          .status,
+      0);
+  const std::string victimBytes = ReadFile(victimStore);
   chmod(victimLock.c_str(), 0644);
   chmod(victimStore.c_str(), 0644);
   ASSERT_EQ(mkdir(settings_.c_str(), 0777), 0);
@@ -171,8 +181,9 @@ TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
   ASSERT_EQ(symlink(victimLock.c_str(), (file_ + ".lock").c_str()), 0);
   ASSERT_EQ(symlink(victimStore.c_str(), file_.c_str()), 0);
   ASSERT_EQ(symlink(madeByLink.c_str(), (file_ + "-journal").c_str()), 0);
-  struct stat before;
+  struct stat before, lockBefore;
   ASSERT_EQ(stat(victimStore.c_str(), &before), 0);
+  ASSERT_EQ(stat(victimLock.c_str(), &lockBefore), 0);
 
   const HostResult run = Run(Start + Record("Mine"));
   EXPECT_NE(run.status, 0);
@@ -185,12 +196,17 @@ TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
                 line.find("not saved") != std::string::npos)
         << line;
   EXPECT_EQ(ReadFile(victimLock), "lock");
-  EXPECT_EQ(ReadFile(victimStore), "store");
-  struct stat after;
-  ASSERT_EQ(stat(victimStore.c_str(), &after), 0);
-  EXPECT_EQ(after.st_mode & 07777, 0644u);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_TRUE(ReadFile(victimStore) == victimBytes) << "the store a link points to was written";
+  EXPECT_EQ(ReadStored(victimStore).at("MRUName"), "Victim");
+  for (const auto& [path, was] :
+       {std::make_pair(victimStore, before), std::make_pair(victimLock, lockBefore)}) {
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0) << path;
+    EXPECT_EQ(after.st_mode & 07777, 0644u) << path;
+    EXPECT_EQ(after.st_mtim.tv_sec, was.st_mtim.tv_sec) << path;
+    EXPECT_EQ(after.st_mtim.tv_nsec, was.st_mtim.tv_nsec) << path;
+  }
+  EXPECT_TRUE(IsLink(file_)) << "the planted link is left where it was";
   EXPECT_FALSE(Exists(madeByLink));
 }
 
