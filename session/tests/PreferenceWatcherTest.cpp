@@ -155,3 +155,48 @@ TEST_F(PreferenceWatcherTest, AWriterHoldingTheLockIsWaitedForUntilItTellsItLetG
   EXPECT_FALSE(watcher.Check()) << "told once";
   EXPECT_EQ(watcher.WaitMilliseconds(), -1);
 }
+
+// A folder not made yet is watched for from the nearest folder above it, so
+// that the first save, which makes it, is told the moment it is made rather
+// than at the next poll; from then on the folder itself is watched.
+TEST_F(PreferenceWatcherTest, AFolderNotMadeYetIsWatchedForFromAbove) {
+  const std::string folder = folder_ + "/not/yet";
+  PreferenceWatcher watcher(folder + "/Prefs.sqlite3");
+  EXPECT_TRUE(watcher.Check()); // the first look: nothing stored
+  EXPECT_EQ(watcher.WaitMilliseconds(), -1) << "waited on, not polled";
+  auto theirs = SqlitePreferenceStorage::Make(folder, "Prefs", [](const std::string&) {});
+  pollfd told = {watcher.Descriptor(), POLLIN, 0};
+  for (const char* text : {"0", "1"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(Save(*theirs, "K", text));
+    EXPECT_EQ(poll(&told, 1, 0), 1) << "the save was notified";
+    EXPECT_TRUE(watcher.Check());
+    EXPECT_FALSE(watcher.Check()) << "told once";
+    EXPECT_EQ(watcher.WaitMilliseconds(), -1);
+  }
+}
+
+// Which file systems are polled: those where other machines write to the
+// folder and this one is told nothing. No such mount can be made here, so
+// the decision is tried on the types statfs gives.
+TEST_F(PreferenceWatcherTest, NetworkFileSystemsArePolled) {
+  const struct {
+    unsigned long type;
+    const char* name;
+    bool network;
+  } cases[] = {
+      {0x6969UL, "NFS", true},
+      {0xFF534D42UL, "CIFS", true},
+      {0xFE534D42UL, "SMB2", true},
+      {0x65735546UL, "FUSE", true},
+      {0x01021997UL, "9P", true},
+      {0x00C36400UL, "Ceph", true},
+      {0xEF53UL, "ext4", false},
+      {0x01021994UL, "tmpfs", false},
+      {0x9123683EUL, "btrfs", false},
+      {0x58465342UL, "XFS", false},
+      {0x794C7630UL, "overlayfs", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PreferenceWatcher::IsNetworkFileSystem(c.type), c.network) << c.name;
+}

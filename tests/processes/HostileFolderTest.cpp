@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,11 +51,43 @@ public:
     return found;
   }
   bool Send(const std::string& text) { return host_.Send(text); }
+  /// Sends `lines` and reads up to the line that starts with `answer`.
+  bool Answers(const std::string& lines, const std::string& answer) {
+    if (!host_.Send(lines))
+      return false;
+    std::string line;
+    while (host_.ReadLine(line))
+      if (StartsWith(line, answer))
+        return true;
+    return false;
+  }
+  pid_t Pid() const { return host_.Pid(); }
   HostResult Finish() { return host_.Finish(); }
 
 private:
   LiveHost host_;
 };
+
+/// The inodes the notification instances of process `pid` watch.
+std::vector<unsigned long> WatchedInodes(pid_t pid) {
+  std::vector<unsigned long> inodes;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string() != "anon_inode:inotify")
+      continue;
+    std::istringstream info(
+        ReadFile("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string()));
+    // One line per watch: "inotify wd:1 ino:HEX sdev:...".
+    std::string line;
+    while (std::getline(info, line)) {
+      const std::size_t at = line.find(" ino:");
+      if (StartsWith(line, "inotify ") && at != std::string::npos)
+        inodes.push_back(std::stoul(line.substr(at + 5), nullptr, 16));
+    }
+  }
+  return inodes;
+}
 
 /// Copies `from` to `to` with plain system calls (it runs in a forked child).
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -208,6 +242,28 @@ TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
   }
   EXPECT_TRUE(IsLink(file_)) << "the planted link is left where it was";
   EXPECT_FALSE(Exists(madeByLink));
+}
+
+// A folder the store refuses is not watched either: whatever its owner does
+// there (files made and removed in a loop) costs the host nothing.
+TEST_F(HostileFolder, ARefusedFolderIsNotWatched) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can make a folder of another user";
+  ASSERT_EQ(mkdir(settings_.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(settings_.c_str(), 0777), 0);
+  ASSERT_EQ(chown(settings_.c_str(), 65534, 65534), 0);
+  struct stat folder;
+  ASSERT_EQ(stat(settings_.c_str(), &folder), 0);
+  Watching watching(settings_, scratch_.Path());
+  // The shell has looked at the store before it runs the line after Start.
+  ASSERT_TRUE(watching.Answers(Start + "combo\n", "combo: "));
+  const std::vector<unsigned long> watched = WatchedInodes(watching.Pid());
+  EXPECT_EQ(std::count(watched.begin(), watched.end(), static_cast<unsigned long>(folder.st_ino)),
+            0);
+  const HostResult ended = watching.Finish();
+  EXPECT_NE(ended.err.find("belongs to another user (uid 65534, mode 0777) and is not used"),
+            std::string::npos)
+      << ended.err;
 }
 
 namespace {
