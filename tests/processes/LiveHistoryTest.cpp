@@ -50,10 +50,11 @@ public:
         return;
     FAIL() << "no impact report: " << host_.Finish().err;
   }
-  /// The texts of the combo's lines once it holds `text` (waited for);
-  /// empty when the wait failed.
-  std::vector<std::string> WaitLine(const std::string& text) {
-    EXPECT_TRUE(host_.Send("wait line " + JournalQuote(text) + "\ncombo\n"));
+  /// The texts of the combo's lines once it holds `text` (waited for, with
+  /// `options` to the wait); empty when no combo came.
+  std::vector<std::string> WaitLine(const std::string& text, const std::string& options = "") {
+    EXPECT_TRUE(host_.Send("wait line " + JournalQuote(text) + (options.empty() ? "" : " ") +
+                           options + "\ncombo\n"));
     std::string line;
     if (!host_.ReadLine(line) || !StartsWith(line, "combo: ")) {
       ADD_FAILURE() << "no combo after waiting for " << text << ": " << line;
@@ -72,6 +73,7 @@ public:
   bool WaitForError(const std::string& text) { return host_.WaitForError(text); }
   void Stop() { host_.Stop(); }
   void Continue() { host_.Continue(); }
+  pid_t Pid() const { return host_.Pid(); }
   HostResult Finish() { return host_.Finish(); }
 
   static std::string JournalQuote(const std::string& text) { return "\"" + text + "\""; }
@@ -89,6 +91,20 @@ std::vector<std::string> StoredNames(const std::string& file) {
   auto names = stored.find("MRUName");
   return names == stored.end() || names->second.empty() ? std::vector<std::string>()
                                                         : Split(names->second, '/');
+}
+
+/// How often the threads of process `pid` have gone to sleep so far.
+long long VoluntarySwitches(pid_t pid) {
+  long long count = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    const std::string status = ReadFile(task.path().string() + "/status");
+    const std::string field = "\nvoluntary_ctxt_switches:";
+    const std::size_t at = status.find(field);
+    if (at != std::string::npos)
+      count += std::stoll(status.substr(at + field.size()));
+  }
+  return count;
 }
 
 class LiveHistory : public ::testing::Test {
@@ -355,6 +371,50 @@ TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
     EXPECT_EQ(StoredNames(file), c.written);
     EXPECT_FALSE(Exists(kept));
   }
+}
+
+// Another program holding a write transaction on the store: each look the
+// watcher makes tries once and goes back to the wait, never sleeping in
+// steps until the holder is done; the shell answers meanwhile, and what the
+// holder commits is taken in at its commit.
+TEST_F(LiveHistory, AWriteTransactionOfAnotherProgramIsWaitedOutWithoutBusyWaiting) {
+  ASSERT_EQ(Run(Start + Record("Before")).status, 0);
+  const std::string other = scratch_ / "other";
+  ASSERT_EQ(RunHost({"--settings", other, "-"}, Start + Record("Before") + Record("Theirs"),
+                    scratch_.Path())
+                .status,
+            0);
+  Host watching(settings_, scratch_.Path());
+  ASSERT_TRUE(watching.Send(Start));
+  ASSERT_TRUE(Holds(watching.WaitLine("Before"), "Before"));
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  const std::string attach = "ATTACH '" + other + "/" + RepositoryFile + "' AS other";
+  ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  // Written, so that the journal it makes has the watcher look, and held.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "BEGIN EXCLUSIVE; INSERT OR REPLACE INTO main.preference "
+                         "SELECT * FROM other.preference",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  // A wait that ends on its own time while the holder holds, looking again
+  // at each retry: one sleep per look, where sleeping in steps inside each
+  // look made about a thousand.
+  const long long before = VoluntarySwitches(watching.Pid());
+  EXPECT_FALSE(Holds(watching.WaitLine("Never", "timeout=0.3"), "Never"));
+  const long long slept = VoluntarySwitches(watching.Pid()) - before;
+  EXPECT_LT(slept, 300) << "the watcher sleeps in steps while the store is held";
+  RecordProperty("sleeps", std::to_string(slept));
+
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(watching.WaitLine("Theirs"),
+            (std::vector<std::string>{"Ready for selection", "Theirs", "Before"}));
+  const HostResult ended = watching.Finish();
+  EXPECT_EQ(ended.ErrLines(),
+            std::vector<std::string>{"error: no line \"Never\" in the combo after 0.3 s; it holds "
+                                     "\"Ready for selection\", \"Before\""});
 }
 
 TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStoresRules) {
