@@ -5,6 +5,7 @@
 // changes not yet saved merged with another's, and files damaged, replaced
 // or removed while hosts watch.
 #include "HostProcess.h"
+#include "ProgramCopy.h"
 #include "ScratchFolder.h"
 #include "StoredPreferences.h"
 #include "TextChecks.h"
@@ -20,8 +21,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zeq_edges;
@@ -106,6 +111,62 @@ long long VoluntarySwitches(pid_t pid) {
   }
   return count;
 }
+
+/// A user all of whose notification instances a process of theirs holds,
+/// until this is destroyed.
+class InstancesTaken {
+public:
+  explicit InstancesTaken(uid_t user) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0)
+      return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      // Room for more descriptors than the user may have instances.
+      rlimit most = {};
+      getrlimit(RLIMIT_NOFILE, &most);
+      most.rlim_cur = most.rlim_max;
+      setrlimit(RLIMIT_NOFILE, &most);
+      if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+        _exit(125);
+      int count = 0;
+      while (inotify_init1(IN_CLOEXEC) >= 0)
+        ++count;
+      const char told = errno == EMFILE && count > 0 ? 'y' : 'n';
+      if (write(ready[1], &told, 1) != 1)
+        _exit(1);
+      char none;
+      while (read(release[0], &none, 1) < 0 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char told = 'n';
+    while (read(ready[0], &told, 1) < 0 && errno == EINTR) {
+    }
+    taken_ = told == 'y';
+    close(ready[0]);
+  }
+  ~InstancesTaken() {
+    close(release_);
+    if (child_ > 0)
+      waitpid(child_, nullptr, 0);
+  }
+  InstancesTaken(const InstancesTaken&) = delete;
+  InstancesTaken& operator=(const InstancesTaken&) = delete;
+
+  /// Whether the user has none left.
+  bool Taken() const { return taken_; }
+
+private:
+  pid_t child_ = -1;
+  int release_ = -1;
+  bool taken_ = false;
+};
 
 class LiveHistory : public ::testing::Test {
 protected:
@@ -415,6 +476,58 @@ TEST_F(LiveHistory, AWriteTransactionOfAnotherProgramIsWaitedOutWithoutBusyWaiti
   EXPECT_EQ(ended.ErrLines(),
             std::vector<std::string>{"error: no line \"Never\" in the combo after 0.3 s; it holds "
                                      "\"Ready for selection\", \"Before\""});
+}
+
+// A user out of notification instances: the host says once that the
+// folder is looked at in turns, and still takes in what another host saves.
+// The user is one of the test's own, so that no other test runs short.
+TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce) {
+  constexpr uid_t User = 65533;
+  const char* const Setpriv = "/usr/bin/setpriv";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can run hosts as a user whose notification instances are used up";
+  if (access(Setpriv, X_OK) != 0)
+    GTEST_SKIP() << "no " << Setpriv << " to run a kept-running host as another user";
+  chmod(scratch_.Path().c_str(), 0755);
+  ProgramCopy copy(scratch_ / "program");
+  const std::string unreachable = copy.UnreachableBy(User, User);
+  if (!unreachable.empty())
+    GTEST_SKIP() << "uid " << User << " cannot run zeq-host here: " << unreachable;
+  ASSERT_EQ(mkdir(settings_.c_str(), 0700), 0);
+  ASSERT_EQ(chown(settings_.c_str(), User, User), 0);
+  const auto asUser = [] {
+    return setgroups(0, nullptr) == 0 && setgid(User) == 0 && setuid(User) == 0;
+  };
+  const auto record = [&](const std::string& name) {
+    return RunProgramPrepared(copy.Program(), {"--settings", settings_, "-"}, Start + Record(name),
+                              scratch_.Path(), copy.Needs(), asUser);
+  };
+  ASSERT_EQ(record("Before").status, 0);
+
+  InstancesTaken taken(User);
+  ASSERT_TRUE(taken.Taken());
+  const std::string id = std::to_string(User);
+  LiveHost watching({"--reuid=" + id, "--regid=" + id, "--clear-groups", copy.Program(), "-i",
+                     "--settings", settings_},
+                    scratch_.Path(), copy.Needs(), Setpriv);
+  ASSERT_TRUE(watching.Send(Start + "wait line Before\n"));
+  const std::string told = "the settings folder " + settings_ +
+                           " is not watched for other programs' changes: no notifications can "
+                           "be had (Too many open files); it is looked at every 1 s instead";
+  ASSERT_TRUE(watching.WaitForError(told));
+  const HostResult recorded = record("Theirs");
+  EXPECT_EQ(recorded.status, 0) << recorded.err;
+  ASSERT_TRUE(watching.Send("wait line Theirs\ncombo\n"));
+  std::string line;
+  while (watching.ReadLine(line) && !StartsWith(line, "combo: ")) {
+  }
+  EXPECT_EQ(line, "combo: 3 lines");
+  const HostResult ended = watching.Finish();
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  std::size_t times = 0;
+  for (const std::string& said : ended.ErrLines())
+    times += said.find("is not watched") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(times, 1u) << ended.err;
 }
 
 TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStoresRules) {
