@@ -200,3 +200,34 @@ TEST_F(PreferenceWatcherTest, NetworkFileSystemsArePolled) {
   for (const auto& c : cases)
     EXPECT_EQ(PreferenceWatcher::IsNetworkFileSystem(c.type), c.network) << c.name;
 }
+
+// A look held back by the bound on looks (a flood of notifications that
+// change nothing) is made at the end of its round, never dropped: a commit
+// that comes in the flood is told by then.
+TEST_F(PreferenceWatcherTest, ALookHeldBackByAFloodIsMadeAtTheEndOfItsRound) {
+  auto theirs = Storage();
+  ASSERT_TRUE(Save(*theirs, "K", "0"));
+  PreferenceWatcher watcher(file_);
+  ASSERT_TRUE(watcher.Check());
+  const std::string journal = file_ + "-journal";
+  bool heldBack = false;
+  // A round is short: on a busy machine it may end before it is full.
+  for (int round = 0; round < 100 && !heldBack; ++round) {
+    for (int i = 0; i < PreferenceWatcher::LooksAtOnce; ++i) {
+      close(open(journal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+      unlink(journal.c_str());
+      EXPECT_FALSE(watcher.Check());
+    }
+    ASSERT_TRUE(Save(*theirs, "K", std::to_string(round + 1).c_str()));
+    if (watcher.Check())
+      continue; // the round had ended: looked at at once
+    heldBack = true;
+    const int wait = watcher.WaitMilliseconds();
+    EXPECT_GE(wait, 0);
+    EXPECT_LE(wait, PreferenceWatcher::LookEveryMilliseconds) << "waited for the round's end";
+    EXPECT_TRUE(watcher.Wait(PreferenceWatcher::PollMilliseconds)) << "the look was dropped";
+    EXPECT_FALSE(watcher.Check()) << "told once";
+  }
+  if (!heldBack)
+    GTEST_SKIP() << "no round of looks was ever full on this machine";
+}
