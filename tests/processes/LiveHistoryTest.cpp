@@ -124,17 +124,21 @@ public:
     if (child_ == 0) {
       close(ready[0]);
       close(release[1]);
-      // Room for more descriptors than the user may have instances.
-      rlimit most = {};
-      getrlimit(RLIMIT_NOFILE, &most);
-      most.rlim_cur = most.rlim_max;
-      setrlimit(RLIMIT_NOFILE, &most);
+      // Room for more descriptors than the user may have instances (root
+      // may raise its own limit), so that what runs out is the instances.
+      const long most = std::stol(ReadFile("/proc/sys/fs/inotify/max_user_instances"));
+      rlimit room = {};
+      getrlimit(RLIMIT_NOFILE, &room);
+      if (room.rlim_cur < static_cast<rlim_t>(most) + 64)
+        room.rlim_cur = room.rlim_max = std::max(room.rlim_max, static_cast<rlim_t>(most) + 64);
+      if (setrlimit(RLIMIT_NOFILE, &room) != 0)
+        _exit(124);
       if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
         _exit(125);
-      int count = 0;
+      long count = 0;
       while (inotify_init1(IN_CLOEXEC) >= 0)
         ++count;
-      const char told = errno == EMFILE && count > 0 ? 'y' : 'n';
+      const char told = errno == EMFILE && count == most ? 'y' : 'n';
       if (write(ready[1], &told, 1) != 1)
         _exit(1);
       char none;
@@ -505,7 +509,8 @@ TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce
   ASSERT_EQ(record("Before").status, 0);
 
   InstancesTaken taken(User);
-  ASSERT_TRUE(taken.Taken());
+  if (!taken.Taken())
+    GTEST_SKIP() << "the notification instances of uid " << User << " could not be used up";
   const std::string id = std::to_string(User);
   LiveHost watching({"--reuid=" + id, "--regid=" + id, "--clear-groups", copy.Program(), "-i",
                      "--settings", settings_},
