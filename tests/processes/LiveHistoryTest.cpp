@@ -484,9 +484,11 @@ TEST_F(LiveHistory, AWriteTransactionOfAnotherProgramIsWaitedOutWithoutBusyWaiti
 
 // A user out of notification instances: the host says once that the
 // folder is looked at in turns, and still takes in what another host saves.
-// The user is one of the test's own, so that no other test runs short.
+// The user is one of the test's own, new to each run, so that no other test
+// runs short, and no instance an earlier run closed is still being torn down
+// (which the kernel does some time after the close) and then handed back.
 TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce) {
-  constexpr uid_t User = 65533;
+  const uid_t User = 200000 + static_cast<uid_t>(getpid() % 100000);
   const char* const Setpriv = "/usr/bin/setpriv";
   if (geteuid() != 0)
     GTEST_SKIP() << "only root can run hosts as a user whose notification instances are used up";
@@ -499,18 +501,19 @@ TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce
     GTEST_SKIP() << "uid " << User << " cannot run zeq-host here: " << unreachable;
   ASSERT_EQ(mkdir(settings_.c_str(), 0700), 0);
   ASSERT_EQ(chown(settings_.c_str(), User, User), 0);
-  const auto asUser = [] {
+  const auto asUser = [User] {
     return setgroups(0, nullptr) == 0 && setgid(User) == 0 && setuid(User) == 0;
   };
   const auto record = [&](const std::string& name) {
     return RunProgramPrepared(copy.Program(), {"--settings", settings_, "-"}, Start + Record(name),
                               scratch_.Path(), copy.Needs(), asUser);
   };
-  ASSERT_EQ(record("Before").status, 0);
-
+  // Taken before any host of that user runs: the instances a host closes are
+  // given back some time after its exit.
   InstancesTaken taken(User);
   if (!taken.Taken())
     GTEST_SKIP() << "the notification instances of uid " << User << " could not be used up";
+  ASSERT_EQ(record("Before").status, 0);
   const std::string id = std::to_string(User);
   LiveHost watching({"--reuid=" + id, "--regid=" + id, "--clear-groups", copy.Program(), "-i",
                      "--settings", settings_},
