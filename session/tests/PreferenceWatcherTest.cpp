@@ -155,3 +155,79 @@ TEST_F(PreferenceWatcherTest, AWriterHoldingTheLockIsWaitedForUntilItTellsItLetG
   EXPECT_FALSE(watcher.Check()) << "told once";
   EXPECT_EQ(watcher.WaitMilliseconds(), -1);
 }
+
+// A folder not made yet is watched for from the nearest folder above it, so
+// that the first save, which makes it, is told the moment it is made rather
+// than at the next poll; from then on the folder itself is watched.
+TEST_F(PreferenceWatcherTest, AFolderNotMadeYetIsWatchedForFromAbove) {
+  const std::string folder = folder_ + "/not/yet";
+  PreferenceWatcher watcher(folder + "/Prefs.sqlite3");
+  EXPECT_TRUE(watcher.Check()); // the first look: nothing stored
+  EXPECT_EQ(watcher.WaitMilliseconds(), -1) << "waited on, not polled";
+  auto theirs = SqlitePreferenceStorage::Make(folder, "Prefs", [](const std::string&) {});
+  pollfd told = {watcher.Descriptor(), POLLIN, 0};
+  for (const char* text : {"0", "1"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(Save(*theirs, "K", text));
+    EXPECT_EQ(poll(&told, 1, 0), 1) << "the save was notified";
+    EXPECT_TRUE(watcher.Check());
+    EXPECT_FALSE(watcher.Check()) << "told once";
+    EXPECT_EQ(watcher.WaitMilliseconds(), -1);
+  }
+}
+
+// Which file systems are polled: those where other machines write to the
+// folder and this one is told nothing. No such mount can be made here, so
+// the decision is tried on the types statfs gives.
+TEST_F(PreferenceWatcherTest, NetworkFileSystemsArePolled) {
+  const struct {
+    unsigned long type;
+    const char* name;
+    bool network;
+  } cases[] = {
+      {0x6969UL, "NFS", true},
+      {0xFF534D42UL, "CIFS", true},
+      {0xFE534D42UL, "SMB2", true},
+      {0x65735546UL, "FUSE", true},
+      {0x01021997UL, "9P", true},
+      {0x00C36400UL, "Ceph", true},
+      {0xEF53UL, "ext4", false},
+      {0x01021994UL, "tmpfs", false},
+      {0x9123683EUL, "btrfs", false},
+      {0x58465342UL, "XFS", false},
+      {0x794C7630UL, "overlayfs", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PreferenceWatcher::IsNetworkFileSystem(c.type), c.network) << c.name;
+}
+
+// A look held back by the bound on looks (a flood of notifications that
+// change nothing) is made at the end of its round, never dropped: a commit
+// that comes in the flood is told by then.
+TEST_F(PreferenceWatcherTest, ALookHeldBackByAFloodIsMadeAtTheEndOfItsRound) {
+  auto theirs = Storage();
+  ASSERT_TRUE(Save(*theirs, "K", "0"));
+  PreferenceWatcher watcher(file_);
+  ASSERT_TRUE(watcher.Check());
+  const std::string journal = file_ + "-journal";
+  bool heldBack = false;
+  // A round is short: on a busy machine it may end before it is full.
+  for (int round = 0; round < 100 && !heldBack; ++round) {
+    for (int i = 0; i < PreferenceWatcher::LooksAtOnce; ++i) {
+      close(open(journal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+      unlink(journal.c_str());
+      EXPECT_FALSE(watcher.Check());
+    }
+    ASSERT_TRUE(Save(*theirs, "K", std::to_string(round + 1).c_str()));
+    if (watcher.Check())
+      continue; // the round had ended: looked at at once
+    heldBack = true;
+    const int wait = watcher.WaitMilliseconds();
+    EXPECT_GE(wait, 0);
+    EXPECT_LE(wait, PreferenceWatcher::LookEveryMilliseconds) << "waited for the round's end";
+    EXPECT_TRUE(watcher.Wait(PreferenceWatcher::PollMilliseconds)) << "the look was dropped";
+    EXPECT_FALSE(watcher.Check()) << "told once";
+  }
+  if (!heldBack)
+    GTEST_SKIP() << "no round of looks was ever full on this machine";
+}

@@ -64,6 +64,7 @@ public:
   /// silent for a minute first. What was read stays in Finish's result.
   bool WaitForError(const std::string& text);
   void Kill(int signal);
+  pid_t Pid() const { return pid_; }
   /// Stops it, returning once it is stopped, so that it does nothing until
   /// Continue.
   void Stop();

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,11 +51,43 @@ public:
     return found;
   }
   bool Send(const std::string& text) { return host_.Send(text); }
+  /// Sends `lines` and reads up to the line that starts with `answer`.
+  bool Answers(const std::string& lines, const std::string& answer) {
+    if (!host_.Send(lines))
+      return false;
+    std::string line;
+    while (host_.ReadLine(line))
+      if (StartsWith(line, answer))
+        return true;
+    return false;
+  }
+  pid_t Pid() const { return host_.Pid(); }
   HostResult Finish() { return host_.Finish(); }
 
 private:
   LiveHost host_;
 };
+
+/// The inodes the notification instances of process `pid` watch.
+std::vector<unsigned long> WatchedInodes(pid_t pid) {
+  std::vector<unsigned long> inodes;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string() != "anon_inode:inotify")
+      continue;
+    std::istringstream info(
+        ReadFile("/proc/" + std::to_string(pid) + "/fdinfo/" + entry.path().filename().string()));
+    // One line per watch: "inotify wd:1 ino:HEX sdev:...".
+    std::string line;
+    while (std::getline(info, line)) {
+      const std::size_t at = line.find(" ino:");
+      if (StartsWith(line, "inotify ") && at != std::string::npos)
+        inodes.push_back(std::stoul(line.substr(at + 5), nullptr, 16));
+    }
+  }
+  return inodes;
+}
 
 /// Copies `from` to `to` with plain system calls (it runs in a forked child).
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -111,6 +145,11 @@ private:
   int stop_ = -1;
 };
 
+bool IsLink(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 class HostileFolder : public ::testing::Test {
 protected:
   HostResult Run(const std::string& journal) {
@@ -152,17 +191,22 @@ TEST_F(HostileFolder, AFifoSwappedInForTheStoreNeverStopsAHost) {
 }
 
 // A folder another user made, open to all, with the lock file and the
-// store planted as links to files of the user's, and a link where SQLite
+// store planted as links to files of the user's (the store a good one of
+// theirs, which a host would gladly write to), and a link where SQLite
 // would make its journal: refused in one line, and nothing it points to is
 // read, changed or made.
 TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
   if (geteuid() != 0)
     GTEST_SKIP() << "only root can make a folder of another user";
   const std::string victimLock = scratch_ / "victim-lock";
-  const std::string victimStore = scratch_ / "victim-store";
+  const std::string victimStore = scratch_ / (std::string("victim/") + RepositoryFile);
   const std::string madeByLink = scratch_ / "made-by-link";
   WriteFile(victimLock, "lock");
-  WriteFile(victimStore, "store");
+  ASSERT_EQ(
+      RunHost({"--settings", scratch_ / "victim", "-"}, Start + Record("Victim"), scratch_.Path())
+          .status,
+      0);
+  const std::string victimBytes = ReadFile(victimStore);
   chmod(victimLock.c_str(), 0644);
   chmod(victimStore.c_str(), 0644);
   ASSERT_EQ(mkdir(settings_.c_str(), 0777), 0);
@@ -171,8 +215,9 @@ TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
   ASSERT_EQ(symlink(victimLock.c_str(), (file_ + ".lock").c_str()), 0);
   ASSERT_EQ(symlink(victimStore.c_str(), file_.c_str()), 0);
   ASSERT_EQ(symlink(madeByLink.c_str(), (file_ + "-journal").c_str()), 0);
-  struct stat before;
+  struct stat before, lockBefore;
   ASSERT_EQ(stat(victimStore.c_str(), &before), 0);
+  ASSERT_EQ(stat(victimLock.c_str(), &lockBefore), 0);
 
   const HostResult run = Run(Start + Record("Mine"));
   EXPECT_NE(run.status, 0);
@@ -185,13 +230,40 @@ TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
                 line.find("not saved") != std::string::npos)
         << line;
   EXPECT_EQ(ReadFile(victimLock), "lock");
-  EXPECT_EQ(ReadFile(victimStore), "store");
-  struct stat after;
-  ASSERT_EQ(stat(victimStore.c_str(), &after), 0);
-  EXPECT_EQ(after.st_mode & 07777, 0644u);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_TRUE(ReadFile(victimStore) == victimBytes) << "the store a link points to was written";
+  EXPECT_EQ(ReadStored(victimStore).at("MRUName"), "Victim");
+  for (const auto& [path, was] :
+       {std::make_pair(victimStore, before), std::make_pair(victimLock, lockBefore)}) {
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0) << path;
+    EXPECT_EQ(after.st_mode & 07777, 0644u) << path;
+    EXPECT_EQ(after.st_mtim.tv_sec, was.st_mtim.tv_sec) << path;
+    EXPECT_EQ(after.st_mtim.tv_nsec, was.st_mtim.tv_nsec) << path;
+  }
+  EXPECT_TRUE(IsLink(file_)) << "the planted link is left where it was";
   EXPECT_FALSE(Exists(madeByLink));
+}
+
+// A folder the store refuses is not watched either: whatever its owner does
+// there (files made and removed in a loop) costs the host nothing.
+TEST_F(HostileFolder, ARefusedFolderIsNotWatched) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can make a folder of another user";
+  ASSERT_EQ(mkdir(settings_.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(settings_.c_str(), 0777), 0);
+  ASSERT_EQ(chown(settings_.c_str(), 65534, 65534), 0);
+  struct stat folder;
+  ASSERT_EQ(stat(settings_.c_str(), &folder), 0);
+  Watching watching(settings_, scratch_.Path());
+  // The shell has looked at the store before it runs the line after Start.
+  ASSERT_TRUE(watching.Answers(Start + "combo\n", "combo: "));
+  const std::vector<unsigned long> watched = WatchedInodes(watching.Pid());
+  EXPECT_EQ(std::count(watched.begin(), watched.end(), static_cast<unsigned long>(folder.st_ino)),
+            0);
+  const HostResult ended = watching.Finish();
+  EXPECT_NE(ended.err.find("belongs to another user (uid 65534, mode 0777) and is not used"),
+            std::string::npos)
+      << ended.err;
 }
 
 namespace {

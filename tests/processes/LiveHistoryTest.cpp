@@ -5,6 +5,7 @@
 // changes not yet saved merged with another's, and files damaged, replaced
 // or removed while hosts watch.
 #include "HostProcess.h"
+#include "ProgramCopy.h"
 #include "ScratchFolder.h"
 #include "StoredPreferences.h"
 #include "TextChecks.h"
@@ -20,8 +21,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zeq_edges;
@@ -50,10 +55,11 @@ public:
         return;
     FAIL() << "no impact report: " << host_.Finish().err;
   }
-  /// The texts of the combo's lines once it holds `text` (waited for);
-  /// empty when the wait failed.
-  std::vector<std::string> WaitLine(const std::string& text) {
-    EXPECT_TRUE(host_.Send("wait line " + JournalQuote(text) + "\ncombo\n"));
+  /// The texts of the combo's lines once it holds `text` (waited for, with
+  /// `options` to the wait); empty when no combo came.
+  std::vector<std::string> WaitLine(const std::string& text, const std::string& options = "") {
+    EXPECT_TRUE(host_.Send("wait line " + JournalQuote(text) + (options.empty() ? "" : " ") +
+                           options + "\ncombo\n"));
     std::string line;
     if (!host_.ReadLine(line) || !StartsWith(line, "combo: ")) {
       ADD_FAILURE() << "no combo after waiting for " << text << ": " << line;
@@ -72,6 +78,7 @@ public:
   bool WaitForError(const std::string& text) { return host_.WaitForError(text); }
   void Stop() { host_.Stop(); }
   void Continue() { host_.Continue(); }
+  pid_t Pid() const { return host_.Pid(); }
   HostResult Finish() { return host_.Finish(); }
 
   static std::string JournalQuote(const std::string& text) { return "\"" + text + "\""; }
@@ -90,6 +97,80 @@ std::vector<std::string> StoredNames(const std::string& file) {
   return names == stored.end() || names->second.empty() ? std::vector<std::string>()
                                                         : Split(names->second, '/');
 }
+
+/// How often the threads of process `pid` have gone to sleep so far.
+long long VoluntarySwitches(pid_t pid) {
+  long long count = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    const std::string status = ReadFile(task.path().string() + "/status");
+    const std::string field = "\nvoluntary_ctxt_switches:";
+    const std::size_t at = status.find(field);
+    if (at != std::string::npos)
+      count += std::stoll(status.substr(at + field.size()));
+  }
+  return count;
+}
+
+/// A user all of whose notification instances a process of theirs holds,
+/// until this is destroyed.
+class InstancesTaken {
+public:
+  explicit InstancesTaken(uid_t user) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0)
+      return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      // Room for more descriptors than the user may have instances (root
+      // may raise its own limit), so that what runs out is the instances.
+      const long most = std::stol(ReadFile("/proc/sys/fs/inotify/max_user_instances"));
+      rlimit room = {};
+      getrlimit(RLIMIT_NOFILE, &room);
+      if (room.rlim_cur < static_cast<rlim_t>(most) + 64)
+        room.rlim_cur = room.rlim_max = std::max(room.rlim_max, static_cast<rlim_t>(most) + 64);
+      if (setrlimit(RLIMIT_NOFILE, &room) != 0)
+        _exit(124);
+      if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+        _exit(125);
+      long count = 0;
+      while (inotify_init1(IN_CLOEXEC) >= 0)
+        ++count;
+      const char told = errno == EMFILE && count == most ? 'y' : 'n';
+      if (write(ready[1], &told, 1) != 1)
+        _exit(1);
+      char none;
+      while (read(release[0], &none, 1) < 0 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char told = 'n';
+    while (read(ready[0], &told, 1) < 0 && errno == EINTR) {
+    }
+    taken_ = told == 'y';
+    close(ready[0]);
+  }
+  ~InstancesTaken() {
+    close(release_);
+    if (child_ > 0)
+      waitpid(child_, nullptr, 0);
+  }
+  InstancesTaken(const InstancesTaken&) = delete;
+  InstancesTaken& operator=(const InstancesTaken&) = delete;
+
+  /// Whether the user has none left.
+  bool Taken() const { return taken_; }
+
+private:
+  pid_t child_ = -1;
+  int release_ = -1;
+  bool taken_ = false;
+};
 
 class LiveHistory : public ::testing::Test {
 protected:
@@ -373,6 +454,106 @@ TEST_F(LiveHistory, WhatALockKeptBackSurvivesAKillAndTheNextStartWritesIt) {
     }
     EXPECT_FALSE(Exists(kept));
   }
+}
+
+// Another program holding a write transaction on the store: each look the
+// watcher makes tries once and goes back to the wait, never sleeping in
+// steps until the holder is done; the shell answers meanwhile, and what the
+// holder commits is taken in at its commit.
+TEST_F(LiveHistory, AWriteTransactionOfAnotherProgramIsWaitedOutWithoutBusyWaiting) {
+  ASSERT_EQ(Run(Start + Record("Before")).status, 0);
+  const std::string other = scratch_ / "other";
+  ASSERT_EQ(RunHost({"--settings", other, "-"}, Start + Record("Before") + Record("Theirs"),
+                    scratch_.Path())
+                .status,
+            0);
+  Host watching(settings_, scratch_.Path());
+  ASSERT_TRUE(watching.Send(Start));
+  ASSERT_TRUE(Holds(watching.WaitLine("Before"), "Before"));
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  const std::string attach = "ATTACH '" + other + "/" + RepositoryFile + "' AS other";
+  ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  // Written, so that the journal it makes has the watcher look, and held.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "BEGIN EXCLUSIVE; INSERT OR REPLACE INTO main.preference "
+                         "SELECT * FROM other.preference",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  // A wait that ends on its own time while the holder holds, looking again
+  // at each retry: one sleep per look, where sleeping in steps inside each
+  // look made about a thousand.
+  const long long before = VoluntarySwitches(watching.Pid());
+  EXPECT_FALSE(Holds(watching.WaitLine("Never", "timeout=0.3"), "Never"));
+  const long long slept = VoluntarySwitches(watching.Pid()) - before;
+  EXPECT_LT(slept, 300) << "the watcher sleeps in steps while the store is held";
+  RecordProperty("sleeps", std::to_string(slept));
+
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(watching.WaitLine("Theirs"),
+            (std::vector<std::string>{"Ready for selection", "Theirs", "Before"}));
+  const HostResult ended = watching.Finish();
+  EXPECT_EQ(ended.ErrLines(),
+            std::vector<std::string>{"error: no line \"Never\" in the combo after 0.3 s; it holds "
+                                     "\"Ready for selection\", \"Before\""});
+}
+
+// A user out of notification instances: the host says once that the
+// folder is looked at in turns, and still takes in what another host saves.
+// The user is one of the test's own, new to each run, so that no other test
+// runs short, and no instance an earlier run closed is still being torn down
+// (which the kernel does some time after the close) and then handed back.
+TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce) {
+  const uid_t User = 200000 + static_cast<uid_t>(getpid() % 100000);
+  const char* const Setpriv = "/usr/bin/setpriv";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can run hosts as a user whose notification instances are used up";
+  if (access(Setpriv, X_OK) != 0)
+    GTEST_SKIP() << "no " << Setpriv << " to run a kept-running host as another user";
+  chmod(scratch_.Path().c_str(), 0755);
+  ProgramCopy copy(scratch_ / "program");
+  const std::string unreachable = copy.UnreachableBy(User, User);
+  if (!unreachable.empty())
+    GTEST_SKIP() << "uid " << User << " cannot run zeq-host here: " << unreachable;
+  ASSERT_EQ(mkdir(settings_.c_str(), 0700), 0);
+  ASSERT_EQ(chown(settings_.c_str(), User, User), 0);
+  const auto asUser = [User] {
+    return setgroups(0, nullptr) == 0 && setgid(User) == 0 && setuid(User) == 0;
+  };
+  const auto record = [&](const std::string& name) {
+    return RunProgramPrepared(copy.Program(), {"--settings", settings_, "-"}, Start + Record(name),
+                              scratch_.Path(), copy.Needs(), asUser);
+  };
+  // Taken before any host of that user runs: the instances a host closes are
+  // given back some time after its exit.
+  InstancesTaken taken(User);
+  if (!taken.Taken())
+    GTEST_SKIP() << "the notification instances of uid " << User << " could not be used up";
+  ASSERT_EQ(record("Before").status, 0);
+  const std::string id = std::to_string(User);
+  LiveHost watching({"--reuid=" + id, "--regid=" + id, "--clear-groups", copy.Program(), "-i",
+                     "--settings", settings_},
+                    scratch_.Path(), copy.Needs(), Setpriv);
+  ASSERT_TRUE(watching.Send(Start + "wait line Before\n"));
+  const std::string told = "the settings folder " + settings_ +
+                           " is not watched for other programs' changes: no notifications can "
+                           "be had (Too many open files); it is looked at every 1 s instead";
+  ASSERT_TRUE(watching.WaitForError(told));
+  const HostResult recorded = record("Theirs");
+  EXPECT_EQ(recorded.status, 0) << recorded.err;
+  ASSERT_TRUE(watching.Send("wait line Theirs\ncombo\n"));
+  std::string line;
+  while (watching.ReadLine(line) && !StartsWith(line, "combo: ")) {
+  }
+  EXPECT_EQ(line, "combo: 3 lines");
+  const HostResult ended = watching.Finish();
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  std::size_t times = 0;
+  for (const std::string& said : ended.ErrLines())
+    times += said.find("is not watched") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(times, 1u) << ended.err;
 }
 
 TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStoresRules) {

@@ -2,6 +2,7 @@
 #include "PreferenceWatcher.h"
 
 #include "InstanceKeeper.h"
+#include "SettingsFolder.h"
 #include "SqliteFileGuard.h"
 #include "SqliteLockFile.h"
 
@@ -27,6 +28,11 @@ namespace {
 // removed.
 constexpr uint32_t Events = IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
                             IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// While the folder is missing, the nearest folder above it that exists is
+// watched for the next folder down being made or moved in: a first save
+// makes the folder, and is told at once rather than at the next poll.
+constexpr uint32_t AboveEvents =
+    IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // A look that found the file locked by a writer is made again at the
 // writer's next notification, or this soon at the latest: a writer that
 // ends without letting go in its own time tells nothing.
@@ -75,14 +81,8 @@ void PreferenceWatcher::FallBack(const std::string& why) {
         "; it is looked at every " + std::to_string(PollMilliseconds / 1000) + " s instead");
 }
 
-namespace {
-/// Whether the file system at `folder` is one where other machines' writes
-/// give no notification here.
-bool OnANetworkFileSystem(const std::string& folder) {
-  struct statfs info;
-  if (statfs(folder.c_str(), &info) != 0)
-    return false;
-  switch (static_cast<unsigned long>(info.f_type)) {
+bool PreferenceWatcher::IsNetworkFileSystem(unsigned long type) {
+  switch (type) {
   case 0x6969UL:     // NFS
   case 0x517BUL:     // SMB
   case 0xFF534D42UL: // CIFS
@@ -99,6 +99,15 @@ bool OnANetworkFileSystem(const std::string& folder) {
     return false;
   }
 }
+
+namespace {
+/// Whether the file system at `folder` is one where other machines' writes
+/// give no notification here.
+bool OnANetworkFileSystem(const std::string& folder) {
+  struct statfs info;
+  return statfs(folder.c_str(), &info) == 0 &&
+         PreferenceWatcher::IsNetworkFileSystem(static_cast<unsigned long>(info.f_type));
+}
 } // namespace
 
 void PreferenceWatcher::AddWatch() {
@@ -106,15 +115,24 @@ void PreferenceWatcher::AddWatch() {
     return;
   struct stat info;
   const bool present = stat(folder_.c_str(), &info) == 0;
+  // A folder the store refuses (another user's) is neither watched nor
+  // looked into: whatever its owner does there costs nothing here.
+  std::string why;
+  refused_ = !SettingsFolder(folder_, {}).Vet(why);
   if (watch_ >= 0) {
     // The folder's own removal is told only once nothing holds it open: a
     // folder of that name made since, or none, is found by looking.
-    if (present && info.st_dev == folderDevice_ && info.st_ino == folderInode_)
+    if (present && !refused_ && info.st_dev == folderDevice_ && info.st_ino == folderInode_)
       return;
     inotify_rm_watch(inotify_, watch_);
     watch_ = -1;
   }
-  if (!present)
+  if (!present) {
+    WatchAbove();
+    return;
+  }
+  ForgetAbove();
+  if (refused_)
     return;
   if (OnANetworkFileSystem(folder_)) {
     FallBack("it is on a network file system, where other machines' changes are not notified");
@@ -129,6 +147,46 @@ void PreferenceWatcher::AddWatch() {
   folderInode_ = info.st_ino;
 }
 
+void PreferenceWatcher::WatchAbove() {
+  std::string below = folder_;
+  std::string above, awaited;
+  struct stat info;
+  for (;;) {
+    const std::size_t slash = below.find_last_of('/');
+    above = slash == std::string::npos ? "." : slash == 0 ? "/" : below.substr(0, slash);
+    awaited = slash == std::string::npos ? below : below.substr(slash + 1);
+    if (stat(above.c_str(), &info) == 0)
+      break;
+    if (above == "." || above == "/") {
+      ForgetAbove();
+      return; // nothing to watch: polled
+    }
+    below = above;
+  }
+  if (aboveWatch_ >= 0 && info.st_dev == aboveDevice_ && info.st_ino == aboveInode_ &&
+      awaited == awaited_)
+    return;
+  ForgetAbove();
+  if (!S_ISDIR(info.st_mode) || OnANetworkFileSystem(above))
+    return; // polled, as the folder below would be
+  aboveWatch_ = inotify_add_watch(inotify_, above.c_str(), AboveEvents);
+  if (aboveWatch_ < 0) {
+    FallBack(std::string("cannot watch ") + above + " for it to be made (" + std::strerror(errno) +
+             ")");
+    return;
+  }
+  awaited_ = awaited;
+  aboveDevice_ = info.st_dev;
+  aboveInode_ = info.st_ino;
+}
+
+void PreferenceWatcher::ForgetAbove() {
+  if (aboveWatch_ < 0)
+    return;
+  inotify_rm_watch(inotify_, aboveWatch_);
+  aboveWatch_ = -1;
+}
+
 int PreferenceWatcher::Descriptor() {
   Start();
   return inotify_;
@@ -137,7 +195,8 @@ int PreferenceWatcher::Descriptor() {
 int PreferenceWatcher::WaitMilliseconds() {
   Start();
   if (pending_) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+    // Rounded up: a wait cut to 0 ms would spin until the round ends.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                           lastLook_ + std::chrono::milliseconds(LookEveryMilliseconds) -
                           std::chrono::steady_clock::now())
                           .count();
@@ -162,6 +221,16 @@ bool PreferenceWatcher::Drain() {
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (aboveWatch_ >= 0 && event->wd == aboveWatch_) {
+        // The next folder down made, or the folder above gone: look, and
+        // watch what is there now.
+        if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+          ForgetAbove();
+        if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) ||
+            (event->len > 0 && awaited_ == event->name))
+          concerned = true;
+        continue;
+      }
       if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) {
         // The folder is gone or moved, or notifications were lost: look,
         // and until a folder of that name is watched again, poll.
@@ -196,6 +265,10 @@ void PreferenceWatcher::CloseDatabase() {
 
 PreferenceWatcher::State PreferenceWatcher::Current() {
   State state;
+  if (refused_) {
+    CloseDatabase();
+    return state; // as if nothing were stored: the store reads nothing there
+  }
   struct stat info;
   // The name itself, never what a link there points to.
   if (lstat(file_.c_str(), &info) != 0) {
@@ -273,8 +346,10 @@ bool PreferenceWatcher::Check() {
 }
 
 bool PreferenceWatcher::Look() {
+  // The watch first, then the look: what happens after the look is
+  // notified, what happened before it is seen by it.
+  AddWatch();
   const State now = Current();
-  AddWatch(); // again, after the folder was made anew
   if (known_ && now == seen_)
     return false;
   seen_ = now;

@@ -22,8 +22,10 @@ struct sqlite3_stmt;
 /// own loads and saves while it still holds the write lock (Settle), so
 /// those never count either, and a change is reported once. A look that finds
 /// a writer holding the hosts' lock waits for the writer's last notification,
-/// given once it lets go, and looks again. Without inotify,
-/// or while the folder is missing, the file is looked at about once a second.
+/// given once it lets go, and looks again. While the folder is missing, the
+/// nearest folder above it is watched for its making. Without inotify, or
+/// where nothing can be watched, the file is looked at about once a second.
+/// A folder of another user's, which the store refuses, is not watched.
 /// Nothing runs between two looks: an idle process stays idle. The touch of
 /// the lock file a host makes once it lets go is the feed's let-go notice.
 class PreferenceWatcher : public ChangeFeed {
@@ -65,7 +67,12 @@ public:
   /// storage after its load or save, while it holds the lock that writers
   /// take.
   void Settle();
-  bool Polling() const { return mode_ == Mode::Poll || watch_ < 0; }
+  /// Polled: by choice, or while neither the folder nor, when it is
+  /// missing, a folder above it for its making is watched.
+  bool Polling() const { return mode_ == Mode::Poll || (watch_ < 0 && aboveWatch_ < 0); }
+  /// Whether a file system of this statfs type is one where other machines'
+  /// writes are not notified here, so that the folder is polled.
+  static bool IsNetworkFileSystem(unsigned long type);
 
 private:
   /// What identifies one committed state of the file.
@@ -81,7 +88,11 @@ private:
   };
 
   void Start();
+  /// Watches the folder, or the nearest folder above it while it is
+  /// missing; none while it is refused (another user's).
   void AddWatch();
+  void WatchAbove();
+  void ForgetAbove();
   /// Tells, once, that the folder is polled for `why`.
   void FallBack(const std::string& why);
   /// Reads every pending notification; true when one concerned the file.
@@ -100,6 +111,11 @@ private:
   int watch_ = -1;
   dev_t folderDevice_ = 0; // of the folder watched
   ino_t folderInode_ = 0;
+  int aboveWatch_ = -1; // the folder above, while the folder is missing
+  std::string awaited_; // the name made there that is looked at
+  dev_t aboveDevice_ = 0;
+  ino_t aboveInode_ = 0;
+  bool refused_ = false; // the folder is another user's
   sqlite3* db_ = nullptr;
   sqlite3_stmt* version_ = nullptr; // PRAGMA data_version, kept prepared
   dev_t dbDevice_ = 0;
