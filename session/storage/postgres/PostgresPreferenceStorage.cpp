@@ -332,7 +332,11 @@ bool PostgresPreferenceStorage::WriteRows(const ZEQPreferenceValues& values,
       " pg_catalog.unnest($4::text[])) AS u(key, text, integers)"
       " ON CONFLICT (repository, key) DO UPDATE SET text = excluded.text,"
       " integers = excluded.integers RETURNING 1)"
-      " SELECT pg_catalog.pg_notify($5, $1), (SELECT pg_catalog.count(*) FROM written)";
+      " SELECT pg_catalog.pg_notify($5, $1), (SELECT pg_catalog.count(*) FROM written),"
+      // The wait bound is for another's hold of the row, had by now. A commit
+      // that notifies queues behind every notifying commit on the server, of
+      // any database: it is bounded by the statement timeout alone.
+      " pg_catalog.set_config('lock_timeout', '0', true)";
   std::string keys = "{", texts = "{", integerTexts = "{";
   for (const std::string& key : changed) {
     auto found = values.find(key);
