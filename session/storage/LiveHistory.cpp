@@ -29,7 +29,8 @@ ZEQSysPreferenceRepository* Refused() {
 LiveHistory::LiveHistory(PreferenceBackend* backend, std::function<bool()> started, Refresh refresh,
                          Warn warn)
     : backend_(backend), started_(std::move(started)), refresh_(std::move(refresh)) {
-  if (backend_)
+  // No path (a folder refused): nothing is kept, and nothing is said to be.
+  if (backend_ && !backend_->KeptPath(ToolIdentifiers::Repository).empty())
     kept_ = std::make_unique<KeptHistory>(backend_->KeptPath(ToolIdentifiers::Repository),
                                           std::move(warn));
 }

@@ -30,7 +30,8 @@ public:
   virtual std::string Where() const = 0;
   /// The file, on this machine, that keeps in order what the store of
   /// repository `name` could not take yet (KeptHistory): beside the store,
-  /// or where a store that cannot be reached would leave it.
+  /// or where a store that cannot be reached would leave it; none when
+  /// nothing may be kept there (a folder another user may reach).
   virtual std::string KeptPath(const std::string& name) const = 0;
   /// How long a load or save waits for another's hold before it fails.
   virtual int WaitMilliseconds() const = 0;
