@@ -3,6 +3,7 @@
 // running host, folders of another user, links planted for the lock and the
 // store, and files another user opened before the folder was closed.
 #include "HostProcess.h"
+#include "ProgramCopy.h"
 #include "ScratchFolder.h"
 #include "StoredPreferences.h"
 #include "TextChecks.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,8 +384,13 @@ TEST_F(HostileFolder, AHostStoppedOnAFullStandardErrorHoldsUpNoOtherHostsSave) {
   // Moved aside: the host is at its warning now, or soon.
   const bool moved = Appears(settings_, std::string(RepositoryFile) + ".damaged");
   const HostResult second = Run(Start + Record("Second"));
-  const std::vector<std::string> storedAfterSecond =
-      Split(ReadStored(file_).count("MRUName") ? ReadStored(file_).at("MRUName") : "", '/');
+  // Read before the first host goes on, which it does once its warning is read.
+  std::vector<std::string> storedAfterSecond;
+  try {
+    storedAfterSecond = Split(ReadStored(file_)["MRUName"], '/');
+  } catch (const std::exception& failure) {
+    ADD_FAILURE() << failure.what();
+  }
   const std::string told = error.Drain();
   first.join();
   ASSERT_TRUE(moved);
@@ -397,16 +404,35 @@ TEST_F(HostileFolder, AHostStoppedOnAFullStandardErrorHoldsUpNoOtherHostsSave) {
   EXPECT_EQ(stored, (std::vector<std::string>{"Second", "Stopped"}));
 }
 
-// A FIFO in the store's place and a link in the lock file's, met before
-// anything was opened with SQLite: the check at the session's end whether
-// another program holds the store opens it as every other open does, and is
-// refused at once instead of waiting on the FIFO for good.
+// A FIFO in the store's place, which its owner may only read, and a link in
+// the lock file's, met before anything was opened with SQLite: the check at
+// the session's end whether another program holds the store opens it as
+// every other open does, and is refused at once, where an open for reading
+// alone would wait for a writer for good. Run as a user the kernel holds to
+// the FIFO's mode.
 TEST_F(HostileFolder, TheLastCheckForAHolderWaitsOnNoFifoInTheStoresPlace) {
+  std::unique_ptr<ProgramCopy> copy;
+  if (geteuid() == 0) {
+    chmod(scratch_.Path().c_str(), 0755);
+    copy = std::make_unique<ProgramCopy>(scratch_ / "program");
+    const std::string unreachable = copy->UnreachableBy(65534, 65534);
+    if (!unreachable.empty())
+      GTEST_SKIP() << "another user cannot run zeq-host here: " << unreachable;
+  }
   ASSERT_EQ(mkdir(settings_.c_str(), 0700), 0);
-  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(file_.c_str(), 0400), 0);
   const std::string elsewhere = scratch_ / "elsewhere";
   ASSERT_EQ(symlink(elsewhere.c_str(), (file_ + ".lock").c_str()), 0);
-  const HostResult run = Run(Start + Record("Mine"));
+  if (copy) {
+    ASSERT_EQ(chown(settings_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(file_.c_str(), 65534, 65534), 0);
+  }
+  const HostResult run = RunProgramPrepared(
+      copy ? copy->Program() : HostProgram(), {"--settings", settings_, "-"},
+      Start + Record("Mine"), scratch_.Path(), copy ? copy->Needs() : Environment(), [] {
+        return geteuid() != 0 ||
+               (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+      });
   EXPECT_EQ(run.status, 3) << run.err;
   const std::vector<std::string> lines = run.ErrLines();
   ASSERT_FALSE(lines.empty());
