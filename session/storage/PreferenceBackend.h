@@ -31,7 +31,7 @@ public:
   /// The file, on this machine, that keeps in order what the store of
   /// repository `name` could not take yet (KeptHistory): beside the store,
   /// or where a store that cannot be reached would leave it; empty when
-  /// nothing may be kept on this machine.
+  /// nothing may be kept there (a folder another user may reach).
   virtual std::string KeptPath(const std::string& name) const = 0;
   /// How long a load or save waits for another's hold before it fails.
   virtual int WaitMilliseconds() const = 0;

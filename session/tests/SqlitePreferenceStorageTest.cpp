@@ -636,3 +636,159 @@ TEST_F(SqlitePreferenceStorageTest, AReloadChecksTheRowsAndTheNextSaveTheWholeFi
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("damaged"), std::string::npos) << warnings_[0];
 }
+
+namespace {
+
+/// Whether another open of the lock file of `path`, or another connection to
+/// `path`, finds a lock held now; with `sqlite` false, the lock file alone.
+bool LockedNow(const std::string& path, bool sqlite) {
+  bool held = false;
+  const int fd = open((path + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+  }
+  struct stat info;
+  if (!sqlite || held || lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return held;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_BUSY)
+    held = true;
+  else
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return held;
+}
+
+} // namespace
+
+// Whatever the storage has to say, it says once it holds no lock: a receiver
+// that blocks (standard error a full pipe nobody reads) would otherwise hold
+// up every other host's loads and saves.
+TEST_F(SqlitePreferenceStorageTest, SaysNothingWhileItHoldsALock) {
+  const std::string path = folder_ + "/Prefs.sqlite3";
+  const std::string big(ZEQSysPreferenceRepository::MaxTextBytes + 1, 'n');
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::function<void(SqlitePreferenceStorage&)> run;
+    const char* said;
+    bool sqlite = true; // SQLite's lock looked at too (not while the test holds it)
+  } cases[] = {
+      {"damage found by a load", [&] { std::ofstream(path) << "not a database"; },
+       [](SqlitePreferenceStorage& storage) {
+         ZEQPreferenceValues values;
+         storage.Load(values);
+       },
+       "moved aside"},
+      {"damage found by a save", [&] { std::ofstream(path) << "not a database"; },
+       [](SqlitePreferenceStorage& storage) {
+         Save(storage, Values({{"K", "v"}}));
+       },
+       "moved aside"},
+      {"a text past the limit, loaded",
+       [&] {
+         ASSERT_TRUE(Save(*Storage(), Values({{"Big", big.c_str()}})));
+       },
+       [](SqlitePreferenceStorage& storage) {
+         ZEQPreferenceValues values;
+         storage.Load(values);
+       },
+       "that key is left out"},
+      {"a text past the limit, reloaded",
+       [&] {
+         ASSERT_TRUE(Save(*Storage(), Values({{"Big", big.c_str()}})));
+       },
+       [](SqlitePreferenceStorage& storage) {
+         ZEQPreferenceValues values;
+         storage.Reload(values);
+       },
+       "that key is left out"},
+      {"a wait for SQLite's lock, the lock file held",
+       [&] {
+         ASSERT_TRUE(Save(*Storage(), Values({{"K", "v"}})));
+       },
+       [&](SqlitePreferenceStorage& storage) {
+         const HeldLock other(path, false);
+         Save(storage, Values({{"K", "w"}}));
+       },
+       "waiting for it", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Empty();
+    c.prepare();
+    std::vector<std::pair<std::string, bool>> said; // each line, and whether a lock was held
+    auto storage = SqlitePreferenceStorage::Make(
+        folder_, "Prefs",
+        [&](const std::string& w) { said.emplace_back(w, LockedNow(path, c.sqlite)); }, 400);
+    c.run(*storage);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.front().first.find(c.said), std::string::npos) << said.front().first;
+    for (const auto& [line, held] : said)
+      EXPECT_FALSE(held) << "said holding a lock: " << line;
+  }
+}
+
+// A store damaged again and again in one way (another program swapping files
+// in, round after round) is moved aside every time, and each kind of damage
+// is said once.
+TEST_F(SqlitePreferenceStorageTest, EveryDamagedFileIsMovedAsideAndEachKindSaidOnce) {
+  const std::string path = folder_ + "/Prefs.sqlite3";
+  auto storage = Storage();
+  constexpr int Rounds = 3;
+  for (int round = 0; round < Rounds; ++round) {
+    std::ofstream(path) << "not a database " << round;
+    ZEQPreferenceValues values;
+    storage->Load(values);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    storage->Load(values);
+  }
+  EXPECT_EQ(Files().size(), 2u * Rounds);
+  ASSERT_EQ(warnings_.size(), 2u) << warnings_.back();
+  EXPECT_NE(warnings_[0].find("(file is not a database); moved aside to " + path + ".damaged;"),
+            std::string::npos)
+      << warnings_[0];
+  EXPECT_NE(warnings_[1].find("(it is not a file); moved aside to " + path + ".damaged-2;"),
+            std::string::npos)
+      << warnings_[1];
+  // What keeps a file from moving aside is said too, once for each reason.
+  for (int n = 2; n < 1000; ++n)
+    if (!fs::exists(path + ".damaged-" + std::to_string(n)))
+      std::ofstream(path + ".damaged-" + std::to_string(n));
+  for (int round = 0; round < Rounds; ++round) {
+    std::ofstream(path) << "not a database";
+    ZEQPreferenceValues values;
+    storage->Load(values);
+  }
+  ASSERT_EQ(warnings_.size(), 3u);
+  EXPECT_NE(warnings_[2].find("cannot be moved aside: no free name"), std::string::npos)
+      << warnings_[2];
+}
+
+// A folder of another user is not looked into, not even by a reload taking
+// in another program's save: nothing of it is opened, closed to others or
+// made.
+TEST_F(SqlitePreferenceStorageTest, AFolderOfAnotherUserIsRefusedByAReloadToo) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can give a folder to another user";
+  auto mine = Storage();
+  ASSERT_TRUE(Save(*mine, Values({{"K", "mine"}})));
+  const std::string path = folder_ + "/Prefs.sqlite3";
+  ASSERT_EQ(unlink((path + ".lock").c_str()), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(chown(folder_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+  ZEQPreferenceValues values;
+  EXPECT_FALSE(mine->Reload(values));
+  EXPECT_TRUE(values.empty());
+  ASSERT_FALSE(warnings_.empty());
+  EXPECT_NE(warnings_.back().find("belongs to another user (uid 65534, mode 0777)"),
+            std::string::npos)
+      << warnings_.back();
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_FALSE(fs::exists(path + ".lock"));
+}

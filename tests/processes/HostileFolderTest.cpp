@@ -3,6 +3,7 @@
 // running host, folders of another user, links planted for the lock and the
 // store, and files another user opened before the folder was closed.
 #include "HostProcess.h"
+#include "ProgramCopy.h"
 #include "ScratchFolder.h"
 #include "StoredPreferences.h"
 #include "TextChecks.h"
@@ -11,13 +12,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,7 +231,6 @@ TEST_F(HostileFolder, AFolderOfAnotherUserIsRefusedAndItsLinksNeverFollowed) {
   EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
   for (const std::string& line : run.ErrLines())
     EXPECT_TRUE(line.find(refusal) != std::string::npos ||
-                line.find("kept for the next start") != std::string::npos ||
                 line.find("not saved") != std::string::npos)
         << line;
   EXPECT_EQ(ReadFile(victimLock), "lock");
@@ -356,5 +360,184 @@ TEST_F(HostileFolder, WhatAnotherUserHeldBeforeTheFolderWasClosedStopsNoSave) {
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+  }
+}
+
+namespace {
+
+/// A pipe whose write end is full: a process writing to it stops there
+/// until the test reads it.
+class FullPipe {
+public:
+  FullPipe() {
+    if (pipe2(ends_, O_CLOEXEC) != 0)
+      return;
+    // Filled through an opening of its own, which alone does not block: the
+    // write end the process gets does.
+    const int filler = open(("/proc/self/fd/" + std::to_string(ends_[1])).c_str(),
+                            O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::string page(4096, 'x');
+    for (std::size_t size : {page.size(), std::size_t(1)}) {
+      ssize_t put;
+      while ((put = write(filler, page.data(), size)) > 0)
+        filled_ += static_cast<std::size_t>(put);
+    }
+    full_ = filler >= 0 && errno == EAGAIN;
+    if (filler >= 0)
+      close(filler);
+  }
+  ~FullPipe() {
+    for (int end : ends_)
+      if (end >= 0)
+        close(end);
+  }
+  FullPipe(const FullPipe&) = delete;
+  FullPipe& operator=(const FullPipe&) = delete;
+
+  bool Full() const { return full_; }
+  int WriteEnd() const { return ends_[1]; }
+  /// What was written after it was filled, read until every writer is gone.
+  std::string Drain() {
+    close(ends_[1]);
+    ends_[1] = -1;
+    std::string all;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(ends_[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+      all.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    return all.substr(std::min(filled_, all.size()));
+  }
+
+private:
+  int ends_[2] = {-1, -1};
+  std::size_t filled_ = 0;
+  bool full_ = false;
+};
+
+/// Waits until `folder` holds `name`, told by the folder's notifications;
+/// false when a minute goes by without it.
+bool Appears(const std::string& folder, const std::string& name) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+    return false;
+  bool found = Exists(folder + "/" + name);
+  char events[4096];
+  pollfd ready = {watch, POLLIN, 0};
+  while (!found && poll(&ready, 1, 60000) > 0 && read(watch, events, sizeof events) > 0)
+    found = Exists(folder + "/" + name);
+  close(watch);
+  return found;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+} // namespace
+
+// A host whose standard error nobody reads (a full pipe) stops at its first
+// warning, here the damage it moves aside; the lock is let go before that is
+// said, so the other hosts' saves go on.
+TEST_F(HostileFolder, AHostStoppedOnAFullStandardErrorHoldsUpNoOtherHostsSave) {
+  ASSERT_EQ(Run(Start + Record("First")).status, 0);
+  WriteFile(file_ + ".new", "not a database at all");
+  ASSERT_EQ(rename((file_ + ".new").c_str(), file_.c_str()), 0);
+  FullPipe error;
+  ASSERT_TRUE(error.Full());
+  HostResult stopped;
+  std::thread first([&] {
+    stopped =
+        RunHostPrepared({"--settings", settings_, "-"}, Start + Record("Stopped"), scratch_.Path(),
+                        {}, [&] { return dup2(error.WriteEnd(), STDERR_FILENO) >= 0; });
+  });
+  // Moved aside: the host is at its warning now, or soon.
+  const bool moved = Appears(settings_, std::string(RepositoryFile) + ".damaged");
+  const HostResult second = Run(Start + Record("Second"));
+  // Read before the first host goes on, which it does once its warning is read.
+  std::vector<std::string> storedAfterSecond;
+  try {
+    storedAfterSecond = Split(ReadStored(file_)["MRUName"], '/');
+  } catch (const std::exception& failure) {
+    ADD_FAILURE() << failure.what();
+  }
+  const std::string told = error.Drain();
+  first.join();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(std::find(storedAfterSecond.begin(), storedAfterSecond.end(), "Second"),
+            storedAfterSecond.end());
+  EXPECT_EQ(stopped.status, 0) << told;
+  EXPECT_EQ(Count(told, " are damaged "), 1u) << told;
+  std::vector<std::string> stored = Split(ReadStored(file_).at("MRUName"), '/');
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::string>{"Second", "Stopped"}));
+}
+
+// A FIFO in the store's place, which its owner may only read, and a link in
+// the lock file's, met before anything was opened with SQLite: the check at
+// the session's end whether another program holds the store opens it as
+// every other open does, and is refused at once, where an open for reading
+// alone would wait for a writer for good. Run as a user the kernel holds to
+// the FIFO's mode.
+TEST_F(HostileFolder, TheLastCheckForAHolderWaitsOnNoFifoInTheStoresPlace) {
+  std::unique_ptr<ProgramCopy> copy;
+  if (geteuid() == 0) {
+    chmod(scratch_.Path().c_str(), 0755);
+    copy = std::make_unique<ProgramCopy>(scratch_ / "program");
+    const std::string unreachable = copy->UnreachableBy(65534, 65534);
+    if (!unreachable.empty())
+      GTEST_SKIP() << "another user cannot run zeq-host here: " << unreachable;
+  }
+  ASSERT_EQ(mkdir(settings_.c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(file_.c_str(), 0400), 0);
+  const std::string elsewhere = scratch_ / "elsewhere";
+  ASSERT_EQ(symlink(elsewhere.c_str(), (file_ + ".lock").c_str()), 0);
+  if (copy) {
+    ASSERT_EQ(chown(settings_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(file_.c_str(), 65534, 65534), 0);
+  }
+  const HostResult run = RunProgramPrepared(
+      copy ? copy->Program() : HostProgram(), {"--settings", settings_, "-"},
+      Start + Record("Mine"), scratch_.Path(), copy ? copy->Needs() : Environment(), [] {
+        return geteuid() != 0 ||
+               (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+      });
+  EXPECT_EQ(run.status, 3) << run.err;
+  const std::vector<std::string> lines = run.ErrLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(StartsWith(lines.back(), "zeq-host: error: cannot save the preferences " + file_))
+      << lines.back();
+  EXPECT_NE(lines.back().find("kept for the next start"), std::string::npos) << lines.back();
+  struct stat info;
+  ASSERT_EQ(lstat(file_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_FALSE(Exists(elsewhere));
+}
+
+// A folder of another user is not used at all: whatever the session does,
+// nothing in it is made, changed or moved aside (no lock file, no kept
+// entries, no damaged store set aside), and the session says what it could
+// not save.
+TEST_F(HostileFolder, NothingIsWrittenInAFolderOfAnotherUser) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root can make a folder of another user";
+  const mode_t modes[] = {0777, 0755};
+  for (mode_t mode : modes) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const std::string folder = scratch_ / ("theirs-" + std::to_string(mode));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteFile(folder + "/" + RepositoryFile, "not a database at all");
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+    const FolderSnapshot before = Snapshot(folder);
+    const HostResult run =
+        RunHost({"--settings", folder, "-"}, Start + Record("Mine"), scratch_.Path());
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(Differences(before, Snapshot(folder)), "");
+    EXPECT_NE(run.err.find("belongs to another user (uid 65534"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("kept for the next start"), std::string::npos) << run.err;
   }
 }

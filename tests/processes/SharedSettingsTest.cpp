@@ -347,10 +347,11 @@ TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
     const char* what;
     mode_t folder;
     mode_t file;
-    Unsaved how; // the kept file can be written beside a read-only file
+    bool hostsFolder; // the folder the host's user's (a folder of another user is not used)
+    Unsaved how;      // the kept file can be written beside a read-only file
   } cases[] = {
-      {"a read-only folder", 0555, 0644, Unsaved::Listed},
-      {"a read-only file", 0777, 0444, Unsaved::Kept},
+      {"a read-only folder", 0555, 0644, false, Unsaved::Listed},
+      {"a read-only file", 0755, 0444, true, Unsaved::Kept},
   };
   const std::string unreachable = CannotRunAsAnotherUser();
   if (!unreachable.empty())
@@ -361,7 +362,11 @@ TEST_F(SharedSettings, SavesThatCannotSucceedAreReportedAndLoseNothingStored) {
     chmod(path_.c_str(), c.file);
     chmod((path_ + ".lock").c_str(), c.file);
     chmod(settings_.c_str(), c.folder);
+    if (c.hostsFolder && geteuid() == 0) {
+      ASSERT_EQ(chown(settings_.c_str(), 65534, 65534), 0);
+    }
     HostResult run = RunAsAnotherUser({"--settings", settings_, "-"}, Recording({"b"}, "New"));
+    ASSERT_EQ(chown(settings_.c_str(), geteuid(), getegid()), 0);
     chmod(settings_.c_str(), 0755);
     chmod(path_.c_str(), 0644);
     ExpectUnsaved(run, path_, c.how);

@@ -30,13 +30,12 @@ public:
   /// null before.
   ChangeFeed* Feed(const std::string& name) override;
   std::string Where() const override { return "the settings folder " + folder_; }
-  /// FOLDER/NAME.kept.
-  std::string KeptPath(const std::string& name) const override {
-    return folder_ + "/" + name + ".kept";
-  }
+  /// FOLDER/NAME.kept; none (nothing is kept) when the folder is refused,
+  /// being another user's.
+  std::string KeptPath(const std::string& name) const override;
   int WaitMilliseconds() const override { return options_.waitMilliseconds; }
   /// The hosts' lock file locked, or SQLite's own write lock taken, by
-  /// another.
+  /// another; false for a folder refused, which is not looked into.
   bool Held(const std::string& name) const override;
   void SetWaitHook(StoreWaitProgress::Hook hook) override;
 

@@ -59,6 +59,7 @@ bool SqliteLockFile::Renew(bool locked) {
   if (fd_ >= 0)
     close(fd_);
   fd_ = fd;
+  locked_ = locked;
   return true;
 }
 
@@ -69,15 +70,20 @@ bool SqliteLockFile::IsCurrent() {
     return true;
   close(fd_);
   fd_ = -1;
+  locked_ = false;
   return false;
 }
 
 int SqliteLockFile::TryLock() {
-  return flock(fd_, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
+    return errno;
+  locked_ = true;
+  return 0;
 }
 
 void SqliteLockFile::LetGo() {
   flock(fd_, LOCK_UN);
+  locked_ = false;
   // The last notification a holder gives: a feed that found the lock held
   // waits for this, not for a time.
   futimens(fd_, nullptr);

@@ -38,6 +38,8 @@ public:
   int TryLock();
   /// Lets go of the lock and gives the notice that it is free.
   void LetGo();
+  /// Whether this process holds the lock now.
+  bool Locked() const { return locked_; }
   const std::string& Path() const { return path_; }
 
   /// Whether another process holds the lock of `database` now.
@@ -50,6 +52,7 @@ private:
   std::string path_;
   std::string why_;
   int fd_ = -1;
+  bool locked_ = false;
 };
 
 #endif

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "SqlitePreferenceStorage.h"
 
-#include "DamagedStore.h"
 #include "SqliteFileGuard.h"
 #include "SqliteRowReader.h"
 #include "StoredIntegers.h"
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -50,6 +50,48 @@ bool IsPlainFileName(const std::string& name) {
 
 } // namespace
 
+/// What the storage says: handed to the receiver at once, or, while the
+/// storage holds a lock, kept in order until it has let go.
+struct SqlitePreferenceStorage::Said {
+  explicit Said(Warn receiver) : out(std::move(receiver)) {}
+
+  void Tell(Warn::Kind kind, const std::string& text) {
+    if (holding && holding()) {
+      kept.emplace_back(kind, text);
+      return;
+    }
+    Release();
+    out.Tell(kind, text);
+  }
+  void Release() {
+    // Taken first: what the receiver does may say more.
+    std::vector<std::pair<Warn::Kind, std::string>> lines;
+    lines.swap(kept);
+    for (const auto& [kind, text] : lines)
+      out.Tell(kind, text);
+  }
+
+  Warn out;
+  std::function<bool()> holding; // empty once the storage is gone
+  std::vector<std::pair<Warn::Kind, std::string>> kept;
+};
+
+/// At the end of a load or save, once every lock is let go, hands out what
+/// was said while it was held.
+class SqlitePreferenceStorage::HandOut {
+public:
+  explicit HandOut(SqlitePreferenceStorage& storage) : storage_(storage) {}
+  ~HandOut() {
+    if (!storage_.Holding())
+      storage_.said_->Release();
+  }
+  HandOut(const HandOut&) = delete;
+  HandOut& operator=(const HandOut&) = delete;
+
+private:
+  SqlitePreferenceStorage& storage_;
+};
+
 /// The bounded wait for other processes' locks during one load or save: the
 /// lock file's, then SQLite's.
 class SqlitePreferenceStorage::LockWait {
@@ -82,6 +124,13 @@ public:
       storage_.warn_("the preferences " + storage_.path_ +
                      " are in use by another program; waiting for it (at most " +
                      Duration(storage_.waitMilliseconds_) + ")");
+      // Nothing is said while a lock is held: the load or save stops here,
+      // lets go so that the user hears of the wait now, and starts again,
+      // the wait going on where it was.
+      if (storage_.Holding()) {
+        paused_ = true;
+        return false;
+      }
     }
     if (storage_.hook_) {
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
@@ -94,6 +143,11 @@ public:
     std::this_thread::sleep_for(PollEvery);
     return true;
   }
+
+  /// Whether it stopped, holding a lock, to say that it waits: the load or
+  /// save lets go and starts again.
+  bool Paused() const { return paused_; }
+  void Resume() { paused_ = false; }
 
   /// What a wait that ended without the lock adds to the reason; empty when
   /// it did not end so.
@@ -159,6 +213,7 @@ private:
   const bool heldBefore_; // the wait before this one ended without the lock
   bool spent_ = false;
   bool cancelled_ = false;
+  bool paused_ = false;
 };
 
 /// Lets go of the lock file's lock, whatever happens; the file stays open
@@ -191,12 +246,24 @@ std::unique_ptr<SqlitePreferenceStorage> SqlitePreferenceStorage::Make(const std
 
 SqlitePreferenceStorage::SqlitePreferenceStorage(std::string folder, std::string name, Warn warn,
                                                  int waitMilliseconds)
-    : folder_(folder, warn), name_(std::move(name)),
+    : said_(std::make_shared<Said>(std::move(warn))),
+      warn_(Warn::ByKind(
+          [said = said_](Warn::Kind kind, const std::string& text) { said->Tell(kind, text); })),
+      folder_(folder, warn_), name_(std::move(name)),
       path_((std::filesystem::path(folder) / (name_ + ".sqlite3")).string()),
-      warn_(std::move(warn)), waitMilliseconds_(waitMilliseconds), lock_(path_) {}
+      damaged_(path_, name_), waitMilliseconds_(waitMilliseconds), lock_(path_) {
+  said_->holding = [this] { return Holding(); };
+}
 
 SqlitePreferenceStorage::~SqlitePreferenceStorage() {
   Disconnect();
+  said_->holding = nullptr;
+  said_->Release();
+}
+
+bool SqlitePreferenceStorage::Holding() const {
+  sqlite3* db = connection_.Handle();
+  return lock_.Locked() || (db && sqlite3_get_autocommit(db) == 0);
 }
 
 int SqlitePreferenceStorage::Busy(void* self, int) {
@@ -396,6 +463,7 @@ int SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceVal
 }
 
 bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
+  const HandOut handOut(*this);
   ZEQPreferenceValues previous;
   previous.swap(values);
   failure_.clear();
@@ -421,47 +489,61 @@ bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
     return failed(std::strerror(errno));
   }
   LockWait wait(*this);
-  std::string why;
-  // Without a lock file of the user's (a folder no one may write), nothing
-  // can be made or moved aside here: the file is read as it is.
-  const bool locked = TakeLock(wait, why, false);
-  const Unlock unlock(*this, locked);
-  if (!locked && lock_.IsOpen())
-    return failed(why);
-  auto settled = [&] {
-    if (locked && settled_)
-      settled_();
-    return true;
-  };
-  // Never through a link: what it points to is not the user's store.
-  if (lstat(path_.c_str(), &info) != 0)
-    return errno == ENOENT ? settled() : failed(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) {
-    const char* const what =
-        S_ISLNK(info.st_mode) ? "it is a link, not a file" : "it is not a file";
-    if (!locked)
-      return failed(what);
-    MoveAside(what);
-    return settled();
+  while (true) {
+    const std::optional<bool> read = [&]() -> std::optional<bool> {
+      std::string why;
+      // Without a lock file of the user's (a folder no one may write),
+      // nothing can be made or moved aside here: the file is read as it is.
+      const bool locked = TakeLock(wait, why, false);
+      const Unlock unlock(*this, locked);
+      if (!locked && lock_.IsOpen())
+        return failed(why);
+      auto settled = [&] {
+        if (locked && settled_)
+          settled_();
+        return true;
+      };
+      // Never through a link: what it points to is not the user's store.
+      if (lstat(path_.c_str(), &info) != 0)
+        return errno == ENOENT ? settled() : failed(std::strerror(errno));
+      if (!S_ISREG(info.st_mode)) {
+        const char* const what =
+            S_ISLNK(info.st_mode) ? "it is a link, not a file" : "it is not a file";
+        if (!locked)
+          return failed(what);
+        MoveAside(what);
+        return settled();
+      }
+      const SqliteOutcome outcome = Transact(nullptr, values, previous, why);
+      if (outcome == SqliteOutcome::Done) {
+        failure_.clear();
+        waitTold_ = false;
+        lockSeenHeld_ = false;
+        return settled();
+      }
+      if (outcome == SqliteOutcome::Damaged && locked) {
+        values.clear();
+        MoveAside(why);
+        return settled();
+      }
+      if (wait.Paused())
+        return std::nullopt;
+      return failed(why);
+    }();
+    if (read)
+      return *read;
+    // Let go: what it had to say is said, and it reads again.
+    said_->Release();
+    wait.Resume();
   }
-  const SqliteOutcome outcome = Transact(nullptr, values, previous, why);
-  if (outcome == SqliteOutcome::Done) {
-    failure_.clear();
-    waitTold_ = false;
-    lockSeenHeld_ = false;
-    return settled();
-  }
-  if (outcome == SqliteOutcome::Damaged && locked) {
-    values.clear();
-    MoveAside(why);
-    return settled();
-  }
-  return failed(why);
 }
 
 bool SqlitePreferenceStorage::Reload(ZEQPreferenceValues& values) {
-  // A file that is missing or not a file fails to connect, and is Load's.
-  if (!wait_) {
+  const HandOut handOut(*this);
+  // A file that is missing or not a file fails to connect, and is Load's;
+  // so is a folder refused, where not even a connection is opened.
+  std::string refusal;
+  if (!wait_ && folder_.Vet(refusal)) {
     ZEQPreferenceValues previous;
     previous.swap(values);
     std::string why;
@@ -475,6 +557,7 @@ bool SqlitePreferenceStorage::Reload(ZEQPreferenceValues& values) {
 }
 
 bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& values) {
+  const HandOut handOut(*this);
   ZEQPreferenceValues previous;
   previous.swap(values);
   failure_.clear();
@@ -490,30 +573,40 @@ bool SqlitePreferenceStorage::Apply(const Change& change, ZEQPreferenceValues& v
   LockWait wait(*this);
   if (folder_.TightenOnce())
     renew_ = true;
-  if (!TakeLock(wait, why, true)) {
-    WarnSaveFailed(why);
-    return false;
+  while (true) {
+    {
+      if (!TakeLock(wait, why, true)) {
+        WarnSaveFailed(why);
+        return false;
+      }
+      const Unlock unlock(*this, true);
+      SqliteOutcome outcome = Transact(&change, values, previous, why);
+      if (outcome == SqliteOutcome::Damaged) {
+        // Damaged since it was read: kept aside, and a new file takes the
+        // values.
+        MoveAside(why);
+        outcome = Transact(&change, values, previous, why);
+      }
+      if (outcome == SqliteOutcome::Done) {
+        // A load or save refused while this one waited said why in between.
+        failure_.clear();
+        saveFailureWarned_ = false;
+        waitTold_ = false;
+        lockSeenHeld_ = false;
+        if (settled_)
+          settled_();
+        return true;
+      }
+      if (!wait.Paused()) {
+        values.clear();
+        WarnSaveFailed(why);
+        return false;
+      }
+    }
+    // Let go: what it had to say is said, and it saves again.
+    said_->Release();
+    wait.Resume();
   }
-  const Unlock unlock(*this, true);
-  SqliteOutcome outcome = Transact(&change, values, previous, why);
-  if (outcome == SqliteOutcome::Damaged) {
-    // Damaged since it was read: kept aside, and a new file takes the values.
-    MoveAside(why);
-    outcome = Transact(&change, values, previous, why);
-  }
-  if (outcome != SqliteOutcome::Done) {
-    values.clear();
-    WarnSaveFailed(why);
-    return false;
-  }
-  // A load or save refused while this one waited said why in between.
-  failure_.clear();
-  saveFailureWarned_ = false;
-  waitTold_ = false;
-  lockSeenHeld_ = false;
-  if (settled_)
-    settled_();
-  return true;
 }
 
 bool SqlitePreferenceStorage::TakeLock(LockWait& wait, std::string& why, bool make) {
@@ -570,7 +663,7 @@ void SqlitePreferenceStorage::TakeOver() {
 void SqlitePreferenceStorage::MoveAside(const std::string& why) {
   // The connection is to the file that moves; the next one is to a new file.
   Disconnect();
-  DamagedStore::MoveAside(path_, name_, why, warn_);
+  damaged_.MoveAside(why, warn_);
 }
 
 void SqlitePreferenceStorage::WarnSaveFailed(const std::string& why) {

@@ -2,6 +2,7 @@
 #ifndef ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 #define ZEQ_HOST_SQLITE_PREFERENCE_STORAGE_H
 
+#include "DamagedStore.h"
 #include "SettingsFolder.h"
 #include "SqliteConnection.h"
 #include "SqliteLockFile.h"
@@ -36,13 +37,21 @@ struct sqlite3_stmt;
 /// A file that is not a database, is damaged, or holds anything but the
 /// host's preference table is renamed aside (NAME.sqlite3.damaged, then
 /// .damaged-2 and so on; never deleted) with one warning, and the repository
-/// starts empty. Nothing the file holds is ever run: triggers and views are
+/// starts empty; a kind of damage met again in the same session is moved
+/// aside as well, without another warning. Nothing the file holds is ever
+/// run: triggers and views are
 /// off for the connection, and its schema is not trusted. The decision and
 /// the move, like every read and write, are made holding NAME.sqlite3.lock,
 /// so that no host moves aside a database another one has just made, and no
 /// two hosts make it at once. A text stored longer than
 /// ZEQSysPreferenceRepository::MaxTextBytes is left out with a warning,
 /// measured before any of it is read.
+///
+/// Nothing is said while the lock file's lock or an SQLite transaction is
+/// held: what the storage (and its watcher) has to say then is kept, and
+/// handed to the receiver once the lock is let go, so that a receiver that
+/// blocks (standard error a full pipe nobody reads) never holds up the saves
+/// of every other host.
 ///
 /// The folder is the user's own: made 0700, and the database and the lock
 /// file 0600 (SQLite gives its journal the database's mode); a folder or a
@@ -92,10 +101,16 @@ public:
   /// doing (a watcher of the file takes it as seen).
   void SetSettled(std::function<void()> settled) { settled_ = std::move(settled); }
   const std::string& Path() const { return path_; }
+  /// Says through the storage's receiver as the storage itself does: at
+  /// once, or, while the storage holds a lock, once it has let go. Usable
+  /// after the storage is gone (then always at once).
+  Warn Warning() const { return warn_; }
 
 private:
   class LockWait;
   class Unlock;
+  class HandOut;
+  struct Said;
 
   SqlitePreferenceStorage(std::string folder, std::string name, Warn warn, int waitMilliseconds);
   /// Reads every row into `values` (sharing the texts that `previous` holds
@@ -130,13 +145,18 @@ private:
   /// opened meanwhile reaches it.
   void TakeOver();
   void MoveAside(const std::string& why);
+  /// Whether the lock file's lock or an SQLite transaction is held now.
+  bool Holding() const;
   void WarnSaveFailed(const std::string& why);
   static int Busy(void* self, int attempt);
 
+  // Before everything that is given warn_.
+  std::shared_ptr<Said> said_;
+  Warn warn_; // through said_
   SettingsFolder folder_;
   std::string name_;
   std::string path_;
-  Warn warn_;
+  DamagedStore damaged_;
   WaitHook hook_;
   int waitMilliseconds_;
   bool waiting_ = true;
