@@ -142,10 +142,12 @@ TEST(ComboPrinterTest, RowsQuoteEachTextAsTheEscaperDoes) {
     std::string joined;
     for (const std::string& piece : pieces) {
       EXPECT_EQ(piece.back(), '\n') << pieceBytes;
-      // A piece is handed on with the row that brings it to its size.
-      const std::size_t lastRow =
-          piece.size() < 2 ? std::string::npos : piece.rfind('\n', piece.size() - 2);
-      EXPECT_LT(lastRow == std::string::npos ? 0 : lastRow + 1, pieceBytes) << piece;
+      // A piece is handed on with the row that brings it to its size; the
+      // first carries the count before its rows.
+      const std::size_t from = &piece == &pieces.front() ? piece.find('\n') + 1 : 0;
+      const std::size_t lastRow = piece.rfind('\n', piece.size() - 2);
+      EXPECT_LT(lastRow == std::string::npos || lastRow < from ? 0 : lastRow + 1 - from, pieceBytes)
+          << piece;
       if (&piece != &pieces.back()) {
         EXPECT_GE(piece.size(), pieceBytes) << piece;
       }

@@ -365,3 +365,29 @@ TEST(ListTest, RunsOfSharedStringsGoInOneWithTheirNeighbours) {
   EXPECT_EQ(ZEQUnicodeString::ShareCount(last[1]), 20u);
   last.RemoveAll();
 }
+
+// An entry given a new value inside a run of pieces of one text leaves its
+// neighbours as they were, and the references stay one for each entry.
+TEST(ListTest, AnEntrySetInsideARunKeepsItsNeighbours) {
+  const ZEQUnicodeString slash = Separator(u'/');
+  const ZEQUnicodeString text = Pieces(5);
+  {
+    ZEQListValZEQUnicodeString list;
+    {
+      ZEQToken token(text, 0);
+      for (int i = 0; i < 5; ++i)
+        list.Append(token.GetNextToken(slash));
+    }
+    list[3] = "Gear";
+    list[1] = list[5];
+    list[4] = list[4];
+    const char* const expected[] = {"p4", "p1", "Gear", "p3", "p4"};
+    for (int i = 1; i <= 5; ++i)
+      EXPECT_EQ(list[i], expected[i - 1]) << i;
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(text), 5u) << "the text and four entries";
+    const ZEQListValZEQUnicodeString copy(list);
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(text), 9u);
+    EXPECT_STREQ(copy[3].ConvertToChar(), "Gear");
+  }
+  EXPECT_EQ(ZEQUnicodeString::ShareCount(text), 1u);
+}
