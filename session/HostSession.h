@@ -139,6 +139,9 @@ public:
   // The combo and the impact command.
   ComboView Combo() const;
   int ComboLineCount() const;
+  /// The combo's selected line, -1 for none: Combo().selected without a
+  /// copy of its lines.
+  int ComboSelectedLine() const;
   /// Throws CommandError when there is no combo header to act on.
   void CheckCombo() const { ComboHeader(); }
   void RefreshCombo();
