@@ -13,19 +13,19 @@
 #endif
 
 namespace {
-/// Placing or clearing a long history builds and drops much (the lists it is
-/// split into, the lines it replaces), and what went lies in holes the
-/// allocator keeps. It is given back when the lines have changed by many
-/// since the last time, before they are copied, so that the copy does not
-/// stand on top of them.
-void GiveBackWhatALongChangeFreed(std::size_t lines) {
+/// Placing a long history builds and drops much (the lists it is split
+/// into), and what went lies in holes the allocator keeps. It is given back
+/// the first time the lines reach a new high of many, before they are
+/// copied, so that the copy does not stand on top of them; a history placed
+/// again at a size it had costs nothing more.
+void GiveBackWhatALongPlacingFreed(std::size_t lines) {
 #ifdef __GLIBC__
   constexpr std::size_t Many = 65536;
-  static std::atomic<std::size_t> trimmedAt{0};
-  std::size_t before = trimmedAt.load(std::memory_order_relaxed);
-  if ((lines > before ? lines - before : before - lines) < Many ||
-      !trimmedAt.compare_exchange_strong(before, lines, std::memory_order_relaxed))
-    return; // few changed, or another thread gives it back
+  static std::atomic<std::size_t> trimmedFor{0};
+  std::size_t before = trimmedFor.load(std::memory_order_relaxed);
+  if (lines < Many || lines < 2 * before ||
+      !trimmedFor.compare_exchange_strong(before, lines, std::memory_order_relaxed))
+    return; // few lines, no new high, or another thread gives it back
   malloc_trim(0);
 #else
   (void)lines;
@@ -38,7 +38,7 @@ ComboView ComboView::Of(const char* header, bool clearLine) {
   const ZEQAfrComboWrapper* combo = ZEQApplicationFrame::Instance().FindCombo(header);
   if (!combo)
     return view;
-  GiveBackWhatALongChangeFreed(combo->GetLines().size());
+  GiveBackWhatALongPlacingFreed(combo->GetLines().size());
   view.lines.reserve(combo->GetLines().size());
   const int summary = clearLine ? 2 : 0;
   int place = 0;
