@@ -43,6 +43,16 @@ ComboPanel::ComboPanel(IconLibrary& icons, QWidget* parent)
   label_->setBuddy(combo_);
 }
 
+int ComboPanel::LineCount() const {
+  return model_->rowCount();
+}
+
+void ComboPanel::KeepLines(int selected) {
+  model_->StoredHistoryMoved();
+  if (combo_->currentIndex() != selected)
+    combo_->setCurrentIndex(selected);
+}
+
 void ComboPanel::Show(ComboView combo) {
   model_->Sync(std::move(combo.lines));
   if (combo_->currentIndex() != combo.selected)

@@ -24,6 +24,12 @@ public:
   QLabel* Label() const { return label_; }
   /// Shows `combo`'s lines, its selected line and its drop-down's width.
   void Show(ComboView combo);
+  /// The number of lines shown.
+  int LineCount() const;
+  /// The lines shown are the combo's still: only its selected line
+  /// `selected`, which the box may have moved from, and what is read beside
+  /// them (the stored history the tooltips tell of) are taken again.
+  void KeepLines(int selected);
 
 private:
   ImpactComboBox* combo_;

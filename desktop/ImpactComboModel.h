@@ -31,6 +31,10 @@ public:
   /// only while there is a history, a separator never.
   void Sync(std::vector<ComboView::Line> lines);
 
+  /// The stored history may have changed under the same lines: the tooltips
+  /// read it again.
+  void StoredHistoryMoved() { historyRead_ = false; }
+
   /// The number of history rows.
   int HistoryCount() const { return historyCount_; }
 

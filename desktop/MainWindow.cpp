@@ -565,8 +565,16 @@ void MainWindow::ShowStoreState() {
 
 void MainWindow::SyncCombo() {
   ShowStoreState();
-  comboDirty_ = false;
-  comboPanel_->Show(session_.Combo());
+  // Unless the frame told of a change since the lines were shown, they are
+  // the combo's still: a long history is not copied once more beside them
+  // only to be found the same.
+  if (comboDirty_ || !comboShown_ || comboPanel_->LineCount() != session_.ComboLineCount()) {
+    comboDirty_ = false;
+    comboShown_ = true;
+    comboPanel_->Show(session_.Combo());
+  } else {
+    comboPanel_->KeepLines(session_.ComboSelectedLine());
+  }
   UpdateEnabled();
 }
 

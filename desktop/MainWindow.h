@@ -220,6 +220,7 @@ private:
   std::map<std::string, DocumentWindow*> documents_; // by the frame's window name
   const ProductFile* opening_ = nullptr; // while OpenProduct runs: what its window shows
   bool comboDirty_ = false;
+  bool comboShown_ = false; // the lines were shown once
   bool syncQueued_ = false;
 };
 

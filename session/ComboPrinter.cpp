@@ -43,24 +43,22 @@ void AppendQuoted(std::string& out, const std::string& text) {
 } // namespace
 
 void ComboPrinter::Print(const ComboView& combo, std::ostream& out) {
-  const std::string text = Text(combo);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  Write(combo, [&out](const std::string& rows) {
+    out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+  });
 }
 
-std::string ComboPrinter::Text(const ComboView& combo) {
+void ComboPrinter::Write(const ComboView& combo,
+                         const std::function<void(const std::string&)>& sink,
+                         std::size_t pieceBytes) {
   const int count = static_cast<int>(combo.lines.size());
   std::string text = "combo: " + std::to_string(count) + (count == 1 ? " line" : " lines") + '\n';
-  // The size of plain ASCII rows; a text to escape or outside ASCII adds a
-  // little, which the string's growth takes.
-  std::size_t bytes = text.size();
   std::size_t longest = 0;
-  for (const ComboView::Line& line : combo.lines) {
-    const auto units = static_cast<std::size_t>(line.text.GetLengthInChar());
-    bytes += 20 + units + (line.HasIcon() ? 8 + line.IconName().size() : 0);
-    longest = std::max(longest, units);
-  }
-  // A text is encoded in place, in room for its most bytes.
-  text.reserve(bytes + zeq_utf::MaxUtf8Bytes(longest));
+  for (const ComboView::Line& line : combo.lines)
+    longest = std::max(longest, static_cast<std::size_t>(line.text.GetLengthInChar()));
+  // A text is encoded in place, in room for its most bytes: the piece
+  // never grows past what one row can add.
+  text.reserve(pieceBytes + 64 + zeq_utf::MaxUtf8Bytes(longest));
   for (int i = 0; i < count; ++i) {
     const ComboView::Line& line = combo.lines[static_cast<std::size_t>(i)];
     text += combo.selected == i ? '*' : ' ';
@@ -74,6 +72,11 @@ std::string ComboPrinter::Text(const ComboView& combo) {
       AppendQuoted(text, line.IconName());
     }
     text += '\n';
+    if (text.size() >= pieceBytes) {
+      sink(text);
+      text.clear();
+    }
   }
-  return text;
+  if (!text.empty())
+    sink(text);
 }

@@ -2,6 +2,8 @@
 #ifndef ZEQ_HOST_COMBO_PRINTER_H
 #define ZEQ_HOST_COMBO_PRINTER_H
 
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -19,9 +21,11 @@ struct ComboView;
 class ComboPrinter {
 public:
   static void Print(const ComboView& combo, std::ostream& out);
-  /// The same rows as one text, made to the size they take: a history of a
-  /// million lines is held once, not in a stream's buffer and a copy.
-  static std::string Text(const ComboView& combo);
+  /// The same rows handed to `sink` in pieces of whole lines, each of about
+  /// `pieceBytes`: a history of a million lines is never held as one text
+  /// beside the lines it is made from.
+  static void Write(const ComboView& combo, const std::function<void(const std::string&)>& sink,
+                    std::size_t pieceBytes = 64 * 1024);
 };
 
 #endif

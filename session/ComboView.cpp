@@ -5,11 +5,40 @@
 #include "ZEQApplicationFrame.h"
 #include "ZEQString.h"
 
+#include <atomic>
+#include <cstddef>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+/// Placing a long history builds and drops much (the lists it is split
+/// into), and what went lies in holes the allocator keeps. It is given back
+/// the first time the lines reach a new high of many, before they are
+/// copied, so that the copy does not stand on top of them; a history placed
+/// again at a size it had costs nothing more.
+void GiveBackWhatALongPlacingFreed(std::size_t lines) {
+#ifdef __GLIBC__
+  constexpr std::size_t Many = 65536;
+  static std::atomic<std::size_t> trimmedFor{0};
+  std::size_t before = trimmedFor.load(std::memory_order_relaxed);
+  if (lines < Many || lines < 2 * before ||
+      !trimmedFor.compare_exchange_strong(before, lines, std::memory_order_relaxed))
+    return; // few lines, no new high, or another thread gives it back
+  malloc_trim(0);
+#else
+  (void)lines;
+#endif
+}
+} // namespace
+
 ComboView ComboView::Of(const char* header, bool clearLine) {
   ComboView view;
   const ZEQAfrComboWrapper* combo = ZEQApplicationFrame::Instance().FindCombo(header);
   if (!combo)
     return view;
+  GiveBackWhatALongPlacingFreed(combo->GetLines().size());
   view.lines.reserve(combo->GetLines().size());
   const int summary = clearLine ? 2 : 0;
   int place = 0;

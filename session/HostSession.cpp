@@ -262,6 +262,12 @@ int HostSession::ComboLineCount() const {
   return combo ? combo->GetLineCount() : 0;
 }
 
+int HostSession::ComboSelectedLine() const {
+  const ZEQAfrComboWrapper* combo =
+      ZEQApplicationFrame::Instance().FindCombo(ToolIdentifiers::ComboHeader);
+  return combo ? combo->GetSelect() : -1;
+}
+
 ZEQAfrBottomToolbarHeader& HostSession::ComboHeader() const {
   ZEQApplicationFrame& frame = ZEQApplicationFrame::Instance();
   for (ZEQCommandHeader* copy : frame.GetCopies(CurrentFrameWindow()))

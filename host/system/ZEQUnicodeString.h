@@ -256,7 +256,13 @@ public:
     return block ? block->references.load(std::memory_order_relaxed) : 0;
   }
 
+  class Borrowed;
+
 private:
+  // Holds one reference for each of its entries, but a string only for each
+  // run of entries sharing units.
+  friend class ZEQListValZEQUnicodeString;
+
   /// Shared units: a reference count and a capacity, then the units, a byte
   /// each or UTF-16 as the capacity's top bit tells.
   struct Block {
@@ -356,6 +362,28 @@ private:
   mutable std::atomic<std::uintptr_t> head_{0}; // 0 for the empty text
   std::uint32_t offset_ = 0;
   std::uint32_t size_ = 0;
+};
+
+/// Units another string holds, seen without a reference of its own: what a
+/// list that counts its entries' references hands out for an entry. It is
+/// read only, a copy of it is a string of its own, and it must not outlive
+/// the string it was taken from.
+class ZEQUnicodeString::Borrowed : public ZEQUnicodeString {
+public:
+  Borrowed(const ZEQUnicodeString& owner, std::uint32_t offset, std::uint32_t size) noexcept {
+    head_.store(Bits(owner.GetBlock()), std::memory_order_relaxed);
+    offset_ = offset;
+    size_ = size;
+  }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  // Its narrow view is its own; the units are the owner's.
+  ~Borrowed() {
+    const std::uintptr_t head = head_.load(std::memory_order_relaxed);
+    if (head & Narrowed)
+      FreeNarrow(reinterpret_cast<Narrow*>(head & ~Narrowed));
+    head_.store(0, std::memory_order_relaxed);
+  }
 };
 
 /// Helpers of the conversion, shared with the host's readers of outside text.

@@ -143,6 +143,9 @@ public:
   // The combo and the impact command.
   ComboView Combo() const;
   int ComboLineCount() const;
+  /// The combo's selected line, -1 for none: Combo().selected without a
+  /// copy of its lines.
+  int ComboSelectedLine() const;
   /// The history entries the combo shows, oldest first, as the repository
   /// holds them now; none without the repository.
   static std::vector<HistoryEntry> StoredHistory();

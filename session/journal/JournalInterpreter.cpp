@@ -236,7 +236,8 @@ void JournalInterpreter::Undo(const Words& args) {
 void JournalInterpreter::Combo(const Words& args) {
   if (!args.empty())
     A::Usage(running_->usage);
-  session_.Output().Result(ComboPrinter::Text(frontEnd_.ShownCombo()));
+  ComboPrinter::Write(frontEnd_.ShownCombo(),
+                      [this](const std::string& rows) { session_.Output().Result(rows); });
 }
 
 void JournalInterpreter::Impact(const Words& args) {

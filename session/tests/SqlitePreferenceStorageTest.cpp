@@ -381,6 +381,23 @@ TEST_F(SqlitePreferenceStorageTest, AStoreOfMoreKeysThanAnyMayHoldIsRefusedAndKe
   EXPECT_EQ(Files(), std::vector<std::string>{"Prefs.sqlite3"});
 }
 
+// The bound is well above a history of a million entries in the five keys
+// the impact command writes (some 125 MiB): such a store is read whole.
+TEST_F(SqlitePreferenceStorageTest, AStoreOfALongHistoryIsReadWhole) {
+  const char* const keys[] = {"MRUName", "MRUNameTYPE", "MRUNameUUID", "MRUNameContextName",
+                              "MRUNameContextUUID"};
+  const std::string text(std::size_t(25) << 20, 'x');
+  ZEQPreferenceValues history;
+  for (const char* key : keys)
+    history[key] = ZEQPreferenceValue::OfText(ZEQUnicodeString::FromUtf8(text.data(), text.size()));
+  ASSERT_TRUE(Save(*Storage(), history));
+  ZEQPreferenceValues loaded;
+  ASSERT_TRUE(Storage()->Load(loaded)) << (warnings_.empty() ? "" : warnings_[0]);
+  EXPECT_TRUE(warnings_.empty()) << warnings_[0];
+  for (const char* key : keys)
+    EXPECT_EQ(loaded[key].text.GetLengthInChar(), static_cast<int>(text.size())) << key;
+}
+
 // A link in place of the database is never followed: what it points to
 // (here a store of its own) is neither read nor written, and the link is
 // moved aside as the name of no store.

@@ -134,6 +134,28 @@ TEST(ComboPrinterTest, RowsQuoteEachTextAsTheEscaperDoes) {
   std::ostringstream printed;
   ComboPrinter::Print(combo, printed);
   EXPECT_EQ(printed.str(), expected);
+  // In pieces of whole lines, however small the pieces asked for.
+  for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(40)}) {
+    std::vector<std::string> pieces;
+    ComboPrinter::Write(
+        combo, [&pieces](const std::string& rows) { pieces.push_back(rows); }, pieceBytes);
+    std::string joined;
+    for (const std::string& piece : pieces) {
+      EXPECT_EQ(piece.back(), '\n') << pieceBytes;
+      // A piece is handed on with the row that brings it to its size; the
+      // first carries the count before its rows.
+      const std::size_t from = &piece == &pieces.front() ? piece.find('\n') + 1 : 0;
+      const std::size_t lastRow = piece.rfind('\n', piece.size() - 2);
+      EXPECT_LT(lastRow == std::string::npos || lastRow < from ? 0 : lastRow + 1 - from, pieceBytes)
+          << piece;
+      if (&piece != &pieces.back()) {
+        EXPECT_GE(piece.size(), pieceBytes) << piece;
+      }
+      joined += piece;
+    }
+    EXPECT_EQ(joined, expected) << pieceBytes;
+    EXPECT_GT(pieces.size(), 2u) << pieceBytes;
+  }
 }
 
 } // namespace

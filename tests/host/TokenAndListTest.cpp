@@ -365,3 +365,63 @@ TEST(ListTest, RunsOfSharedStringsGoInOneWithTheirNeighbours) {
   EXPECT_EQ(ZEQUnicodeString::ShareCount(last[1]), 20u);
   last.RemoveAll();
 }
+
+// An entry given a new value inside a run of pieces of one text leaves its
+// neighbours as they were, and the references stay one for each entry.
+TEST(ListTest, AnEntrySetInsideARunKeepsItsNeighbours) {
+  const ZEQUnicodeString slash = Separator(u'/');
+  const ZEQUnicodeString text = Pieces(5);
+  {
+    ZEQListValZEQUnicodeString list;
+    {
+      ZEQToken token(text, 0);
+      for (int i = 0; i < 5; ++i)
+        list.Append(token.GetNextToken(slash));
+    }
+    list[3] = "Gear";
+    list[1] = list[5];
+    list[4] = list[4];
+    const char* const expected[] = {"p4", "p1", "Gear", "p3", "p4"};
+    for (int i = 1; i <= 5; ++i)
+      EXPECT_EQ(list[i], expected[i - 1]) << i;
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(text), 5u) << "the text and four entries";
+    const ZEQListValZEQUnicodeString copy(list);
+    EXPECT_EQ(ZEQUnicodeString::ShareCount(text), 9u);
+    EXPECT_STREQ(copy[3].ConvertToChar(), "Gear");
+  }
+  EXPECT_EQ(ZEQUnicodeString::ShareCount(text), 1u);
+}
+
+// Entries of every length keep it, those too long for the byte an entry's
+// length takes among them, however they are appended and changed.
+TEST(ListTest, EntriesOfAnyLengthKeepIt) {
+  const ZEQUnicodeString slash = Separator(u'/');
+  const std::string a(254, 'a'), b(255, 'b'), c(70000, 'c');
+  const ZEQUnicodeString text(("p0/" + a + "/" + b + "/p3/" + c).c_str());
+  ZEQListValZEQUnicodeString list;
+  {
+    ZEQToken token(text, 0);
+    for (int i = 0; i < 5; ++i)
+      list.Append(token.GetNextToken(slash));
+  }
+  list.Append(ZEQUnicodeString(c.c_str()));
+  std::vector<std::string> expected = {"p0", a, b, "p3", c, c};
+  auto check = [&](const char* step) {
+    ASSERT_EQ(list.Size(), static_cast<int>(expected.size())) << step;
+    for (int i = 1; i <= list.Size(); ++i)
+      EXPECT_EQ(list[i].ConvertToChar(), expected[static_cast<std::size_t>(i - 1)])
+          << step << ", entry " << i;
+  };
+  check("appended");
+  list[3] = "short";
+  list[2] = list[5];
+  list[1] = ZEQUnicodeString(b.c_str());
+  expected[2] = "short";
+  expected[1] = c;
+  expected[0] = b;
+  check("changed");
+  const ZEQListValZEQUnicodeString copy(list);
+  list.RemoveAll();
+  for (int i = 1; i <= copy.Size(); ++i)
+    EXPECT_EQ(copy[i].GetLengthInChar(), static_cast<int>(expected[i - 1].size())) << i;
+}

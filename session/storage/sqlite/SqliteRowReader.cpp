@@ -243,7 +243,15 @@ SqliteOutcome SqliteRowReader::ReadAll(bool checkWhole, bool checkSchema,
     if (schema != SqliteOutcome::Done)
       return schema;
   }
-  return table ? ReadRows(values, previous, why) : SqliteOutcome::Done;
+  if (!table)
+    return SqliteOutcome::Done;
+  const SqliteOutcome read = ReadRows(values, previous, why);
+  // A read of a long history fills the page cache with pages no later read
+  // of it wants before they change: they are let go, not kept all session.
+  constexpr sqlite3_int64 LongStore = sqlite3_int64(8) << 20;
+  if (FileBytes(db_) > LongStore)
+    sqlite3_db_release_memory(db_);
+  return read;
 }
 
 SqliteOutcome SqliteRowReader::CheckWhole(std::string& why) const {

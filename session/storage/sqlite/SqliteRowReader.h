@@ -24,9 +24,10 @@ public:
 
   /// The most keys, and bytes of keys and values, one store may hold: a
   /// store beyond is refused, not read, so that what one file costs is
-  /// bounded and not only each value.
+  /// bounded and not only each value. The bytes leave room for a history
+  /// of a million entries in its five keys, twice over.
   static constexpr std::size_t MostRows = 100000;
-  static constexpr std::size_t MostBytes = std::size_t(96) << 20;
+  static constexpr std::size_t MostBytes = std::size_t(256) << 20;
 
   /// What makes the table when the database holds none yet.
   static const char* CreateTable();
