@@ -462,80 +462,85 @@ int SqlitePreferenceStorage::WriteChanged(const Change& change, ZEQPreferenceVal
   return SQLITE_OK;
 }
 
+bool SqlitePreferenceStorage::FailLoad(ZEQPreferenceValues& values, const std::string& why) {
+  values.clear();
+  failure_ = path_ + ": " + why;
+  warn_("cannot read the preferences " + failure_ + "; " + name_ +
+        " starts empty, and the session's changes are merged into what is stored at the next "
+        "save");
+  return false;
+}
+
 bool SqlitePreferenceStorage::Load(ZEQPreferenceValues& values) {
   const HandOut handOut(*this);
   ZEQPreferenceValues previous;
   previous.swap(values);
   failure_.clear();
-  auto failed = [&](const std::string& why) {
-    values.clear();
-    failure_ = path_ + ": " + why;
-    warn_("cannot read the preferences " + failure_ + "; " + name_ +
-          " starts empty, and the session's changes are merged into what is stored at the next "
-          "save");
-    return false;
-  };
   if (wait_)
-    return failed("it is being read or saved already");
+    return FailLoad(values, "it is being read or saved already");
   std::string refusal;
   if (!folder_.Vet(refusal))
-    return failed(refusal);
+    return FailLoad(values, refusal);
   if (folder_.TightenOnce())
     renew_ = true;
   struct stat info;
   if (lstat(path_.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       return true; // nothing saved yet
-    return failed(std::strerror(errno));
+    return FailLoad(values, std::strerror(errno));
   }
   LockWait wait(*this);
   while (true) {
-    const std::optional<bool> read = [&]() -> std::optional<bool> {
-      std::string why;
-      // Without a lock file of the user's (a folder no one may write),
-      // nothing can be made or moved aside here: the file is read as it is.
-      const bool locked = TakeLock(wait, why, false);
-      const Unlock unlock(*this, locked);
-      if (!locked && lock_.IsOpen())
-        return failed(why);
-      auto settled = [&] {
-        if (locked && settled_)
-          settled_();
-        return true;
-      };
-      // Never through a link: what it points to is not the user's store.
-      if (lstat(path_.c_str(), &info) != 0)
-        return errno == ENOENT ? settled() : failed(std::strerror(errno));
-      if (!S_ISREG(info.st_mode)) {
-        const char* const what =
-            S_ISLNK(info.st_mode) ? "it is a link, not a file" : "it is not a file";
-        if (!locked)
-          return failed(what);
-        MoveAside(what);
-        return settled();
-      }
-      const SqliteOutcome outcome = Transact(nullptr, values, previous, why);
-      if (outcome == SqliteOutcome::Done) {
-        failure_.clear();
-        waitTold_ = false;
-        lockSeenHeld_ = false;
-        return settled();
-      }
-      if (outcome == SqliteOutcome::Damaged && locked) {
-        values.clear();
-        MoveAside(why);
-        return settled();
-      }
-      if (wait.Paused())
-        return std::nullopt;
-      return failed(why);
-    }();
-    if (read)
+    if (const std::optional<bool> read = LoadOnce(wait, values, previous))
       return *read;
     // Let go: what it had to say is said, and it reads again.
     said_->Release();
     wait.Resume();
   }
+}
+
+std::optional<bool> SqlitePreferenceStorage::LoadOnce(LockWait& wait, ZEQPreferenceValues& values,
+                                                      const ZEQPreferenceValues& previous) {
+  std::string why;
+  // Without a lock file of the user's (a folder no one may write),
+  // nothing can be made or moved aside here: the file is read as it is.
+  const bool locked = TakeLock(wait, why, false);
+  const Unlock unlock(*this, locked);
+  if (!locked && lock_.IsOpen())
+    return FailLoad(values, why);
+  auto settled = [&] {
+    if (locked && settled_)
+      settled_();
+    return true;
+  };
+  // Never through a link: what it points to is not the user's store.
+  struct stat info;
+  if (lstat(path_.c_str(), &info) != 0)
+    return errno == ENOENT ? settled() : FailLoad(values, std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) {
+    const char* const what =
+        S_ISLNK(info.st_mode) ? "it is a link, not a file" : "it is not a file";
+    if (!locked)
+      return FailLoad(values, what);
+    MoveAside(what);
+    return settled();
+  }
+  const SqliteOutcome outcome = Transact(nullptr, values, previous, why);
+  if (outcome == SqliteOutcome::Done) {
+    failure_.clear();
+    waitTold_ = false;
+    lockSeenHeld_ = false;
+    return settled();
+  }
+  if (outcome == SqliteOutcome::Damaged && locked) {
+    values.clear();
+    MoveAside(why);
+    return settled();
+  }
+  // Paused to say that it waits: nothing read yet, it reads again.
+  if (wait.Paused())
+    return std::nullopt;
+  return FailLoad(values, why);
 }
 
 bool SqlitePreferenceStorage::Reload(ZEQPreferenceValues& values) {

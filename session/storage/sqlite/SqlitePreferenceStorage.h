@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +146,13 @@ private:
   /// opened meanwhile reaches it.
   void TakeOver();
   void MoveAside(const std::string& why);
+  /// Load's failure: `values` emptied, `why` warned of as a read that
+  /// failed; false.
+  bool FailLoad(ZEQPreferenceValues& values, const std::string& why);
+  /// One try of Load under the lock; none when the wait paused to let go
+  /// and say that it waits, and it must try again.
+  std::optional<bool> LoadOnce(LockWait& wait, ZEQPreferenceValues& values,
+                               const ZEQPreferenceValues& previous);
   /// Whether the lock file's lock or an SQLite transaction is held now.
   bool Holding() const;
   void WarnSaveFailed(const std::string& why);
