@@ -93,3 +93,8 @@ std::string PostgresBackend::State() const {
                           : "connected to the settings server ") +
          connection_->Describe();
 }
+
+void PostgresBackend::Settle() {
+  for (ServerCopyStorage* copy : reach_->copies)
+    copy->WriteCopy();
+}

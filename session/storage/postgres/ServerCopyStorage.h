@@ -13,13 +13,18 @@ struct ServerReach;
 
 /// A repository kept on a settings server, with this workstation's copy of
 /// what the server last held in the settings folder. Loads and saves go to
-/// the server; what it answered is written into the copy when the server
-/// is next missed, and when the storage goes (a write of the copy at every
-/// answer would cost each save a sync of the disk). While the server
-/// cannot be reached (or refuses), loads read the copy and saves fail, so
-/// that the repository keeps the change and the kept queue holds it until
-/// the server takes it; that is told in one line, once until the server
-/// answers again.
+/// the server; what it answered is written into the copy after a take-in
+/// that brought something new, when the server is next missed, at the
+/// session's end (WriteCopy) and when the storage goes: a write of the copy
+/// at every save would cost each a sync of the disk, and at every look one
+/// for nothing. While the server cannot be reached (or refuses), loads read
+/// the copy and saves fail, so that the repository keeps the change and the
+/// kept queue holds it until the server takes it; that is told in one line,
+/// once until the server answers again.
+///
+/// A save that changes nothing of what the last load or save gave (the
+/// server's answer, or the copy while it is missed) is not sent: it would
+/// lock and read the repository to write nothing, or fail for nothing.
 class ServerCopyStorage : public ZEQPreferenceStorage {
 public:
   using Warn = std::function<void(const std::string&)>;
@@ -32,14 +37,15 @@ public:
   bool Load(ZEQPreferenceValues& values) override;
   bool Apply(const Change& change, ZEQPreferenceValues& values) override;
   std::string Failure() const override { return failure_; }
+  /// Brings the copy up to what the server last held, when it lags.
+  void WriteCopy();
 
 private:
-  /// Notes that the server answered, and writes what it holds into the copy.
+  /// Notes that the server answered with `values`.
   void Reached(const ZEQPreferenceValues& values);
   /// Notes that it did not, telling so once, and brings the copy up to
   /// what the server last held.
   void Missed();
-  void WriteCopy();
 
   std::unique_ptr<PostgresPreferenceStorage> server_;
   std::unique_ptr<ZEQPreferenceStorage> copy_;
@@ -47,7 +53,13 @@ private:
   Warn warn_;
   std::string failure_;
   ZEQPreferenceValues held_; // what the server last held
-  bool copyBehind_ = false;  // the copy lacks some of it
+  bool heldNow_ = false;     // the last load or save gave held_
+  bool loaded_ = false;      // a load reached the server: later ones are take-ins
+  bool copyBehind_ = false;  // the copy lacks some of held_
+  // What the last load gave, when the server was missed: a save that
+  // changes nothing of it has nothing for the server either.
+  ZEQPreferenceValues copyRead_;
+  bool readFromCopy_ = false;
 };
 
 #endif
