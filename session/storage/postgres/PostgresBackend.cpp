@@ -56,6 +56,7 @@ Expected<std::unique_ptr<ZEQPreferenceStorage>> PostgresBackend::Open(const std:
                      "\""};
   // Listening starts with the first answer, not when a front end first
   // waits: what others commit meanwhile is heard.
+  server->ListenToo();
   Feed(name);
   return std::unique_ptr<ZEQPreferenceStorage>(
       std::make_unique<ServerCopyStorage>(std::move(server), std::move(*copy), reach_, warn_));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,18 @@ public:
   /// succeeded.
   bool Run(const std::string& sql) { return static_cast<bool>(Query(sql)); }
 
+  /// Runs statements without parameters, separated by semicolons, in one
+  /// round trip (one transaction, unless they begin their own), as Query
+  /// runs one; the last one's result, empty when any failed.
+  Result Batch(const std::string& sql);
+  /// The login role the connection was made for; empty without one.
+  std::string User() const;
+  /// Whether a LISTEN on `channel` was noted on the connection as it is now
+  /// (a new connection listens on nothing), so that it is not sent twice.
+  bool Listening(const std::string& channel) const;
+  /// Notes a LISTEN (`on`) or an UNLISTEN on `channel` that succeeded.
+  void NoteListening(const std::string& channel, bool on);
+
   /// `name` quoted as an SQL identifier for this connection; empty when
   /// it cannot be (no connection, or text libpq refuses).
   std::string QuoteIdentifier(const std::string& name);
@@ -121,7 +134,8 @@ public:
 private:
   void Connect();
   void Close();
-  Result Send(const std::string& sql, const Parameters& parameters, bool binary);
+  Result Perform(const std::string& sql, const Parameters& parameters, bool binary, bool simple);
+  Result Send(const std::string& sql, const Parameters& parameters, bool binary, bool simple);
   /// Sends what is queued and reads until a whole result can be taken
   /// without blocking; false with Failure() set at the deadline or when the
   /// connection failed.
@@ -146,6 +160,7 @@ private:
   std::string state_;
   bool timedOut_ = false; // the last statement sent had no answer in time
   std::vector<std::string> secrets_;
+  std::set<std::string> listening_; // on this connection
   WaitHook hook_;
 };
 

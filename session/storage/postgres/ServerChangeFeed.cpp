@@ -27,10 +27,11 @@ bool ServerChangeFeed::Ready() {
     return true;
   if (reach_->channel.empty() || !connection_->Connected())
     return false;
-  feed_ = std::make_unique<PostgresChangeFeed>(connection_, reach_->channel, repository_);
   // A commit between the load that told the channel and the listen was not
-  // heard: the history is read once more.
-  pending_ = true;
+  // heard: the history is read once more, unless the listen went before
+  // that load, with the connection's check.
+  pending_ = !connection_->Listening(reach_->channel);
+  feed_ = std::make_unique<PostgresChangeFeed>(connection_, reach_->channel, repository_);
   return true;
 }
 

@@ -469,6 +469,8 @@ TEST_F(Workstations, AnOfflineStartShowsWhatTheServerHeldAtTheLastLook) {
   ASSERT_EQ(run("desk", Start + Record("Pump")).status, 0);
   Workstation lab(Folder("lab"), own.Conninfo(), scratch_.Path());
   ASSERT_TRUE(lab.Send(Start));
+  // Started, so that Valve comes by a take-in.
+  EXPECT_EQ(lab.WaitLine("Pump"), std::vector<std::string>{"Pump"});
   ASSERT_EQ(run("desk", Start + Record("Valve")).status, 0);
   EXPECT_EQ(lab.WaitLine("Valve"), (std::vector<std::string>{"Valve", "Pump"}));
   ASSERT_TRUE(own.Script("down"));
