@@ -40,8 +40,7 @@ bool ServerCopyStorage::Load(ZEQPreferenceValues& values) {
     // A take-in that brought something new is what an offline start
     // afterwards must show; the first load is written at the session's
     // end, with what the session made of it.
-    if (loaded_)
-      WriteCopy();
+    takenIn_ = takenIn_ || (loaded_ && copyBehind_);
     loaded_ = true;
     return true;
   }
@@ -96,12 +95,22 @@ void ServerCopyStorage::Reached(const ZEQPreferenceValues& values) {
   copyBehind_ = true;
 }
 
+void ServerCopyStorage::WriteTakenIn() {
+  if (!takenIn_)
+    return;
+  // Asked for once: a copy that cannot be written now waits for the next
+  // take-in or the session's end.
+  takenIn_ = false;
+  WriteCopy();
+}
+
 void ServerCopyStorage::WriteCopy() {
   if (!copyBehind_)
     return;
   ZEQPreferenceValues copied;
   // A copy that cannot be written now is written at the next chance; the
   // server holds it meanwhile.
+  takenIn_ = false;
   copyBehind_ = !copy_->Apply(
       [this](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
         for (const auto& [key, value] : held_) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -473,6 +474,11 @@ TEST_F(Workstations, AnOfflineStartShowsWhatTheServerHeldAtTheLastLook) {
   EXPECT_EQ(lab.WaitLine("Pump"), std::vector<std::string>{"Pump"});
   ASSERT_EQ(run("desk", Start + Record("Valve")).status, 0);
   EXPECT_EQ(lab.WaitLine("Valve"), (std::vector<std::string>{"Valve", "Pump"}));
+  // Written once the server has been quiet a while after the take-in.
+  const std::string copy = Folder("lab") + "/ROQImpactCombo.sqlite3";
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((Slurp(copy) + Slurp(copy + "-wal")).find("Valve") == std::string::npos)
+    ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the take-in was not copied";
   ASSERT_TRUE(own.Script("down"));
 
   const struct {
@@ -480,7 +486,7 @@ TEST_F(Workstations, AnOfflineStartShowsWhatTheServerHeldAtTheLastLook) {
     std::vector<std::string> names;
   } cases[] = {
       {"desk", {"Valve", "Pump"}}, // written as its sessions ended
-      {"lab", {"Valve", "Pump"}},  // written at the take-in, the session still running
+      {"lab", {"Valve", "Pump"}},  // written after the take-in, the session still running
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.workstation);
