@@ -461,6 +461,8 @@ void HostSession::End() {
       saveFailure_.clear();
     }
   }
+  if (options_.storage)
+    options_.storage->Settle();
   ZEQSysPreferenceRepository::SetSingleWait(false);
   components_->Clear();
   launcher_->Stop();

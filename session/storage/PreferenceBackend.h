@@ -50,6 +50,10 @@ public:
   /// How the store is reached, for a status line; empty when there is
   /// nothing to tell (a local store).
   virtual std::string State() const { return std::string(); }
+  /// After the session's last save: what the backend keeps beside the store
+  /// (a workstation's copy of a server's) is brought up to date, since the
+  /// repositories outlive the session.
+  virtual void Settle() {}
 };
 
 #endif

@@ -58,6 +58,7 @@ Expected<std::unique_ptr<ZEQPreferenceStorage>> PostgresBackend::Open(const std:
   server->SetLockWait(local_.WaitMilliseconds());
   // Listening starts with the first answer, not when a front end first
   // waits: what others commit meanwhile is heard.
+  server->ListenToo();
   Feed(name);
   return std::unique_ptr<ZEQPreferenceStorage>(
       std::make_unique<ServerCopyStorage>(std::move(server), std::move(*copy), reach_, warn_));
@@ -111,4 +112,9 @@ std::string PostgresBackend::State() const {
   return (reach_->offline ? "offline from the settings server "
                           : "connected to the settings server ") +
          connection_->Describe();
+}
+
+void PostgresBackend::Settle() {
+  for (ServerCopyStorage* copy : reach_->copies)
+    copy->WriteCopy();
 }

@@ -51,6 +51,7 @@ public:
   void SetWaitHook(StoreWaitProgress::Hook hook) override;
   bool SendsKeptLater() const override;
   std::string State() const override;
+  void Settle() override;
 
 private:
   std::shared_ptr<PostgresConnection> connection_;

@@ -14,8 +14,9 @@ PostgresChangeFeed::PostgresChangeFeed(std::shared_ptr<PostgresConnection> conne
 }
 
 PostgresChangeFeed::~PostgresChangeFeed() {
-  if (connection_->Connected() && generation_ == connection_->Generation())
-    connection_->Run("UNLISTEN " + connection_->QuoteIdentifier(channel_));
+  if (connection_->Connected() && generation_ == connection_->Generation() &&
+      connection_->Run("UNLISTEN " + connection_->QuoteIdentifier(channel_)))
+    connection_->NoteListening(channel_, false);
 }
 
 int PostgresChangeFeed::Descriptor() const {
@@ -29,9 +30,13 @@ bool PostgresChangeFeed::Listen() {
     failure_ = connection_->Describe() + ": no channel to listen on";
     return false;
   }
-  if (!connection_->Run("LISTEN " + quoted)) {
-    failure_ = connection_->Failure();
-    return false;
+  // The schema's check on a new connection may have sent it already.
+  if (!connection_->Listening(channel_)) {
+    if (!connection_->Run("LISTEN " + quoted)) {
+      failure_ = connection_->Failure();
+      return false;
+    }
+    connection_->NoteListening(channel_, true);
   }
   generation_ = connection_->Generation();
   return true;

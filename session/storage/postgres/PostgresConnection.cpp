@@ -122,7 +122,7 @@ void PostgresConnection::Connect() {
     failure_ = "the settings server's connection string cannot be read";
     return;
   }
-  std::string host = "localhost", port = "5432", database;
+  std::string host = "localhost", port = "5432", database, given;
   for (PQconninfoOption* option = parsed.options; option->keyword; ++option) {
     if (!option->val)
       continue;
@@ -135,6 +135,8 @@ void PostgresConnection::Connect() {
       port = option->val;
     else if (keyword == "dbname")
       database = option->val;
+    else if (keyword == "options")
+      given = option->val;
   }
   description_ = host + " port " + port + (database.empty() ? "" : " database " + database);
 
@@ -143,14 +145,36 @@ void PostgresConnection::Connect() {
   const std::string connectTimeout = std::to_string(options_.connectTimeoutSeconds);
   const std::string idle = std::to_string(options_.keepaliveIdleSeconds);
   const std::string userTimeout = std::to_string(options_.statementMilliseconds + 1000);
-  const char* const keywords[] = {"fallback_application_name", "dbname",
-                                  "connect_timeout",           "keepalives",
-                                  "keepalives_idle",           "keepalives_interval",
-                                  "keepalives_count",          "tcp_user_timeout",
-                                  "client_encoding",           nullptr};
-  const char* const values[] = {"zeq-host", conninfo_.c_str(),   connectTimeout.c_str(),
-                                "1",        idle.c_str(),        "5",
-                                "3",        userTimeout.c_str(), "UTF8",
+  // The session's settings go with the login, not in a round trip after
+  // it. Names are always qualified, so that nothing another role puts in a
+  // schema of the search path can stand in for a function or an operator
+  // (the catalog is searched first whatever the path says).
+  const std::string settings =
+      (given.empty() ? std::string() : given + " ") +
+      "-c statement_timeout=" + std::to_string(options_.statementMilliseconds) +
+      " -c idle_in_transaction_session_timeout=" + std::to_string(IdleInTransactionMilliseconds) +
+      " -c search_path=pg_catalog";
+  const char* const keywords[] = {"fallback_application_name",
+                                  "dbname",
+                                  "connect_timeout",
+                                  "keepalives",
+                                  "keepalives_idle",
+                                  "keepalives_interval",
+                                  "keepalives_count",
+                                  "tcp_user_timeout",
+                                  "client_encoding",
+                                  "options",
+                                  nullptr};
+  const char* const values[] = {"zeq-host",
+                                conninfo_.c_str(),
+                                connectTimeout.c_str(),
+                                "1",
+                                idle.c_str(),
+                                "5",
+                                "3",
+                                userTimeout.c_str(),
+                                "UTF8",
+                                settings.c_str(),
                                 nullptr};
   conn_ = Start(keywords, values);
   if (!conn_) {
@@ -181,18 +205,37 @@ void PostgresConnection::Connect() {
     return;
   }
   ++generation_;
-  // Names are always qualified, so nothing another role puts in a schema of
-  // the search path can stand in for a function or an operator.
-  const std::string limit = std::to_string(options_.statementMilliseconds);
-  if (!Query("SELECT pg_catalog.set_config('statement_timeout', $1, false),"
-             " pg_catalog.set_config('idle_in_transaction_session_timeout', $2, false),"
-             " pg_catalog.set_config('search_path', '', false)",
-             {limit, std::to_string(IdleInTransactionMilliseconds)}))
-    Close();
+  listening_.clear();
 }
 
 PostgresConnection::Result PostgresConnection::Query(const std::string& sql,
                                                      const Parameters& parameters, bool binary) {
+  return Perform(sql, parameters, binary, false);
+}
+
+PostgresConnection::Result PostgresConnection::Batch(const std::string& sql) {
+  return Perform(sql, {}, false, true);
+}
+
+std::string PostgresConnection::User() const {
+  const char* user = Connected() ? PQuser(conn_) : nullptr;
+  return user ? user : "";
+}
+
+bool PostgresConnection::Listening(const std::string& channel) const {
+  return Connected() && listening_.count(channel) != 0;
+}
+
+void PostgresConnection::NoteListening(const std::string& channel, bool on) {
+  if (on)
+    listening_.insert(channel);
+  else
+    listening_.erase(channel);
+}
+
+PostgresConnection::Result PostgresConnection::Perform(const std::string& sql,
+                                                       const Parameters& parameters, bool binary,
+                                                       bool simple) {
   state_.clear();
   if (!Ensure())
     return Result();
@@ -203,13 +246,13 @@ PostgresConnection::Result PostgresConnection::Query(const std::string& sql,
   // the statement.
   const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
   const unsigned generation = generation_;
-  Result result = Send(sql, parameters, binary);
+  Result result = Send(sql, parameters, binary, simple);
   // A statement that timed out may have run: it is not sent again.
   if (result || !idle || Connected() || generation != generation_ || timedOut_)
     return result;
   if (!Ensure())
     return Result();
-  return Send(sql, parameters, binary);
+  return Send(sql, parameters, binary, simple);
 }
 
 bool PostgresConnection::SetLockTimeout(int milliseconds) {
@@ -225,7 +268,8 @@ bool PostgresConnection::SetLockTimeout(int milliseconds) {
 }
 
 PostgresConnection::Result PostgresConnection::Send(const std::string& sql,
-                                                    const Parameters& parameters, bool binary) {
+                                                    const Parameters& parameters, bool binary,
+                                                    bool simple) {
   failure_.clear();
   timedOut_ = false;
   std::vector<const char*> values;
@@ -242,8 +286,11 @@ PostgresConnection::Result PostgresConnection::Send(const std::string& sql,
     Close();
     return Result();
   }
-  if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                         values.data(), lengths.data(), formats.data(), binary ? 1 : 0)) {
+  const int sent =
+      simple ? PQsendQuery(conn_, sql.c_str())
+             : PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                 values.data(), lengths.data(), formats.data(), binary ? 1 : 0);
+  if (!sent) {
     Fail(OneLine(PQerrorMessage(conn_)));
     if (PQstatus(conn_) != CONNECTION_OK)
       Close();

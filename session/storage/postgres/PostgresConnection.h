@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,17 @@ public:
   /// when it differs from what this connection was last given. Outside a
   /// transaction, whose end would undo it.
   bool SetLockTimeout(int milliseconds);
+  /// Runs statements without parameters, separated by semicolons, in one
+  /// round trip (one transaction, unless they begin their own), as Query
+  /// runs one; the last one's result, empty when any failed.
+  Result Batch(const std::string& sql);
+  /// The login role the connection was made for; empty without one.
+  std::string User() const;
+  /// Whether a LISTEN on `channel` was noted on the connection as it is now
+  /// (a new connection listens on nothing), so that it is not sent twice.
+  bool Listening(const std::string& channel) const;
+  /// Notes a LISTEN (`on`) or an UNLISTEN on `channel` that succeeded.
+  void NoteListening(const std::string& channel, bool on);
 
   /// `name` quoted as an SQL identifier for this connection; empty when
   /// it cannot be (no connection, or text libpq refuses).
@@ -127,7 +139,8 @@ public:
 private:
   void Connect();
   void Close();
-  Result Send(const std::string& sql, const Parameters& parameters, bool binary);
+  Result Perform(const std::string& sql, const Parameters& parameters, bool binary, bool simple);
+  Result Send(const std::string& sql, const Parameters& parameters, bool binary, bool simple);
   /// Sends what is queued and reads until a whole result can be taken
   /// without blocking; false with Failure() set at the deadline or when the
   /// connection failed.
@@ -154,6 +167,7 @@ private:
   int lockTimeout_ = -1;
   unsigned lockTimeoutGeneration_ = 0; // of the connection lockTimeout_ was set on
   std::vector<std::string> secrets_;
+  std::set<std::string> listening_; // on this connection
   WaitHook hook_;
 };
 

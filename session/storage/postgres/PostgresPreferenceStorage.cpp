@@ -86,6 +86,10 @@ PostgresPreferenceStorage::PostgresPreferenceStorage(std::shared_ptr<PostgresCon
 
 PostgresPreferenceStorage::~PostgresPreferenceStorage() = default;
 
+void PostgresPreferenceStorage::ListenToo() {
+  schema_->ListenToo();
+}
+
 std::string PostgresPreferenceStorage::Channel() const {
   return schema_->Name();
 }

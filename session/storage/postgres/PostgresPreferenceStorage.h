@@ -75,6 +75,9 @@ public:
   /// empty until a Load or Apply reached the server.
   std::string Channel() const;
   const std::string& Name() const { return name_; }
+  /// For a change feed on the same connection: the check of a new
+  /// connection also listens on the channel, in the same round trip.
+  void ListenToo();
 
 private:
   PostgresPreferenceStorage(std::shared_ptr<PostgresConnection> connection, std::string name,

@@ -17,7 +17,7 @@ const char* const SchemaName =
 // Everything the schema holds that could change what a read or a write
 // does, one line each, in an order of their own.
 const char* const Shape =
-    "WITH s AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = $1)"
+    "WITH s AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = %s)"
     " SELECT pg_catalog.string_agg(d, E'\\n' ORDER BY d) FROM ("
     " SELECT 'relation ' || c.relname || ' ' || c.relkind::text || ' (' || coalesce(("
     "  SELECT pg_catalog.string_agg(a.attname || ' ' || pg_catalog.format_type(a.atttypid,"
@@ -61,6 +61,54 @@ const char* const ExpectedShape = "constraint preference c\n"
                                   "relation repository r (name text not null)\n"
                                   "relation repository_pkey i (name text)\n"
                                   "relation schema_version r (version integer not null)";
+// The schema's name computed on the server (SchemaName's first column).
+const char* const NameOnServer =
+    "CASE WHEN pg_catalog.octet_length('zeqhost_' || current_user) <= 63"
+    " THEN 'zeqhost_' || current_user ELSE 'zeqhost_' || pg_catalog.md5(current_user) END";
+
+std::string WithName(const char* sql, const std::string& name) {
+  std::string text = sql;
+  text.replace(text.find("%s"), 2, name);
+  return text;
+}
+
+// What SchemaName, the owner, the stored version and Shape tell, in one
+// statement: a schema as this version makes it is then used without a
+// transaction or a lock. The version is read through the catalog's own
+// query function, only from a schema_version table of the role's own
+// schema, so that a schema that is not there yet, or not the role's, is no
+// error; an error (a table changed) leaves it to the full check.
+std::string Probe() {
+  return std::string("WITH n AS (SELECT ") + NameOnServer +
+         " AS name), o AS (SELECT pg_catalog.pg_get_userbyid(ns.nspowner) AS owner, EXISTS ("
+         "  SELECT FROM pg_catalog.pg_class c WHERE c.relnamespace = ns.oid"
+         "  AND c.relname = 'schema_version' AND c.relkind = 'r') AS versioned"
+         " FROM pg_catalog.pg_namespace ns, n WHERE ns.nspname = n.name)"
+         " SELECT n.name, current_user, (SELECT pg_catalog.pg_encoding_to_char(encoding)"
+         "  FROM pg_catalog.pg_database WHERE datname = pg_catalog.current_database()),"
+         " (SELECT owner FROM o),"
+         " CASE WHEN (SELECT owner = current_user AND versioned FROM o)"
+         "  THEN pg_catalog.query_to_xml(pg_catalog.format("
+         "   'SELECT version::text AS v FROM %I.schema_version', n.name), false, true, '') END,"
+         " (" +
+         WithName(Shape, "(SELECT name FROM n)") + ") FROM n";
+}
+
+// The one version a query_to_xml of one column v holds; empty unless it
+// holds exactly one, in digits.
+std::string VersionIn(const std::string& xml) {
+  const std::string open = "<v>", close = "</v>";
+  const std::size_t at = xml.find(open);
+  if (at == std::string::npos || xml.find(open, at + 1) != std::string::npos)
+    return std::string();
+  const std::size_t end = xml.find(close, at);
+  if (end == std::string::npos)
+    return std::string();
+  const std::string text = xml.substr(at + open.size(), end - at - open.size());
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos)
+    return std::string();
+  return text;
+}
 } // namespace
 
 int PostgresSchema::LatestVersion() {
@@ -77,8 +125,35 @@ bool PostgresSchema::Ensure() {
     return true;
   failure_.clear();
   ready_ = false;
-  PostgresConnection::Result names = connection_.Query(SchemaName);
-  if (!names || names.Rows() != 1 || names.Columns() != 3) {
+  if (!connection_.Ensure()) {
+    failure_ = connection_.Failure();
+    return false;
+  }
+  // The channel is the schema's name, which the login's name gives: the
+  // LISTEN goes in the same round trip as the check, before anything is
+  // read, so that no commit after the read goes unheard.
+  std::string channel;
+  const std::string user = connection_.User();
+  if (listen_ && !user.empty() && std::string("zeqhost_").size() + user.size() <= 63 &&
+      !connection_.Listening("zeqhost_" + user))
+    channel = "zeqhost_" + user;
+  const std::string quotedChannel = connection_.QuoteIdentifier(channel);
+  const unsigned generation = connection_.Generation();
+  PostgresConnection::Result names =
+      channel.empty() || quotedChannel.empty()
+          ? connection_.Query(Probe())
+          : connection_.Batch("LISTEN " + quotedChannel + "; " + Probe());
+  const bool probed = names && names.Rows() == 1 && names.Columns() == 6;
+  if (probed && generation == connection_.Generation() && !quotedChannel.empty())
+    connection_.NoteListening(channel, true);
+  if (!probed) {
+    if (!connection_.Connected()) {
+      failure_ = connection_.Failure();
+      return false;
+    }
+    names = connection_.Query(SchemaName);
+  }
+  if (!names || names.Rows() != 1 || names.Columns() < 3) {
     failure_ = connection_.Failure();
     return false;
   }
@@ -93,6 +168,13 @@ bool PostgresSchema::Ensure() {
   quoted_ = connection_.QuoteIdentifier(name);
   if (quoted_.empty())
     return Refuse("the role's name cannot be used in a schema's name");
+  if (probed && !names.IsNull(0, 3) && names.Value(0, 3) == role_ && !names.IsNull(0, 4) &&
+      VersionIn(names.Value(0, 4)) == std::to_string(LatestVersion()) && !names.IsNull(0, 5) &&
+      names.Value(0, 5) == ExpectedShape) {
+    ready_ = true;
+    generation_ = connection_.Generation();
+    return true;
+  }
   if (!Migrate(name)) {
     if (connection_.Connected())
       connection_.Run("ROLLBACK");
@@ -173,7 +255,7 @@ std::string PostgresSchema::ChangedText() const {
 
 bool PostgresSchema::CheckShape() {
   const std::string& name = name_;
-  PostgresConnection::Result shape = connection_.Query(Shape, {name});
+  PostgresConnection::Result shape = connection_.Query(WithName(Shape, "$1"), {name});
   if (!shape) {
     failure_ = connection_.Failure();
     return false;
@@ -188,7 +270,7 @@ bool PostgresSchema::ChangedSince(const std::string& state) {
   // not match) is what a statement meets in a table made otherwise.
   if (state.compare(0, 2, "42") != 0 || name_.empty() || !connection_.Connected())
     return false;
-  PostgresConnection::Result shape = connection_.Query(Shape, {name_});
+  PostgresConnection::Result shape = connection_.Query(WithName(Shape, "$1"), {name_});
   if (!shape || (shape.Rows() == 1 && shape.Columns() == 1 && shape.Value(0, 0) == ExpectedShape))
     return false;
   ready_ = false;

@@ -35,6 +35,9 @@ public:
   /// and the next Ensure checking everything again.
   bool ChangedSince(const std::string& state);
   const std::string& Failure() const { return failure_; }
+  /// Ensure also listens on the role's channel, in the same round trip as
+  /// its check, for a change feed on the same connection.
+  void ListenToo() { listen_ = true; }
 
   /// The version this program makes and reads.
   static int LatestVersion();
@@ -46,6 +49,7 @@ private:
 
   PostgresConnection& connection_;
   bool ready_ = false;
+  bool listen_ = false;
   unsigned generation_ = 0; // of the connection Ensure succeeded on
   std::string name_;
   std::string quoted_;

@@ -3,6 +3,7 @@
 
 #include "PostgresChangeFeed.h"
 #include "PostgresConnection.h"
+#include "ServerCopyStorage.h"
 #include "ServerReach.h"
 
 #include <poll.h>
@@ -13,6 +14,7 @@
 namespace {
 constexpr int FirstRetryMilliseconds = 100;
 constexpr int MostRetryMilliseconds = 2000;
+constexpr int QuietMilliseconds = 1000;
 } // namespace
 
 ServerChangeFeed::ServerChangeFeed(std::shared_ptr<PostgresConnection> connection,
@@ -27,10 +29,11 @@ bool ServerChangeFeed::Ready() {
     return true;
   if (reach_->channel.empty() || !connection_->Connected())
     return false;
-  feed_ = std::make_unique<PostgresChangeFeed>(connection_, reach_->channel, repository_);
   // A commit between the load that told the channel and the listen was not
-  // heard: the history is read once more.
-  pending_ = true;
+  // heard: the history is read once more, unless the listen went before
+  // that load, with the connection's check.
+  pending_ = !connection_->Listening(reach_->channel);
+  feed_ = std::make_unique<PostgresChangeFeed>(connection_, reach_->channel, repository_);
   return true;
 }
 
@@ -38,16 +41,30 @@ int ServerChangeFeed::Descriptor() {
   return Ready() ? feed_->Descriptor() : -1;
 }
 
+int ServerChangeFeed::UntilCopies() const {
+  bool behind = false;
+  for (const ServerCopyStorage* copy : reach_->copies)
+    behind = behind || copy->TakenIn();
+  if (!behind)
+    return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        toldAt_ + std::chrono::milliseconds(QuietMilliseconds) - Clock::now())
+                        .count();
+  return static_cast<int>(std::max<long long>(left, 0));
+}
+
 int ServerChangeFeed::WaitMilliseconds() {
   // A let-go comes with a change told, and is taken with TakeLetGo, not by
   // waking again: a waiter that never asks for it must still sleep.
   if (pending_)
     return 0;
+  const int copies = UntilCopies();
   if (connection_->Connected())
-    return -1;
+    return copies;
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(retryAt_ - Clock::now()).count();
-  return backoff_ == 0 ? 0 : static_cast<int>(std::max<long long>(left, 0));
+  const int retry = backoff_ == 0 ? 0 : static_cast<int>(std::max<long long>(left, 0));
+  return copies < 0 ? retry : std::min(retry, copies);
 }
 
 bool ServerChangeFeed::Reconnect() {
@@ -88,6 +105,11 @@ bool ServerChangeFeed::Check() {
   }
   const bool changed = pending_;
   pending_ = false;
+  if (changed)
+    toldAt_ = Clock::now();
+  else if (UntilCopies() == 0)
+    for (ServerCopyStorage* copy : reach_->copies)
+      copy->WriteTakenIn();
   return changed;
 }
 

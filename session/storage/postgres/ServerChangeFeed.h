@@ -18,7 +18,9 @@ struct ServerReach;
 /// asks for it before each wait. While there is no connection it connects
 /// again with backoff (from 100 ms to 2 s apart), and tells a change and a
 /// let-go once it has one: what was sent meanwhile was not heard, and what
-/// waited for the server can be sent.
+/// waited for the server can be sent. Once nothing has been told for a
+/// second after a take-in, the workstation's copies are brought up to it:
+/// not between a commit and the next, whose take-in the write would hold up.
 class ServerChangeFeed : public ChangeFeed {
 public:
   ServerChangeFeed(std::shared_ptr<PostgresConnection> connection,
@@ -41,6 +43,9 @@ private:
   bool Ready();
   /// Connects again when the backoff allows; true when connected.
   bool Reconnect();
+  /// How long until the copies of what was taken in are to be written; -1
+  /// when none is.
+  int UntilCopies() const;
 
   std::shared_ptr<PostgresConnection> connection_;
   std::shared_ptr<ServerReach> reach_;
@@ -51,6 +56,7 @@ private:
   bool lost_ = false; // the connection went since it was last listened on
   int backoff_ = 0;   // milliseconds; 0 while connected
   Clock::time_point retryAt_;
+  Clock::time_point toldAt_; // the last change told
 };
 
 #endif

@@ -9,15 +9,27 @@ bool Same(const ZEQPreferenceValue& a, const ZEQPreferenceValue& b) {
   return a.kind == b.kind &&
          (a.kind == ZEQPreferenceValue::Text ? a.text == b.text : a.integers == b.integers);
 }
+
+bool SameValues(const ZEQPreferenceValues& a, const ZEQPreferenceValues& b) {
+  if (a.size() != b.size())
+    return false;
+  for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+    if (x->first != y->first || !Same(x->second, y->second))
+      return false;
+  return true;
+}
 } // namespace
 
 ServerCopyStorage::ServerCopyStorage(std::unique_ptr<PostgresPreferenceStorage> server,
                                      std::unique_ptr<ZEQPreferenceStorage> copy,
                                      std::shared_ptr<ServerReach> reach, Warn warn)
     : server_(std::move(server)), copy_(std::move(copy)), reach_(std::move(reach)),
-      warn_(std::move(warn)) {}
+      warn_(std::move(warn)) {
+  reach_->copies.insert(this);
+}
 
 ServerCopyStorage::~ServerCopyStorage() {
+  reach_->copies.erase(this);
   WriteCopy();
 }
 
@@ -25,11 +37,19 @@ bool ServerCopyStorage::Load(ZEQPreferenceValues& values) {
   failure_.clear();
   if (server_->Load(values)) {
     Reached(values);
+    // A take-in that brought something new is what an offline start
+    // afterwards must show; the first load is written at the session's
+    // end, with what the session made of it.
+    takenIn_ = takenIn_ || (loaded_ && copyBehind_);
+    loaded_ = true;
     return true;
   }
   Missed();
   // The copy is what this workstation last had from the server.
-  if (copy_->Load(values))
+  heldNow_ = false;
+  readFromCopy_ = copy_->Load(values);
+  copyRead_ = readFromCopy_ ? values : ZEQPreferenceValues();
+  if (readFromCopy_)
     return true;
   failure_ = copy_->Failure();
   return false;
@@ -37,6 +57,15 @@ bool ServerCopyStorage::Load(ZEQPreferenceValues& values) {
 
 bool ServerCopyStorage::Apply(const Change& change, ZEQPreferenceValues& values) {
   failure_.clear();
+  if (heldNow_ || readFromCopy_) {
+    ZEQPreferenceValues tried = heldNow_ ? held_ : copyRead_;
+    std::set<std::string> changed;
+    change(tried, changed);
+    if (changed.empty()) {
+      values = std::move(tried);
+      return true;
+    }
+  }
   if (server_->Apply(change, values)) {
     Reached(values);
     return true;
@@ -67,8 +96,22 @@ void ServerCopyStorage::Reached(const ZEQPreferenceValues& values) {
   reach_->channel = server_->Channel();
   if (reach_->talked)
     reach_->talked();
+  heldNow_ = true;
+  readFromCopy_ = false;
+  copyRead_.clear();
+  if (SameValues(held_, values))
+    return;
   held_ = values;
   copyBehind_ = true;
+}
+
+void ServerCopyStorage::WriteTakenIn() {
+  if (!takenIn_)
+    return;
+  // Asked for once: a copy that cannot be written now waits for the next
+  // take-in or the session's end.
+  takenIn_ = false;
+  WriteCopy();
 }
 
 void ServerCopyStorage::WriteCopy() {
@@ -77,6 +120,7 @@ void ServerCopyStorage::WriteCopy() {
   ZEQPreferenceValues copied;
   // A copy that cannot be written now is written at the next chance; the
   // server holds it meanwhile.
+  takenIn_ = false;
   copyBehind_ = !copy_->Apply(
       [this](ZEQPreferenceValues& stored, std::set<std::string>& changed) {
         for (const auto& [key, value] : held_) {

@@ -57,8 +57,9 @@ TEST_F(ServerChangeFeedTest, AChangeToldLeavesTheWaiterFreeToSleepUntilTheNext) 
   ZEQPreferenceValues values;
   ASSERT_TRUE((*storage)->Load(values)) << (*storage)->Failure();
   ChangeFeed* feed = backend.Feed(Repository);
-  // Listening began after the first load: the history is read once more.
-  EXPECT_TRUE(feed->Check());
+  // Listening began with the first load's check of the connection, before
+  // its read: nothing was missed, so nothing is read again.
+  EXPECT_FALSE(feed->Check());
   EXPECT_EQ(feed->WaitMilliseconds(), -1);
 
   ChildProcess there({ZEQ_HISTORY_WRITER, Conninfo(), Repository, "there", "1"});

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -511,4 +512,47 @@ TEST_F(Workstations, TheShellsStatusLineTellsTheServersState) {
                                               server_.Port() + " database " + database_))
       << online.Screen();
   EXPECT_EQ(online.Finish("quit\r"), 0) << online.Screen();
+}
+
+// The settings folder is this workstation's copy of the server's history:
+// written at the end of a connected session and after a take-in that
+// brought an entry, so that a start while the server is down shows it, and
+// a session there that changes nothing ends well.
+TEST_F(Workstations, AnOfflineStartShowsWhatTheServerHeldAtTheLastLook) {
+  OwnServer own(scratch_.Path());
+  ASSERT_TRUE(own.Started());
+  auto run = [&](const std::string& workstation, const std::string& journal) {
+    return RunHost({"--settings", Folder(workstation), "--settings-server=" + own.Conninfo(), "-"},
+                   journal, scratch_.Path());
+  };
+  ASSERT_EQ(run("desk", Start + Record("Pump")).status, 0);
+  Workstation lab(Folder("lab"), own.Conninfo(), scratch_.Path());
+  ASSERT_TRUE(lab.Send(Start));
+  // Started, so that Valve comes by a take-in.
+  EXPECT_EQ(lab.WaitLine("Pump"), std::vector<std::string>{"Pump"});
+  ASSERT_EQ(run("desk", Start + Record("Valve")).status, 0);
+  EXPECT_EQ(lab.WaitLine("Valve"), (std::vector<std::string>{"Valve", "Pump"}));
+  // Written once the server has been quiet a while after the take-in.
+  const std::string copy = Folder("lab") + "/ROQImpactCombo.sqlite3";
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((Slurp(copy) + Slurp(copy + "-wal")).find("Valve") == std::string::npos)
+    ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the take-in was not copied";
+  ASSERT_TRUE(own.Script("down"));
+
+  const struct {
+    const char* workstation;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"desk", {"Valve", "Pump"}}, // written as its sessions ended
+      {"lab", {"Valve", "Pump"}},  // written after the take-in, the session still running
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.workstation);
+    const HostResult offline = run(c.workstation, Start + "combo\n");
+    EXPECT_EQ(offline.status, 0) << offline.err;
+    EXPECT_EQ(Count(offline.err, Offline), 1) << offline.err;
+    EXPECT_EQ(ComboNames(offline.out), c.names) << offline.out;
+  }
+  const HostResult ended = lab.Finish();
+  EXPECT_EQ(ended.status, 0) << ended.err;
 }
