@@ -45,8 +45,12 @@ int JournalReplay::Run(JournalInterpreter& interpreter, const std::vector<std::s
         if (echo && !command.IsEmpty())
           out << "+ " << TextEscaper::EscapeControls(line.text) << '\n';
         const auto& words = command.Words();
-        if (atEnd && words.size() == 1 && words[0].Is("quit") && !session.HasEnded())
-          atEnd();
+        if (words.size() == 1 && words[0].Is("quit") && !session.HasEnded()) {
+          // What the journal printed is delivered before the saves at the end.
+          out.flush();
+          if (atEnd)
+            atEnd();
+        }
         if (!interpreter.Execute(command))
           return 0;
       } catch (const CommandError& error) {
@@ -65,6 +69,7 @@ int JournalReplay::Run(JournalInterpreter& interpreter, const std::vector<std::s
       return UserError;
     }
   }
+  out.flush();
   if (atEnd && !session.HasEnded())
     atEnd();
   session.End();
