@@ -39,6 +39,24 @@ void MakePrivate(const QString& file) {
   else
     ::chmod(path.constData(), 0600);
 }
+
+// Why the folder of `file` may not hold the window's settings, as the store
+// refuses a settings folder: another user's (but root's closed to others'
+// writes) could read or replace the recent products. Empty when it may, or
+// is not there yet (it is made the user's).
+QString Refusal(const QString& file) {
+  const QString folder = QFileInfo(file).absolutePath();
+  struct stat info;
+  if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid == geteuid() || (info.st_uid == 0 && (info.st_mode & 022) == 0))
+    return {};
+  return DesktopTexts::Text(
+      "Settings.OthersFolder",
+      "the window settings /p1 are not kept: the folder belongs to another user (uid /p2, mode "
+      "/p3), who could read or replace them",
+      {file, QString::number(info.st_uid),
+       QString("%1").arg(info.st_mode & 07777, 4, 8, QChar('0'))});
+}
 } // namespace
 
 QString WindowSettings::Folder(const QString& settingsFolder, bool chosen) {
@@ -55,6 +73,9 @@ QString WindowSettings::Folder(const QString& settingsFolder, bool chosen) {
 WindowSettings::WindowSettings(const QString& file) {
   if (file.isEmpty())
     return;
+  problem_ = Refusal(file);
+  if (!problem_.isEmpty())
+    return; // nothing read, nothing written there
   // Anything but a regular file there would block the reads and writes of
   // the settings, or feed them without end: it is left alone, unused.
   const Expected<int> fd = RegularFile::Open(QFile::encodeName(file).toStdString());

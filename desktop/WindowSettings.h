@@ -13,7 +13,7 @@ class QSettings;
 /// regular file is left alone and not used; a damaged one is moved aside as
 /// damaged preferences are, to the first free name of FILE.damaged,
 /// FILE.damaged-2, ..., so that an older copy is never lost, and the window
-/// starts as new.
+/// starts as new. In a folder of another user nothing is read or written.
 class WindowSettings {
 public:
   /// The folder the window's file goes in: the chosen `settingsFolder`

@@ -202,6 +202,7 @@ private slots:
   void ADamagedProductFileIsRefusedWithItsName();
   void TheTextsFollowTheUsersLanguage();
   void GeometryAndRecentProductsAreKeptInTheSettingsFolder();
+  void AFolderOfAnotherUserGetsNoWindowSettings();
   void TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen_data();
   void TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen();
   void ASessionsEndSavesTheWindowAndRestartsItWithItsProducts();
@@ -672,6 +673,43 @@ void DesktopTest::GeometryAndRecentProductsAreKeptInTheSettingsFolder() {
   QVERIFY(Open("pump.json"));
   QVERIFY2(window_->SaveSettings(error), qPrintable(error));
   QVERIFY(QFileInfo(ini).isFile() == false && QFileInfo::exists(ini));
+}
+
+// The recent products tell what the user works on: a folder another user
+// owns (and could read or swap files in) is neither read nor written, and
+// the window says so once.
+void DesktopTest::AFolderOfAnotherUserGetsNoWindowSettings() {
+  if (geteuid() != 0)
+    QSKIP("only root can make a folder of another user");
+  QTemporaryDir settings;
+  const QString ini = settings.filePath("zeq-desktop.ini");
+  {
+    // What the folder's owner left there for the window to take in.
+    QSettings planted(ini, QSettings::IniFormat);
+    planted.setValue("recentProducts", QStringList{Examples + "engine.json"});
+  }
+  const QByteArray folder = QFile::encodeName(settings.path());
+  QCOMPARE(::chmod(folder.constData(), 0777), 0);
+  QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+  QFile plantedFile(ini);
+  QVERIFY(plantedFile.open(QIODevice::ReadOnly));
+  const QByteArray plantedBytes = plantedFile.readAll();
+  plantedFile.close();
+
+  Start(settings.path());
+  window_->ShowWarnings({});
+  QCOMPARE(notices_, QStringList{"the window settings " + ini +
+                                 " are not kept: the folder belongs to another user (uid "
+                                 "65534, mode 0777), who could read or replace them"});
+  QVERIFY2(!window_->RecentMenu()->isEnabled(), "the planted recent products were read");
+  QVERIFY(Open("pump.json"));
+  QString error;
+  QVERIFY2(window_->SaveSettings(error), qPrintable(error));
+  QVERIFY(window_->CommitData());
+  QCOMPARE(QDir(settings.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+           QStringList{"zeq-desktop.ini"});
+  QVERIFY(plantedFile.open(QIODevice::ReadOnly));
+  QCOMPARE(plantedFile.readAll(), plantedBytes);
 }
 
 void DesktopTest::TheWindowsStateGoesUnderTheStateHomeUnlessASettingsFolderIsChosen_data() {

@@ -2,6 +2,7 @@
 // The SQLite storage of a preference repository: what it keeps, what it
 // does with files it cannot use, and two hosts sharing one file.
 #include "SqlitePreferenceStorage.h"
+#include "SqliteBackend.h"
 #include "SqliteRowReader.h"
 #include "ZEQSysPreferenceRepository.h"
 
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -808,4 +810,58 @@ TEST_F(SqlitePreferenceStorageTest, AFolderOfAnotherUserIsRefusedByAReloadToo) {
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   EXPECT_FALSE(fs::exists(path + ".lock"));
+}
+
+// Another process asking over and over whether the store is held (the hosts'
+// lock, SQLite's) makes none of this host's saves fail: the look must not
+// hold either lock at the moment a save tries it.
+TEST_F(SqlitePreferenceStorageTest, AskingWhetherTheStoreIsHeldFailsNoSave) {
+  auto mine = Storage();
+  ASSERT_TRUE(Save(*mine, Values({{"K", "0"}})));
+  mine->SetWaiting(false); // a save that meets the lock held fails at once
+  int ready[2], stop[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(stop), 0);
+  constexpr int Askers = 3;
+  std::vector<pid_t> askers;
+  for (int n = 0; n < Askers; ++n) {
+    const pid_t asker = fork();
+    ASSERT_GE(asker, 0);
+    if (asker == 0) {
+      close(ready[0]);
+      close(stop[1]);
+      fcntl(stop[0], F_SETFL, O_NONBLOCK);
+      char byte = 0;
+      SqliteBackend backend(folder_, Warn(), {});
+      backend.Held("Prefs");
+      if (write(ready[1], &byte, 1) != 1)
+        _exit(2);
+      while (read(stop[0], &byte, 1) < 0 && errno == EAGAIN)
+        backend.Held("Prefs");
+      _exit(0);
+    }
+    askers.push_back(asker);
+  }
+  close(ready[1]);
+  close(stop[0]);
+  for (int n = 0; n < Askers; ++n) {
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "asker " << n << " started";
+  }
+  int failed = 0;
+  constexpr int Saves = 1000;
+  for (int i = 1; i <= Saves; ++i)
+    if (!Save(*mine, Values({{"K", std::to_string(i).c_str()}})))
+      ++failed;
+  close(stop[1]);
+  for (const pid_t asker : askers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(asker, &status, 0), asker);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  close(ready[0]);
+  EXPECT_EQ(failed, 0) << "of " << Saves << " saves";
+  ZEQPreferenceValues values;
+  ASSERT_TRUE(Storage()->Load(values));
+  EXPECT_EQ(Text(values, "K"), std::to_string(Saves));
 }

@@ -113,10 +113,12 @@ long long VoluntarySwitches(pid_t pid) {
 }
 
 /// A user all of whose notification instances a process of theirs holds,
+/// or, with `watched` (files the user may read), all of whose watches, on
+/// those files from as many instances as it takes, a few instances left;
 /// until this is destroyed.
-class InstancesTaken {
+class NotificationsTaken {
 public:
-  explicit InstancesTaken(uid_t user) {
+  explicit NotificationsTaken(uid_t user, const std::vector<std::string>& watched = {}) {
     int ready[2], release[2];
     if (pipe(ready) != 0 || pipe(release) != 0)
       return;
@@ -135,10 +137,26 @@ public:
         _exit(124);
       if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
         _exit(125);
-      long count = 0;
-      while (inotify_init1(IN_CLOEXEC) >= 0)
-        ++count;
-      const char told = errno == EMFILE && count == most ? 'y' : 'n';
+      char told = 'n';
+      if (watched.empty()) {
+        long count = 0;
+        while (inotify_init1(IN_CLOEXEC) >= 0)
+          ++count;
+        told = errno == EMFILE && count == most ? 'y' : 'n';
+      } else {
+        // One watch per instance and file: the files are fewer than the
+        // watches a user may have.
+        for (long instances = 0; told == 'n' && instances < most - 4; ++instances) {
+          const int fd = inotify_init1(IN_CLOEXEC);
+          if (fd < 0)
+            break;
+          for (const std::string& file : watched)
+            if (inotify_add_watch(fd, file.c_str(), IN_ATTRIB) < 0) {
+              told = errno == ENOSPC ? 'y' : 'e';
+              break;
+            }
+        }
+      }
       if (write(ready[1], &told, 1) != 1)
         _exit(1);
       char none;
@@ -155,13 +173,13 @@ public:
     taken_ = told == 'y';
     close(ready[0]);
   }
-  ~InstancesTaken() {
+  ~NotificationsTaken() {
     close(release_);
     if (child_ > 0)
       waitpid(child_, nullptr, 0);
   }
-  InstancesTaken(const InstancesTaken&) = delete;
-  InstancesTaken& operator=(const InstancesTaken&) = delete;
+  NotificationsTaken(const NotificationsTaken&) = delete;
+  NotificationsTaken& operator=(const NotificationsTaken&) = delete;
 
   /// Whether the user has none left.
   bool Taken() const { return taken_; }
@@ -181,6 +199,7 @@ protected:
   HostResult Run(const std::string& journal) {
     return RunHost({"--settings", settings_, "-"}, journal, scratch_.Path());
   }
+  void PolledWhenOutOfNotifications(uid_t user, bool watches, const std::string& why);
 };
 
 } // namespace
@@ -500,16 +519,16 @@ TEST_F(LiveHistory, AWriteTransactionOfAnotherProgramIsWaitedOutWithoutBusyWaiti
                                      "\"Ready for selection\", \"Before\""});
 }
 
-// A user out of notification instances: the host says once that the
-// folder is looked at in turns, and still takes in what another host saves.
-// The user is one of the test's own, new to each run, so that no other test
-// runs short, and no instance an earlier run closed is still being torn down
-// (which the kernel does some time after the close) and then handed back.
-TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce) {
-  const uid_t User = 200000 + static_cast<uid_t>(getpid() % 100000);
+// A user out of notification instances, or of watches: the host says once
+// that the folder is looked at in turns, and still takes in what another
+// host saves. The user is one of the test's own, new to each run, so that no
+// other test runs short, and no instance or watch an earlier run closed is
+// still being torn down (which the kernel does some time after the close)
+// and then handed back.
+void LiveHistory::PolledWhenOutOfNotifications(uid_t User, bool watches, const std::string& why) {
   const char* const Setpriv = "/usr/bin/setpriv";
   if (geteuid() != 0)
-    GTEST_SKIP() << "only root can run hosts as a user whose notification instances are used up";
+    GTEST_SKIP() << "only root can run hosts as a user whose notifications are used up";
   if (access(Setpriv, X_OK) != 0)
     GTEST_SKIP() << "no " << Setpriv << " to run a kept-running host as another user";
   chmod(scratch_.Path().c_str(), 0755);
@@ -526,11 +545,27 @@ TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce
     return RunProgramPrepared(copy.Program(), {"--settings", settings_, "-"}, Start + Record(name),
                               scratch_.Path(), copy.Needs(), asUser);
   };
-  // Taken before any host of that user runs: the instances a host closes are
-  // given back some time after its exit.
-  InstancesTaken taken(User);
+  std::vector<std::string> watched;
+  if (watches) {
+    // Enough files that a few instances hold every watch the user may have:
+    // few, as the kernel's cost of a watch grows with the watches on its file.
+    const long most = std::stol(ReadFile("/proc/sys/fs/inotify/max_user_watches"));
+    const long instances =
+        std::min(16L, std::stol(ReadFile("/proc/sys/fs/inotify/max_user_instances")) - 4);
+    if (instances < 1)
+      GTEST_SKIP() << "too few notification instances to use up the watches";
+    const std::string files = scratch_ / "watched";
+    ASSERT_EQ(mkdir(files.c_str(), 0755), 0);
+    for (long i = 0; i <= most / instances; ++i) {
+      watched.push_back(files + "/" + std::to_string(i));
+      WriteFile(watched.back(), "");
+    }
+  }
+  // Taken before any host of that user runs: what a host closes is given
+  // back some time after its exit.
+  NotificationsTaken taken(User, watched);
   if (!taken.Taken())
-    GTEST_SKIP() << "the notification instances of uid " << User << " could not be used up";
+    GTEST_SKIP() << "the notifications of uid " << User << " could not be used up";
   ASSERT_EQ(record("Before").status, 0);
   const std::string id = std::to_string(User);
   LiveHost watching({"--reuid=" + id, "--regid=" + id, "--clear-groups", copy.Program(), "-i",
@@ -538,8 +573,8 @@ TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce
                     scratch_.Path(), copy.Needs(), Setpriv);
   ASSERT_TRUE(watching.Send(Start + "wait line Before\n"));
   const std::string told = "the settings folder " + settings_ +
-                           " is not watched for other programs' changes: no notifications can "
-                           "be had (Too many open files); it is looked at every 1 s instead";
+                           " is not watched for other programs' changes: " + why +
+                           "; it is looked at every 1 s instead";
   ASSERT_TRUE(watching.WaitForError(told));
   const HostResult recorded = record("Theirs");
   EXPECT_EQ(recorded.status, 0) << recorded.err;
@@ -554,6 +589,16 @@ TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce
   for (const std::string& said : ended.ErrLines())
     times += said.find("is not watched") != std::string::npos ? 1 : 0;
   EXPECT_EQ(times, 1u) << ended.err;
+}
+
+TEST_F(LiveHistory, OutOfNotificationInstancesTheFolderIsPolledAndThatIsSaidOnce) {
+  PolledWhenOutOfNotifications(200000 + static_cast<uid_t>(getpid() % 100000), false,
+                               "no notifications can be had (Too many open files)");
+}
+
+TEST_F(LiveHistory, OutOfNotificationWatchesTheFolderIsPolledAndThatIsSaidOnce) {
+  PolledWhenOutOfNotifications(300000 + static_cast<uid_t>(getpid() % 100000), true,
+                               "cannot watch it (No space left on device)");
 }
 
 TEST_F(LiveHistory, AFileDamagedReplacedOrRemovedWhileHostsWatchComesInByTheStoresRules) {

@@ -61,10 +61,13 @@ bool SqliteBackend::Held(const std::string& name) const {
   sqlite3* db = nullptr;
   bool held = false;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    held = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
-    if (rc == SQLITE_OK)
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Asked of the file, not taken: a write begun to find out would make a
+    // host's save beginning at that moment fail.
+    sqlite3_file* file = nullptr;
+    int reserved = 0;
+    held = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+           file && file->pMethods &&
+           file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved != 0;
   }
   sqlite3_close_v2(db);
   return held;

@@ -4,8 +4,10 @@
 #include "SqliteFileGuard.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +17,29 @@
 
 namespace {
 constexpr mode_t FileMode = 0600;
+
+// A probe is over in microseconds; one stopped in the middle (a debugger)
+// counts as a holder once the gate has stayed shut this long.
+constexpr auto GateWait = std::chrono::milliseconds(20);
+constexpr auto GateAgain = std::chrono::microseconds(50);
+
+/// The gate: a lock of the file's first byte, of the open file and not the
+/// process, apart from flock's. A probe holds it shared while it takes the
+/// lock for a moment to see whether it is free, a host exclusively while it
+/// tries the lock, so that no host's try ever meets a probe. False with
+/// errno set when it is not had now.
+bool Gate(int fd, short type) {
+  struct flock range = {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+bool GateShut() {
+  return errno == EAGAIN || errno == EACCES;
+}
 } // namespace
 
 SqliteLockFile::SqliteLockFile(const std::string& database) : path_(database + ".lock") {}
@@ -75,8 +100,17 @@ bool SqliteLockFile::IsCurrent() {
 }
 
 int SqliteLockFile::TryLock() {
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
-    return errno;
+  const auto until = std::chrono::steady_clock::now() + GateWait;
+  // Where such locks are not had at all, the lock is tried without the gate.
+  while (!Gate(fd_, F_WRLCK) && GateShut()) {
+    if (std::chrono::steady_clock::now() >= until)
+      return EWOULDBLOCK;
+    std::this_thread::sleep_for(GateAgain);
+  }
+  const int error = flock(fd_, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
+  Gate(fd_, F_UNLCK);
+  if (error != 0)
+    return error;
   locked_ = true;
   return 0;
 }
@@ -94,7 +128,16 @@ bool SqliteLockFile::HeldByAnother(const std::string& database) {
   const int fd = SqliteFileGuard::Open(database + ".lock", O_RDONLY, 0, why);
   if (fd < 0)
     return false;
+  // A host trying the lock at this moment is about to hold it, or fails
+  // because another does.
+  if (!Gate(fd, F_RDLCK) && GateShut()) {
+    close(fd);
+    return true;
+  }
   const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (!held)
+    flock(fd, LOCK_UN);
+  Gate(fd, F_UNLCK);
   close(fd);
   return held;
 }

@@ -42,7 +42,8 @@ public:
   bool Locked() const { return locked_; }
   const std::string& Path() const { return path_; }
 
-  /// Whether another process holds the lock of `database` now.
+  /// Whether another process holds the lock of `database` now, or is
+  /// taking it; the look makes no host's try of the lock fail.
   static bool HeldByAnother(const std::string& database);
   /// Whether a notification of the folder (`mask`, about the file `name`)
   /// is the notice that a host let go of the lock of database `base`.
