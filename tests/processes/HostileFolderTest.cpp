@@ -2,6 +2,7 @@
 // A settings folder others get at while hosts use it: files swapped under a
 // running host, folders of another user, links planted for the lock and the
 // store, and files another user opened before the folder was closed.
+#include "ChildHold.h"
 #include "HostProcess.h"
 #include "ProgramCopy.h"
 #include "ScratchFolder.h"
@@ -277,57 +278,27 @@ namespace {
 /// SQLite's range of the store, until this is destroyed.
 class HeldFromBefore {
 public:
-  explicit HeldFromBefore(const std::string& file) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0)
-      return;
-    child_ = fork();
-    if (child_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-        _exit(125);
-      const int lock = open((file + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-      const int store = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-      struct flock range = {};
-      range.l_type = F_RDLCK;
-      range.l_whence = SEEK_SET;
-      range.l_start = 0x40000000 + 2; // where SQLite's readers lock
-      range.l_len = 510;
-      const bool held = lock >= 0 && store >= 0 && flock(lock, LOCK_SH) == 0 &&
-                        fcntl(store, F_SETLK, &range) == 0;
-      const char told = held ? 'y' : 'n';
-      if (write(ready[1], &told, 1) != 1)
-        _exit(1);
-      char none;
-      while (read(release[0], &none, 1) < 0 && errno == EINTR) {
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char told = 'n';
-    while (read(ready[0], &told, 1) < 0 && errno == EINTR) {
-    }
-    held_ = told == 'y';
-    close(ready[0]);
-  }
-  ~HeldFromBefore() {
-    close(release_);
-    int status = 0;
-    if (child_ > 0)
-      waitpid(child_, &status, 0);
-  }
-  HeldFromBefore(const HeldFromBefore&) = delete;
-  HeldFromBefore& operator=(const HeldFromBefore&) = delete;
+  explicit HeldFromBefore(const std::string& file) : hold_([&] { return Take(file); }) {}
 
-  bool Held() const { return held_; }
+  bool Held() const { return hold_.Held(); }
 
 private:
-  pid_t child_ = -1;
-  int release_ = -1;
-  bool held_ = false;
+  // In the child, as that user.
+  static bool Take(const std::string& file) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+      return false;
+    const int lock = open((file + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+    const int store = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock range = {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0x40000000 + 2; // where SQLite's readers lock
+    range.l_len = 510;
+    return lock >= 0 && store >= 0 && flock(lock, LOCK_SH) == 0 &&
+           fcntl(store, F_SETLK, &range) == 0;
+  }
+
+  ChildHold hold_;
 };
 
 } // namespace

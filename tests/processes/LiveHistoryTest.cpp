@@ -4,6 +4,7 @@
 // host records, clears that reach the others, eight hosts recording in turn,
 // changes not yet saved merged with another's, and files damaged, replaced
 // or removed while hosts watch.
+#include "ChildHold.h"
 #include "HostProcess.h"
 #include "ProgramCopy.h"
 #include "ScratchFolder.h"
@@ -118,76 +119,46 @@ long long VoluntarySwitches(pid_t pid) {
 /// until this is destroyed.
 class NotificationsTaken {
 public:
-  explicit NotificationsTaken(uid_t user, const std::vector<std::string>& watched = {}) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0)
-      return;
-    child_ = fork();
-    if (child_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      // Room for more descriptors than the user may have instances (root
-      // may raise its own limit), so that what runs out is the instances.
-      const long most = std::stol(ReadFile("/proc/sys/fs/inotify/max_user_instances"));
-      rlimit room = {};
-      getrlimit(RLIMIT_NOFILE, &room);
-      if (room.rlim_cur < static_cast<rlim_t>(most) + 64)
-        room.rlim_cur = room.rlim_max = std::max(room.rlim_max, static_cast<rlim_t>(most) + 64);
-      if (setrlimit(RLIMIT_NOFILE, &room) != 0)
-        _exit(124);
-      if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
-        _exit(125);
-      char told = 'n';
-      if (watched.empty()) {
-        long count = 0;
-        while (inotify_init1(IN_CLOEXEC) >= 0)
-          ++count;
-        told = errno == EMFILE && count == most ? 'y' : 'n';
-      } else {
-        // One watch per instance and file: the files are fewer than the
-        // watches a user may have.
-        for (long instances = 0; told == 'n' && instances < most - 4; ++instances) {
-          const int fd = inotify_init1(IN_CLOEXEC);
-          if (fd < 0)
-            break;
-          for (const std::string& file : watched)
-            if (inotify_add_watch(fd, file.c_str(), IN_ATTRIB) < 0) {
-              told = errno == ENOSPC ? 'y' : 'e';
-              break;
-            }
-        }
-      }
-      if (write(ready[1], &told, 1) != 1)
-        _exit(1);
-      char none;
-      while (read(release[0], &none, 1) < 0 && errno == EINTR) {
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char told = 'n';
-    while (read(ready[0], &told, 1) < 0 && errno == EINTR) {
-    }
-    taken_ = told == 'y';
-    close(ready[0]);
-  }
-  ~NotificationsTaken() {
-    close(release_);
-    if (child_ > 0)
-      waitpid(child_, nullptr, 0);
-  }
-  NotificationsTaken(const NotificationsTaken&) = delete;
-  NotificationsTaken& operator=(const NotificationsTaken&) = delete;
+  explicit NotificationsTaken(uid_t user, const std::vector<std::string>& watched = {})
+      : hold_([&] { return Take(user, watched); }) {}
 
   /// Whether the user has none left.
-  bool Taken() const { return taken_; }
+  bool Taken() const { return hold_.Held(); }
 
 private:
-  pid_t child_ = -1;
-  int release_ = -1;
-  bool taken_ = false;
+  // In the child, as the user.
+  static bool Take(uid_t user, const std::vector<std::string>& watched) {
+    // Room for more descriptors than the user may have instances (root
+    // may raise its own limit), so that what runs out is the instances.
+    const long most = std::stol(ReadFile("/proc/sys/fs/inotify/max_user_instances"));
+    rlimit room = {};
+    getrlimit(RLIMIT_NOFILE, &room);
+    if (room.rlim_cur < static_cast<rlim_t>(most) + 64)
+      room.rlim_cur = room.rlim_max = std::max(room.rlim_max, static_cast<rlim_t>(most) + 64);
+    if (setrlimit(RLIMIT_NOFILE, &room) != 0)
+      return false;
+    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+      return false;
+    if (watched.empty()) {
+      long count = 0;
+      while (inotify_init1(IN_CLOEXEC) >= 0)
+        ++count;
+      return errno == EMFILE && count == most;
+    }
+    // One watch per instance and file: the files are fewer than the
+    // watches a user may have.
+    for (long instances = 0; instances < most - 4; ++instances) {
+      const int fd = inotify_init1(IN_CLOEXEC);
+      if (fd < 0)
+        return false;
+      for (const std::string& file : watched)
+        if (inotify_add_watch(fd, file.c_str(), IN_ATTRIB) < 0)
+          return errno == ENOSPC;
+    }
+    return false;
+  }
+
+  ChildHold hold_;
 };
 
 class LiveHistory : public ::testing::Test {
