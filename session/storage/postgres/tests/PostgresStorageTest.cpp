@@ -512,7 +512,9 @@ TEST_F(PostgresStorageTest, APasswordFromThePasswordFileIsInNoMessage) {
   ASSERT_TRUE(alice.connection->Connected()) << alice.connection->Failure();
   const std::string password = server_.Passwords().at(alice_);
   ASSERT_FALSE(password.empty());
-  EXPECT_FALSE(alice.connection->Run("SELECT '" + password + "'::integer"));
+  // A letter first: a password that starts with enough digits would be
+  // out of range before it is found to be no number.
+  EXPECT_FALSE(alice.connection->Run("SELECT 'x" + password + "'::integer"));
   EXPECT_THAT(alice.connection->Failure(), HasSubstr("invalid input syntax"));
   EXPECT_THAT(alice.connection->Failure(), Not(HasSubstr(password)));
 }
