@@ -165,9 +165,10 @@ void UnchangedSession(benchmark::State& state) {
   ZEQSysPreferenceRepository::ResetAll();
 }
 
-/// A folder below `parent` holding an `entries`-long history with the
-/// combo's status flag set; empty when it cannot be made.
-std::string MakeLargeFolder(const std::string& parent, int entries) {
+/// A folder of its own below `parent` holding an `entries`-long history
+/// (the first save makes its table), with the combo's status flag set when
+/// `loaded`; empty when it cannot be made.
+std::string MakeFolder(const std::string& parent, int entries, bool loaded) {
   std::string pattern = parent + "/zeq-save-bench.XXXXXX";
   if (!mkdtemp(pattern.data()))
     return std::string();
@@ -175,31 +176,10 @@ std::string MakeLargeFolder(const std::string& parent, int entries) {
     return SqlitePreferenceStorage::Make(pattern, name, [](const std::string&) {});
   });
   auto* repository = ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
-  const int loaded = 1;
+  const int status = 1;
   const bool made = BenchData::WriteHistory(*repository, entries) &&
-                    repository->WritePreference("LoadingStatus", &loaded, 1) == 1 &&
+                    (!loaded || repository->WritePreference("LoadingStatus", &status, 1) == 1) &&
                     repository->SaveRepository(nullptr) == 1;
-  ZEQSysPreferenceRepository::ResetAll();
-  if (!made) {
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
-    return std::string();
-  }
-  return pattern;
-}
-
-/// A folder of its own below `parent`, holding the database both sides
-/// write (the first save makes its table); empty when it cannot be made.
-std::string MakeFolder(const std::string& parent) {
-  std::string pattern = parent + "/zeq-save-bench.XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    return std::string();
-  ZEQSysPreferenceRepository::SetStorageFactory([pattern](const std::string& name) {
-    return SqlitePreferenceStorage::Make(pattern, name, [](const std::string&) {});
-  });
-  auto* repository = ZEQSysPreferenceRepository::GetPreferenceRepository("ROQImpactCombo");
-  const bool made =
-      BenchData::WriteHistory(*repository, Entries) && repository->SaveRepository(nullptr) == 1;
   ZEQSysPreferenceRepository::ResetAll();
   if (!made) {
     std::error_code ignored;
@@ -218,7 +198,7 @@ int main(int argc, char** argv) {
     parents.push_back("/dev/shm");
   std::vector<RatioLine> lines;
   for (std::size_t place = 0; place < parents.size(); ++place) {
-    const std::string folder = MakeFolder(parents[place]);
+    const std::string folder = MakeFolder(parents[place], Entries, false);
     if (folder.empty()) {
       std::fprintf(stderr, "save_benchmarks: cannot make a database below %s\n",
                    parents[place].c_str());
@@ -241,7 +221,7 @@ int main(int argc, char** argv) {
         {std::string("20-entry history save / BEGIN, 5 upserts, COMMIT (") + Places[place] + ")",
          history + suffix, raw + suffix, 1.3});
   }
-  LargeFolder() = MakeLargeFolder(parents.front(), LargeEntries);
+  LargeFolder() = MakeFolder(parents.front(), LargeEntries, true);
   if (LargeFolder().empty()) {
     std::fprintf(stderr, "save_benchmarks: cannot make a database below %s\n",
                  parents.front().c_str());
