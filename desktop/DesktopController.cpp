@@ -74,7 +74,7 @@ void DesktopController::Close(const std::string& window) {
 }
 
 DesktopController::Picked DesktopController::Pick(int line, SessionFrontEnd& reveal) {
-  const bool clearing = session_.Combo().RoleOf(line) == ComboView::Role::ClearLine;
+  const bool clearing = session_.ComboLineRole(line) == ComboView::Role::ClearLine;
   Picked picked;
   session_.PickLine(line);
   picked.revealed = session_.RevealHistoryLine(line, reveal);

@@ -41,15 +41,13 @@ ComboView ComboView::Of(const char* header, bool clearLine) {
   GiveBackWhatALongPlacingFreed(combo->GetLines().size());
   view.lines.reserve(combo->GetLines().size());
   const int summary = clearLine ? 2 : 0;
+  const int count = static_cast<int>(combo->GetLines().size());
   int place = 0;
   for (const ZEQAfrComboWrapper::Line& line : combo->GetLines()) {
     Line shown{line.text, line.icon};
-    if (place > summary) {
-      shown.role = Role::History;
+    shown.role = RoleAt(place, count, clearLine);
+    if (shown.role == Role::History)
       shown.history = place - summary - 1;
-    } else if (place < summary) {
-      shown.role = place == 0 ? Role::ClearLine : Role::Separator;
-    }
     view.lines.push_back(std::move(shown));
     ++place;
   }
@@ -69,6 +67,15 @@ const std::string* ComboView::IconNamed(std::string_view name) {
 
 std::string ComboView::Utf8(const ZEQUnicodeString& text) {
   return text.ConvertToString().Std();
+}
+
+ComboView::Role ComboView::RoleAt(int place, int count, bool clearLine) {
+  const int summary = clearLine ? 2 : 0;
+  if (place < 0 || place >= count || place == summary)
+    return Role::Summary;
+  if (place > summary)
+    return Role::History;
+  return place == 0 ? Role::ClearLine : Role::Separator;
 }
 
 ComboView::Role ComboView::RoleOf(int line) const {

@@ -262,6 +262,10 @@ int HostSession::ComboLineCount() const {
   return combo ? combo->GetLineCount() : 0;
 }
 
+ComboView::Role HostSession::ComboLineRole(int line) const {
+  return ComboView::RoleAt(line, ComboLineCount(), clearLineAtStart_);
+}
+
 int HostSession::ComboSelectedLine() const {
   const ZEQAfrComboWrapper* combo =
       ZEQApplicationFrame::Instance().FindCombo(ToolIdentifiers::ComboHeader);
@@ -289,7 +293,7 @@ void HostSession::PickLine(int line) {
   ZEQAfrBottomToolbarHeader& header = ComboHeader();
   // What a clear takes, kept so that it can be put back.
   std::unique_ptr<HistorySnapshot> taken;
-  if (Combo().RoleOf(line) == ComboView::Role::ClearLine)
+  if (ComboLineRole(line) == ComboView::Role::ClearLine)
     taken = std::make_unique<HistorySnapshot>(HistorySnapshot::Take());
   header.ComboSelected(line);
   // A pick may clear the history; a clear the store could not take is kept
@@ -298,7 +302,9 @@ void HostSession::PickLine(int line) {
   live_->KeepWaiting();
   // Offered for the lines the user saw go; the groups the combo does not
   // show come back with them.
-  if (taken && !taken->Entries().empty() && Combo().HistoryCount() == 0)
+  // History lines come last: none when the last line is none.
+  if (taken && !taken->Entries().empty() &&
+      ComboLineRole(ComboLineCount() - 1) != ComboView::Role::History)
     cleared_ = std::move(taken);
 }
 

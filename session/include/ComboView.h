@@ -48,6 +48,9 @@ struct ComboView {
   static ComboView Of(const char* header, bool clearLine);
   /// The role of line `line`; Summary for a line the combo does not have.
   Role RoleOf(int line) const;
+  /// The role of line `place` of a combo of `count` lines, as Of gives it:
+  /// roles follow from the places alone.
+  static Role RoleAt(int place, int count, bool clearLine);
   /// The line that shows history entry `n` (0 the most recent); -1 for none.
   int LineOfHistory(int n) const;
   /// The number of history lines.

@@ -143,6 +143,9 @@ public:
   // The combo and the impact command.
   ComboView Combo() const;
   int ComboLineCount() const;
+  /// The role of combo line `line`: Combo().RoleOf(line) without a copy of
+  /// its lines.
+  ComboView::Role ComboLineRole(int line) const;
   /// The combo's selected line, -1 for none: Combo().selected without a
   /// copy of its lines.
   int ComboSelectedLine() const;
@@ -203,8 +206,9 @@ public:
   /// How long a front end may wait on that descriptor before it calls
   /// TakeInStoredChanges: -1 for as long as it likes, else milliseconds.
   int StoredChangesWaitMilliseconds();
-  /// The names of the history entries the store could not take yet, most
-  /// recent first ("Bolt, Valve"); empty when none waits.
+  /// What the store could not take yet: the history entries by name, most
+  /// recent first, then other keys ("Bolt, Valve, the key Note"); empty when
+  /// nothing waits.
   std::string WaitingEntries() const;
   /// How the preference store is reached, for a status line: "connected to
   /// the settings server HOST port P database D", or "offline from ...,
@@ -219,8 +223,8 @@ public:
   /// End keeps what waits for the next start without waiting for the store
   /// again: the user chose so.
   void KeepWaitingAtEnd() { waitAtEnd_ = false; }
-  /// After End: the entries the store could not take were kept on disk for
-  /// the next start (SaveFailure names them).
+  /// After End: the entries and keys the store could not take were kept on
+  /// disk for the next start (SaveFailure names them).
   bool KeptAtEnd() const { return keptAtEnd_; }
   /// The plain front end's wait: takes in what comes, for at most
   /// `milliseconds`, returning once the combo changed.

@@ -206,7 +206,7 @@ void JournalInterpreter::Pick(const Words& args) {
   if (line >= count)
     throw CommandError("the combo has no line " + std::to_string(line) + " (it has " +
                        std::to_string(count) + (count == 1 ? " line)" : " lines)"));
-  const ComboView::Role role = session_.Combo().RoleOf(static_cast<int>(line));
+  const ComboView::Role role = session_.ComboLineRole(static_cast<int>(line));
   frontEnd_.Pick(static_cast<int>(line));
   // The tool acts only on a pick of the clear-history line.
   if (role == ComboView::Role::ClearLine)
